@@ -1,0 +1,2 @@
+// Entry point of the mobile gateway sidecar.
+int main() { return 0; }

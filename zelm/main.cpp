@@ -1,0 +1,2 @@
+// Entry point of the LLM-gateway sidecar.
+int main() { return 0; }
