@@ -1,0 +1,172 @@
+#include "common/log/log.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <unordered_map>
+
+#include <fmt/format.h>
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/rotating_file_sink.h>
+#include <spdlog/sinks/stdout_sinks.h>
+
+#include "common/log/routing_sink.h"
+
+namespace zazava::log {
+namespace {
+
+constexpr std::string_view kWebviewTargetPrefix = "webview";
+constexpr const char* kLinePattern = "[%Y-%m-%d][%H:%M:%S][%*][%n] %v";
+
+// Level names as they appear in the files: INFO, WARN, ERROR (spdlog's own
+// are lower-case and say "warning").
+class UpperCaseLevelFlag final : public spdlog::custom_flag_formatter {
+ public:
+  void format(const spdlog::details::log_msg& msg, const std::tm&,
+              spdlog::memory_buf_t& dest) override {
+    const std::string_view name = level_name(msg.level);
+    dest.append(name.data(), name.data() + name.size());
+  }
+  std::unique_ptr<custom_flag_formatter> clone() const override {
+    return std::make_unique<UpperCaseLevelFlag>();
+  }
+
+ private:
+  static std::string_view level_name(spdlog::level::level_enum level) {
+    switch (level) {
+      case spdlog::level::trace:
+        return "TRACE";
+      case spdlog::level::debug:
+        return "DEBUG";
+      case spdlog::level::info:
+        return "INFO";
+      case spdlog::level::warn:
+        return "WARN";
+      case spdlog::level::err:
+        return "ERROR";
+      case spdlog::level::critical:
+        return "ERROR";
+      default:
+        return "OFF";
+    }
+  }
+};
+
+std::unique_ptr<spdlog::formatter> make_line_formatter() {
+  auto formatter = std::make_unique<spdlog::pattern_formatter>();
+  formatter->add_flag<UpperCaseLevelFlag>('*');
+  formatter->set_pattern(kLinePattern);
+  return formatter;
+}
+
+std::shared_ptr<spdlog::sinks::sink> make_stdout_sink() {
+  auto sink = std::make_shared<spdlog::sinks::stdout_sink_mt>();
+  sink->set_formatter(make_line_formatter());
+  return sink;
+}
+
+// The one process-wide state of logging: the router that every logger
+// writes to, and the loggers by target.
+struct Registry {
+  std::mutex mutex;
+  std::shared_ptr<RoutingSink> router = [] {
+    auto router = std::make_shared<RoutingSink>();
+    router->set_routes({make_stdout_sink()}, {make_stdout_sink()});
+    return router;
+  }();
+  std::unordered_map<std::string, std::shared_ptr<spdlog::logger>> loggers;
+  spdlog::level::level_enum level = spdlog::level::info;
+};
+
+Registry& registry() {
+  static Registry instance;
+  return instance;
+}
+
+// mkdir -p with mode 0700 for the folders it creates: log lines describe the
+// user's work and are nobody else's to read.
+std::expected<void, std::string> create_private_folder(const std::filesystem::path& folder) {
+  std::filesystem::path partial;
+  for (const auto& part : folder) {
+    partial /= part;
+    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+      return std::unexpected(
+          fmt::format("Failed to create {}: {}", partial.string(), std::strerror(errno)));
+    }
+  }
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error)) {
+    return std::unexpected(fmt::format("Failed to create {}: not a directory", folder.string()));
+  }
+  return {};
+}
+
+std::expected<std::shared_ptr<spdlog::sinks::sink>, std::string> make_file_sink(
+    const LogSettings& settings, const std::string& stem) {
+  try {
+    auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
+        (settings.folder / (stem + ".log")).string(), settings.max_file_bytes,
+        settings.max_rotated_files);
+    sink->set_formatter(make_line_formatter());
+    return sink;
+  } catch (const spdlog::spdlog_ex& error) {
+    return std::unexpected(fmt::format("Failed to open log file {}: {}",
+                                       (settings.folder / (stem + ".log")).string(), error.what()));
+  }
+}
+
+}  // namespace
+
+bool is_webview_target(std::string_view target) noexcept {
+  return target.size() >= kWebviewTargetPrefix.size() && target.starts_with(kWebviewTargetPrefix);
+}
+
+std::expected<void, std::string> init_logging(const LogSettings& settings) {
+  if (auto created = create_private_folder(settings.folder); !created) return created;
+
+  RoutingSink::SinkList native;
+  RoutingSink::SinkList webview;
+  if (settings.write_to_stdout) native.push_back(make_stdout_sink());
+  auto main_file = make_file_sink(settings, settings.file_stem);
+  if (!main_file) return std::unexpected(main_file.error());
+  native.push_back(*main_file);
+  if (settings.webview_file_stem.empty()) {
+    webview = native;
+  } else {
+    auto webview_file = make_file_sink(settings, settings.webview_file_stem);
+    if (!webview_file) return std::unexpected(webview_file.error());
+    webview.push_back(*webview_file);
+  }
+
+  Registry& state = registry();
+  std::lock_guard lock(state.mutex);
+  state.router->set_routes(std::move(native), std::move(webview));
+  state.level = settings.level;
+  for (auto& [target, logger] : state.loggers) {
+    logger->set_level(settings.level);
+    logger->flush_on(settings.level);
+  }
+  return {};
+}
+
+std::shared_ptr<spdlog::logger> logger(std::string_view target) {
+  Registry& state = registry();
+  std::lock_guard lock(state.mutex);
+  auto found = state.loggers.find(std::string(target));
+  if (found != state.loggers.end()) return found->second;
+  auto created = std::make_shared<spdlog::logger>(std::string(target), state.router);
+  created->set_level(state.level);
+  // Every kept line reaches the file at once, so a crash loses nothing.
+  created->flush_on(state.level);
+  state.loggers.emplace(std::string(target), created);
+  return created;
+}
+
+void flush_logs() {
+  registry().router->flush();
+}
+
+}  // namespace zazava::log
