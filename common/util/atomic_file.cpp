@@ -15,7 +15,9 @@
 namespace zazava {
 namespace {
 
-std::string errno_text(int err) { return std::strerror(err); }
+std::string errno_text(int err) {
+  return std::strerror(err);
+}
 
 class FileDescriptor {
  public:

@@ -28,7 +28,8 @@ TEST_F(AtomicFileTest, ReplacesContentsAndLeavesNoTemporaryFile) {
   ASSERT_TRUE(write_file_atomically(path, "second"));
   EXPECT_EQ(read_file(path).value(), "second");
   int entries = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_)) ++entries;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_))
+    ++entries;
   EXPECT_EQ(entries, 1);
 }
 
