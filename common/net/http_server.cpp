@@ -1,0 +1,484 @@
+#include "common/net/http_server.h"
+
+#include "common/net/event_stream.h"
+#include "common/net/request_context.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/concurrent_channel.hpp>
+#include <boost/asio/ip/v6_only.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/chunk_encode.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/serializer.hpp>
+#include <boost/beast/http/write.hpp>
+
+#include <fcntl.h>
+#include <spdlog/spdlog.h>
+
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <unordered_set>
+
+namespace zazava::net {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
+// Time a client has to close its side after an answer that ends the
+// connection while it may still be sending.
+constexpr auto kLingerTime = std::chrono::seconds(1);
+
+void set_close_on_exec(int fd) {
+  const int flags = ::fcntl(fd, F_GETFD);
+  if (flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+}
+
+}  // namespace
+
+namespace detail {
+
+class Connection;
+
+class ServerCore : public std::enable_shared_from_this<ServerCore> {
+ public:
+  ServerCore(asio::any_io_executor executor, std::shared_ptr<const Application> app,
+             ServerOptions options)
+      : executor_(executor),
+        strand_(asio::make_strand(executor)),
+        app_(std::move(app)),
+        options_(options),
+        grace_timer_(strand_),
+        done_(executor, 0) {}
+
+  std::expected<void, std::error_code> listen(const tcp::endpoint& endpoint) {
+    boost::system::error_code ec;
+    tcp::acceptor acceptor(strand_);
+    acceptor.open(endpoint.protocol(), ec);
+    if (!ec) set_close_on_exec(acceptor.native_handle());
+    if (!ec && endpoint.address().is_v6()) acceptor.set_option(asio::ip::v6_only(true), ec);
+    if (!ec) acceptor.bind(endpoint, ec);
+    if (!ec) acceptor.listen(options_.listen_backlog, ec);
+    if (ec) return std::unexpected(std::error_code(ec.value(), std::system_category()));
+    acceptors_.push_back(std::move(acceptor));
+    return {};
+  }
+
+  std::vector<tcp::endpoint> local_endpoints() const {
+    std::vector<tcp::endpoint> result;
+    for (const auto& acceptor : acceptors_) {
+      boost::system::error_code ec;
+      auto endpoint = acceptor.local_endpoint(ec);
+      if (!ec) result.push_back(endpoint);
+    }
+    return result;
+  }
+
+  void start() {
+    for (auto& acceptor : acceptors_) {
+      asio::co_spawn(strand_, accept_loop(shared_from_this(), acceptor), asio::detached);
+    }
+  }
+
+  void request_stop(bool graceful) {
+    asio::post(strand_, [self = shared_from_this(), graceful] { self->begin_stop(graceful); });
+  }
+
+  asio::awaitable<void> wait_stopped() {
+    // Closing the channel is the "stopped" signal: a receive on it completes
+    // at once afterwards, from any thread.
+    co_await done_.async_receive(kTuple);
+  }
+
+  bool stopping() const noexcept { return stopping_.load(); }
+  const Application& app() const noexcept { return *app_; }
+  const ServerOptions& options() const noexcept { return options_; }
+  std::size_t open_connections() const {
+    std::lock_guard lock(mutex_);
+    return connections_.size();
+  }
+
+  void unregister(const std::shared_ptr<Connection>& connection) {
+    {
+      std::lock_guard lock(mutex_);
+      connections_.erase(connection);
+    }
+    asio::post(strand_, [self = shared_from_this()] { self->finish_if_drained(); });
+  }
+
+ private:
+  enum class State { kRunning, kStopping, kStopped };
+
+  static asio::awaitable<void> accept_loop(std::shared_ptr<ServerCore> self,
+                                           tcp::acceptor& acceptor);
+  void begin_stop(bool graceful);
+  void close_all_connections(bool graceful);
+  void finish_if_drained() {
+    if (state_ != State::kStopping) return;
+    if (open_connections() == 0) finish();
+  }
+  void finish() {
+    if (state_ == State::kStopped) return;
+    state_ = State::kStopped;
+    grace_timer_.cancel();
+    done_.close();
+  }
+
+  asio::any_io_executor executor_;
+  asio::strand<asio::any_io_executor> strand_;
+  std::shared_ptr<const Application> app_;
+  ServerOptions options_;
+  std::vector<tcp::acceptor> acceptors_;
+  asio::steady_timer grace_timer_;
+  asio::experimental::concurrent_channel<void(boost::system::error_code)> done_;
+  State state_ = State::kRunning;  // on strand_
+  std::atomic<bool> stopping_{false};
+
+  mutable std::mutex mutex_;
+  std::unordered_set<std::shared_ptr<Connection>> connections_;
+
+  friend class Connection;
+};
+
+// One client connection: reads requests one after another, hands each to the
+// application and writes its answer.
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  Connection(std::shared_ptr<ServerCore> core, tcp::socket socket)
+      : core_(std::move(core)), stream_(std::move(socket)) {}
+
+  void start() {
+    asio::co_spawn(stream_.get_executor(), session(shared_from_this()),
+                   asio::bind_cancellation_slot(cancel_.slot(), asio::detached));
+  }
+
+  // Closes the connection if it waits for its next request; a busy one ends
+  // after its current answer.
+  void close_if_idle() {
+    asio::post(stream_.get_executor(), [self = shared_from_this()] {
+      if (self->idle_) self->close_now_on_strand();
+    });
+  }
+
+  void close_now() {
+    asio::post(stream_.get_executor(),
+               [self = shared_from_this()] { self->close_now_on_strand(); });
+  }
+
+ private:
+  // Body reads for the handler of the current request.
+  class BodyFromConnection final : public BodySource {
+   public:
+    explicit BodyFromConnection(Connection& connection) : connection_(connection) {}
+    asio::awaitable<std::expected<std::string, BodyReadError>> read(std::uint64_t limit) override {
+      return connection_.read_body(limit);
+    }
+
+   private:
+    Connection& connection_;
+  };
+
+  // From outside the session: also cancels what the session waits for (a
+  // handler's upstream call, a stream's next frame).
+  void close_now_on_strand() {
+    if (closed_) return;
+    if (active_stream_) active_stream_->close_reader();
+    cancel_.emit(asio::cancellation_type::terminal);
+    close_socket();
+  }
+
+  void close_socket() {
+    if (closed_) return;
+    closed_ = true;
+    boost::system::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    stream_.socket().close(ignored);
+  }
+
+  asio::awaitable<std::expected<std::string, BodyReadError>> read_body(std::uint64_t limit);
+  asio::awaitable<bool> discard_unread_body();
+  asio::awaitable<bool> write_response(Response& response, bool keep_alive);
+  asio::awaitable<void> linger_close();
+
+  static asio::awaitable<void> session(std::shared_ptr<Connection> self);
+
+  std::shared_ptr<ServerCore> core_;
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  asio::cancellation_signal cancel_;
+  std::shared_ptr<EventStream> active_stream_;
+  bool idle_ = true;
+  bool closed_ = false;
+  bool body_failed_ = false;
+};
+
+asio::awaitable<std::expected<std::string, BodyReadError>> Connection::read_body(
+    std::uint64_t limit) {
+  auto& parser = *parser_;
+  if (parser.is_done()) co_return std::move(parser.get().body());
+  if (const auto length = parser.content_length(); length && *length > limit) {
+    co_return std::unexpected(
+        BodyReadError{BodyReadError::Kind::kDeclaredTooLarge, *length, limit, {}});
+  }
+  parser.body_limit(limit);
+  stream_.expires_after(core_->options().body_timeout);
+  auto [ec, ignored] = co_await http::async_read(stream_, buffer_, parser, kTuple);
+  stream_.expires_never();
+  if (ec) {
+    body_failed_ = true;
+    if (ec == http::error::body_limit) {
+      co_return std::unexpected(BodyReadError{BodyReadError::Kind::kExceeded, 0, limit, {}});
+    }
+    co_return std::unexpected(BodyReadError{BodyReadError::Kind::kIo, 0, limit, ec.message()});
+  }
+  co_return std::move(parser.get().body());
+}
+
+asio::awaitable<bool> Connection::discard_unread_body() {
+  auto& parser = *parser_;
+  if (parser.is_done()) co_return true;
+  if (body_failed_) co_return false;
+  const auto limit = core_->options().max_discarded_body_bytes;
+  if (const auto length = parser.content_length(); length && *length > limit) co_return false;
+  auto body = co_await read_body(limit);
+  co_return body.has_value();
+}
+
+asio::awaitable<bool> Connection::write_response(Response& response, bool keep_alive) {
+  auto& message = response.message;
+  message.version(11);
+  message.keep_alive(keep_alive);
+  const auto write_timeout = core_->options().write_timeout;
+  if (!response.stream) {
+    message.prepare_payload();
+    stream_.expires_after(write_timeout);
+    auto [ec, written] = co_await http::async_write(stream_, message, kTuple);
+    stream_.expires_never();
+    co_return !ec;
+  }
+
+  // Streamed answer: the head with a chunked body, then one chunk per frame.
+  http::response<http::empty_body> head;
+  head.result(message.result());
+  head.version(11);
+  for (const auto& field : message.base())
+    head.set(field.name_string(), field.value());
+  head.keep_alive(keep_alive);
+  head.chunked(true);
+  active_stream_ = response.stream;
+  http::response_serializer<http::empty_body> serializer(head);
+  stream_.expires_after(write_timeout);
+  auto [head_ec, head_written] = co_await http::async_write_header(stream_, serializer, kTuple);
+  bool ok = !head_ec;
+  while (ok) {
+    stream_.expires_never();
+    auto frame = co_await response.stream->next();
+    stream_.expires_after(write_timeout);
+    if (!frame) {
+      auto [ec, n] = co_await asio::async_write(stream_, http::make_chunk_last(), kTuple);
+      ok = !ec;
+      break;
+    }
+    if (frame->empty()) continue;
+    auto [ec, n] =
+        co_await asio::async_write(stream_, http::make_chunk(asio::buffer(*frame)), kTuple);
+    ok = !ec;
+  }
+  stream_.expires_never();
+  response.stream->close_reader();
+  active_stream_.reset();
+  co_return ok;
+}
+
+// Closing a socket with unread input makes the kernel send a reset, which
+// can destroy the answer before the client reads it. Stop sending, then read
+// and drop what the client still sends for a short while before closing.
+asio::awaitable<void> Connection::linger_close() {
+  boost::system::error_code ec;
+  stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+  if (ec) co_return;
+  std::array<char, 16 * 1024> scratch;
+  stream_.expires_after(kLingerTime);
+  for (;;) {
+    auto [read_ec, n] = co_await stream_.async_read_some(asio::buffer(scratch), kTuple);
+    if (read_ec) break;
+  }
+  stream_.expires_never();
+}
+
+asio::awaitable<void> Connection::session(std::shared_ptr<Connection> self) {
+  const auto& options = self->core_->options();
+  std::optional<asio::ip::address> peer;
+  {
+    boost::system::error_code ec;
+    const auto endpoint = self->stream_.socket().remote_endpoint(ec);
+    if (!ec) peer = endpoint.address();
+  }
+  bool first = true;
+  while (!self->closed_) {
+    self->idle_ = true;
+    if (self->core_->stopping()) break;
+    self->parser_.emplace();
+    self->parser_->header_limit(options.max_header_bytes);
+    self->parser_->body_limit(boost::none);  // each reader sets its own limit
+    self->body_failed_ = false;
+    self->stream_.expires_after(first ? options.request_head_timeout : options.keep_alive_timeout);
+    first = false;
+    auto [read_ec, read_bytes] =
+        co_await http::async_read_header(self->stream_, self->buffer_, *self->parser_, kTuple);
+    self->stream_.expires_never();
+    if (read_ec) break;
+    self->idle_ = false;
+
+    BodyFromConnection body_source(*self);
+    RequestContext ctx(self->parser_->get().base(), peer, &body_source);
+    Response response;
+    try {
+      Outcome outcome = co_await self->core_->app().handle(ctx);
+      response = outcome ? std::move(*outcome) : std::move(outcome.error().response);
+    } catch (const std::exception& error) {
+      if (self->closed_) break;  // cut off by a stop: nobody is waiting
+      spdlog::error("HTTP handler for {} {} failed: {}", ctx.method_text(), ctx.path(),
+                    error.what());
+      response = make_text_response(http::status::internal_server_error, "Internal Server Error");
+    }
+    if (self->closed_) break;
+
+    bool keep_alive = self->parser_->keep_alive() && !self->core_->stopping();
+    if (keep_alive && !co_await self->discard_unread_body()) keep_alive = false;
+    const bool written = co_await self->write_response(response, keep_alive);
+    if (written && !self->parser_->is_done()) co_await self->linger_close();
+    if (!written || !keep_alive) break;
+  }
+  self->close_socket();
+  self->core_->unregister(self);
+}
+
+asio::awaitable<void> ServerCore::accept_loop(std::shared_ptr<ServerCore> self,
+                                              tcp::acceptor& acceptor) {
+  while (self->state_ == State::kRunning) {
+    auto [ec, socket] = co_await acceptor.async_accept(asio::make_strand(self->executor_), kTuple);
+    if (ec) {
+      if (ec == asio::error::operation_aborted || !acceptor.is_open()) co_return;
+      continue;  // a failed accept (out of descriptors, reset) must not end the server
+    }
+    set_close_on_exec(socket.native_handle());
+    if (self->state_ != State::kRunning ||
+        self->open_connections() >= self->options_.max_connections) {
+      boost::system::error_code ignored;
+      socket.close(ignored);
+      continue;
+    }
+    auto connection = std::make_shared<Connection>(self, std::move(socket));
+    {
+      std::lock_guard lock(self->mutex_);
+      self->connections_.insert(connection);
+    }
+    connection->start();
+  }
+}
+
+void ServerCore::close_all_connections(bool graceful) {
+  std::vector<std::shared_ptr<Connection>> connections;
+  {
+    std::lock_guard lock(mutex_);
+    connections.assign(connections_.begin(), connections_.end());
+  }
+  for (const auto& connection : connections) {
+    if (graceful) {
+      connection->close_if_idle();
+    } else {
+      connection->close_now();
+    }
+  }
+}
+
+void ServerCore::begin_stop(bool graceful) {
+  if (state_ == State::kStopped) return;
+  if (state_ == State::kRunning) {
+    state_ = State::kStopping;
+    stopping_.store(true);
+    for (auto& acceptor : acceptors_) {
+      boost::system::error_code ignored;
+      acceptor.close(ignored);
+    }
+    if (graceful) {
+      close_all_connections(true);
+      grace_timer_.expires_after(options_.shutdown_timeout);
+      grace_timer_.async_wait([self = shared_from_this()](boost::system::error_code ec) {
+        if (ec) return;
+        // Requests still running after the grace period are cut off; the
+        // server counts as stopped even if a handler is slow to notice.
+        self->close_all_connections(false);
+        self->finish();
+      });
+    }
+  }
+  if (!graceful) {
+    close_all_connections(false);
+    finish();
+    return;
+  }
+  finish_if_drained();
+}
+
+}  // namespace detail
+
+asio::awaitable<void> StopHandle::stop(bool graceful) const {
+  if (!core_) co_return;
+  core_->request_stop(graceful);
+  co_await core_->wait_stopped();
+}
+
+void StopHandle::request_stop(bool graceful) const {
+  if (core_) core_->request_stop(graceful);
+}
+
+HttpServer::HttpServer(asio::any_io_executor executor, std::shared_ptr<const Application> app,
+                       ServerOptions options)
+    : core_(std::make_shared<detail::ServerCore>(std::move(executor), std::move(app), options)) {}
+
+HttpServer::~HttpServer() = default;
+
+std::expected<void, std::error_code> HttpServer::listen(const tcp::endpoint& endpoint) {
+  return core_->listen(endpoint);
+}
+
+std::vector<tcp::endpoint> HttpServer::local_endpoints() const {
+  return core_->local_endpoints();
+}
+
+void HttpServer::start() {
+  core_->start();
+}
+
+StopHandle HttpServer::stop_handle() const {
+  return StopHandle(core_);
+}
+
+asio::awaitable<void> HttpServer::wait_stopped() const {
+  co_await core_->wait_stopped();
+}
+
+std::size_t HttpServer::open_connections() const {
+  return core_->open_connections();
+}
+
+}  // namespace zazava::net
