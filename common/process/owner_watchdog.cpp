@@ -1,8 +1,10 @@
 #include "common/process/owner_watchdog.h"
 
+#include "common/log/log.h"
+#include "common/text/unicode_text.h"
+
 #include <pthread.h>
 #include <signal.h>
-#include <spdlog/spdlog.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -20,14 +22,7 @@ namespace {
 
 constexpr auto kOwnerCheckInterval = std::chrono::seconds(2);
 constexpr std::string_view kDeletedSuffix = " (deleted)";
-
-std::string_view trim(std::string_view text) {
-  constexpr std::string_view kBlanks = " \t\n\r\f\v";
-  auto first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  auto last = text.find_last_not_of(kBlanks);
-  return text.substr(first, last - first + 1);
-}
+constexpr std::string_view kJobLogTarget = "zazava_lib::process_utils::windows_job";
 
 // State letter of /proc/PID/stat ('Z' for a zombie); nothing when absent.
 std::optional<char> process_state(pid_t pid) {
@@ -45,9 +40,10 @@ void run_owner_watchdog(std::uint32_t owner_pid, std::optional<std::string> owne
   while (true) {
     std::this_thread::sleep_for(kOwnerCheckInterval);
     if (is_owner_process_alive(owner_pid, owner_exe)) continue;
-    spdlog::warn("[zazava lifecycle] owner process is gone; stopping {} owner_pid={}", label,
-                 owner_pid);
-    spdlog::default_logger()->flush();
+    log::logger(kJobLogTarget)
+        ->warn("[zazava lifecycle] owner process is gone; stopping {} owner_pid={}", label,
+               owner_pid);
+    log::flush_logs();
     std::_Exit(0);
   }
 }
@@ -60,7 +56,7 @@ void set_owner_process_env(Environment& env) {
 }
 
 std::optional<std::uint32_t> parse_owner_pid(std::string_view text) {
-  text = trim(text);
+  text = zazava::text::trim_white_space(text);
   if (text.starts_with('+')) text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
   for (char c : text) {
@@ -89,7 +85,7 @@ bool is_owner_process_alive(std::uint32_t pid, const std::optional<std::string>&
   if (::kill(owner, 0) != 0 && errno == ESRCH) return false;
   auto state = process_state(owner);
   if (!state || *state == 'Z' || *state == 'X') return false;
-  if (!owner_exe || trim(*owner_exe).empty()) return true;
+  if (!owner_exe || zazava::text::trim_white_space(*owner_exe).empty()) return true;
 
   auto image = process_image_path(owner);
   if (!image) return false;
@@ -106,7 +102,7 @@ void spawn_owner_watchdog(std::string_view label) {
   auto owner_pid = parse_owner_pid(*pid_text);
   if (!owner_pid) return;
   std::optional<std::string> owner_exe = get_env(kOwnerExeVariable);
-  if (owner_exe && trim(*owner_exe).empty()) owner_exe.reset();
+  if (owner_exe && zazava::text::trim_white_space(*owner_exe).empty()) owner_exe.reset();
   if (started.exchange(true)) return;
   try {
     std::thread watchdog(run_owner_watchdog, *owner_pid, owner_exe, std::string(label));

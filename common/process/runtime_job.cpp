@@ -1,8 +1,9 @@
 #include "common/process/runtime_job.h"
 
+#include "common/log/log.h"
+
 #include <dirent.h>
 #include <fcntl.h>
-#include <spdlog/spdlog.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -22,6 +23,8 @@ namespace zazava::process {
 
 namespace {
 
+// The log target that start-up diagnostics look for.
+constexpr std::string_view kJobLogTarget = "zazava_lib::process_utils::windows_job";
 constexpr auto kOrphanReapInterval = std::chrono::milliseconds(500);
 
 struct JobOutcome {
@@ -121,10 +124,11 @@ std::vector<pid_t> list_own_children() {
 void init_runtime_job(std::string_view label) {
   const JobOutcome& outcome = job_outcome();
   if (outcome.failure.empty()) {
-    spdlog::info("[zazava lifecycle] initialized runtime job label={}", label);
+    log::logger(kJobLogTarget)->info("[zazava lifecycle] initialized runtime job label={}", label);
   } else {
-    spdlog::warn("[zazava lifecycle] failed to initialize runtime job label={}: {}", label,
-                 outcome.failure);
+    log::logger(kJobLogTarget)
+        ->warn("[zazava lifecycle] failed to initialize runtime job label={}: {}", label,
+               outcome.failure);
   }
 }
 
