@@ -112,6 +112,14 @@ std::string to_unicode_lower(std::string_view text) {
   return out;
 }
 
+bool is_valid_utf8(std::string_view bytes) noexcept {
+  std::size_t offset = 0;
+  while (offset < bytes.size()) {
+    if (next_code_point(bytes, offset) < 0) return false;
+  }
+  return true;
+}
+
 std::string to_valid_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

@@ -34,6 +34,8 @@ std::string to_ascii_lower(std::string_view text);
 // such as the final sigma). Invalid UTF-8 becomes U+FFFD.
 std::string to_unicode_lower(std::string_view text);
 
+bool is_valid_utf8(std::string_view bytes) noexcept;
+
 // The text with every ill-formed UTF-8 sequence replaced by U+FFFD (one per
 // maximal ill-formed subpart), for showing paths and outside bytes in messages.
 std::string to_valid_utf8(std::string_view bytes);

@@ -1,0 +1,76 @@
+#include "desktop/app_state_db/document_store.h"
+
+#include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Statement.h>
+#include <fmt/format.h>
+
+#include "common/text/unicode_text.h"
+#include "desktop/sqlite/column_reader.h"
+
+namespace zazava::app_state {
+namespace {
+
+constexpr const char* kLoadStatement =
+    "SELECT key, value_json, updated_at_ms FROM app_documents WHERE key = ? LIMIT 1";
+constexpr const char* kSaveStatement =
+    "INSERT INTO app_documents (key, value_json, updated_at_ms) VALUES (?, ?, ?) "
+    "ON CONFLICT(key) DO UPDATE SET value_json = excluded.value_json, "
+    "updated_at_ms = excluded.updated_at_ms";
+
+}  // namespace
+
+std::string document_parse_error(std::string_view key, std::string_view cause) {
+  return fmt::format("Failed to parse app-state document `{}` JSON: {}", key, cause);
+}
+
+std::string document_serialize_error(std::string_view trimmed_key, std::string_view cause) {
+  return fmt::format("Failed to serialize app-state document `{}`: {}", trimmed_key, cause);
+}
+
+std::expected<std::optional<std::string>, std::string> load_app_state_document_text(
+    const AppStatePool& pool, std::string_view key) {
+  const auto read_error = [&](std::string_view cause) {
+    return std::unexpected(fmt::format("Failed to read app-state document `{}`: {}", key, cause));
+  };
+  auto connection = pool.acquire();
+  if (!connection) return read_error(connection.error());
+  try {
+    SQLite::Statement query(**connection, kLoadStatement);
+    query.bind(1, std::string(text::trim_white_space(key)));
+    if (!query.executeStep()) return std::optional<std::string>();
+    try {
+      return std::optional<std::string>(sqlite::ColumnReader(query).text("value_json"));
+    } catch (const sqlite::ColumnDecodeError& error) {
+      return std::unexpected(
+          fmt::format("Failed to decode app-state document `{}` row: {}", key, error.what()));
+    }
+  } catch (const std::exception& error) {
+    return read_error(sqlite::describe_sqlite_error(error));
+  }
+}
+
+std::expected<void, std::string> save_app_state_document_text(const AppStatePool& pool,
+                                                              std::string_view key,
+                                                              std::string_view json,
+                                                              std::int64_t updated_at_ms) {
+  const std::string_view trimmed = text::trim_white_space(key);
+  if (trimmed.empty()) return std::unexpected(std::string(kDocumentKeyRequired));
+  const auto write_error = [&](std::string_view cause) {
+    return std::unexpected(
+        fmt::format("Failed to write app-state document `{}`: {}", trimmed, cause));
+  };
+  auto connection = pool.acquire();
+  if (!connection) return write_error(connection.error());
+  try {
+    SQLite::Statement upsert(**connection, kSaveStatement);
+    upsert.bind(1, std::string(trimmed));
+    upsert.bind(2, std::string(json));
+    upsert.bind(3, static_cast<std::int64_t>(updated_at_ms));
+    upsert.exec();
+    return {};
+  } catch (const std::exception& error) {
+    return write_error(sqlite::describe_sqlite_error(error));
+  }
+}
+
+}  // namespace zazava::app_state

@@ -1,0 +1,46 @@
+#pragma once
+
+// The keyed JSON documents of app-state.sqlite (table app_documents): one
+// compact JSON text per key with the time of its last save. Most stores of
+// the program persist through this.
+//
+// The store keeps no cache and takes no lock: each call is one statement on a
+// pooled connection, and a save is one upsert statement, so it is applied
+// whole or not at all (SQLite runs it as its own transaction). An owner that
+// loads, changes and saves a document serialises that sequence under its own
+// lock. Documents are never deleted.
+//
+// Keys are trimmed of Unicode white space before they reach SQL and compare
+// exactly otherwise.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "desktop/app_state_db/app_state_db.h"
+
+namespace zazava::app_state {
+
+// The stored JSON text of `key`, or none when no row has the key. Errors:
+// "Failed to read app-state document `{key}`: ..." (statement) and "Failed to
+// decode app-state document `{key}` row: ..." (the column is not UTF-8 text),
+// showing the key as passed.
+std::expected<std::optional<std::string>, std::string> load_app_state_document_text(
+    const AppStatePool& pool, std::string_view key);
+
+// Replaces the document of `key` with `json` (already compact) and its time.
+// Errors: "app-state document key is required" (blank key; nothing touched)
+// and "Failed to write app-state document `{trimmed key}`: ...".
+std::expected<void, std::string> save_app_state_document_text(const AppStatePool& pool,
+                                                              std::string_view key,
+                                                              std::string_view json,
+                                                              std::int64_t updated_at_ms);
+
+// The error texts of the typed layer, shared by its templates.
+std::string document_parse_error(std::string_view key, std::string_view cause);
+std::string document_serialize_error(std::string_view trimmed_key, std::string_view cause);
+inline constexpr std::string_view kDocumentKeyRequired = "app-state document key is required";
+
+}  // namespace zazava::app_state
