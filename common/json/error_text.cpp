@@ -154,7 +154,8 @@ std::string format_double(double value) {
     out += '.';
     out += digits.substr(1);
   }
-  out += fmt::format("e{}", exponent);
+  // The exponent always carries its sign: 1e+16, 1.5e-7.
+  out += fmt::format("e{}{}", exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
   return out;
 }
 

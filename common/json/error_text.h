@@ -29,7 +29,8 @@ std::string unknown_field(std::string_view name, std::span<const std::string_vie
 std::string unknown_variant(std::string_view name, std::span<const std::string_view> expected);
 
 // Formats a double the way the writer does: shortest text that reads back to
-// the same value, always with a fraction or an exponent ("1.0", "1e21").
+// the same value, always with a fraction or a signed exponent ("1.0", "1e+21",
+// "1.5e-7").
 std::string format_double(double value);
 
 }  // namespace zazava::json

@@ -251,10 +251,13 @@ bool read_positional_form(Source& source, T& out) {
     bool more = false;
     if (!source.next_element(more)) return false;
     if (!more) {
+      // The fields after the end keep their defaults; the first required one
+      // among them fails, counted by its position (a short array whose
+      // missing tail has defaults up to a required field names that field).
       for (std::size_t rest = index; rest < kCount; ++rest) {
         if (field_meta<T>(rest).required) {
           return source.fail(invalid_length(
-              index, record_expected<T>() + " with " + std::to_string(kCount) + " elements"));
+              rest, record_expected<T>() + " with " + std::to_string(kCount) + " elements"));
         }
       }
       return true;

@@ -93,6 +93,16 @@ bool TextSource::skip_white_space_and_peek(char& c) {
   if (failed_) return false;
   while (pos_ < text_.size() && is_white_space(text_[pos_]))
     ++pos_;
+  if (colon_pending_) {
+    // The colon after a member name is taken when the member's value is
+    // read, so that a refused name (repeated, unknown) fails right after it.
+    colon_pending_ = false;
+    if (pos_ >= text_.size()) return fail_here(std::string(kEofObject));
+    if (text_[pos_] != ':') return fail_peeked("expected `:`");
+    ++pos_;
+    while (pos_ < text_.size() && is_white_space(text_[pos_]))
+      ++pos_;
+  }
   if (pos_ >= text_.size()) return false;
   c = text_[pos_];
   return true;
@@ -418,9 +428,7 @@ bool TextSource::next_key(std::string& key, bool& more) {
   }
   if (c != '"') return fail_peeked("key must be a string");
   if (!parse_string(key)) return false;
-  if (!skip_white_space_and_peek(c)) return fail_here(std::string(kEofObject));
-  if (c != ':') return fail_peeked("expected `:`");
-  ++pos_;
+  colon_pending_ = true;
   more = true;
   return true;
 }

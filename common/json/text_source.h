@@ -37,7 +37,9 @@ class TextSource {
   bool begin_array();
   bool next_element(bool& more);
   // Objects: begin_object(), then next_key(key, more) before each member
-  // value; more == false once the closing brace was consumed.
+  // value; more == false once the closing brace was consumed. The colon
+  // after the name is checked by the read of the member's value, so a
+  // failure about the name itself is reported just behind the name.
   bool begin_object();
   bool next_key(std::string& key, bool& more);
 
@@ -74,6 +76,7 @@ class TextSource {
   int depth_ = 0;
   // For each open container: whether a first element/member was read.
   std::string open_;  // one byte per level: '0' none read yet, '1' some read
+  bool colon_pending_ = false;
   bool failed_ = false;
   std::string error_;
 };

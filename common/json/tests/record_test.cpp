@@ -27,6 +27,14 @@ struct StrictStore {
   std::vector<std::uint32_t> entries;
 };
 
+// A defaulted field between two required ones.
+struct KeyEntry {
+  std::string id;
+  std::optional<std::string> label;
+  std::string secret;
+  bool enabled = false;
+};
+
 enum class Mode { read_only, full_access, legacy };
 
 struct Tab {
@@ -62,6 +70,14 @@ struct RecordTraits<StrictStore> {
   static constexpr bool deny_unknown_fields = true;
   static constexpr auto fields = std::tuple{field("revision", &StrictStore::revision),
                                             field("entries", &StrictStore::entries)};
+};
+
+template <>
+struct RecordTraits<KeyEntry> {
+  static constexpr std::string_view name = "KeyEntry";
+  static constexpr auto fields = std::tuple{
+      field("id", &KeyEntry::id).required(), field("label", &KeyEntry::label),
+      field("secret", &KeyEntry::secret).required(), field("enabled", &KeyEntry::enabled)};
 };
 
 template <>
@@ -120,9 +136,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{R"({"version":null})", "invalid type: null, expected u32 at line 1 column 15"},
         ReadCase{R"({"updatedAt":18446744073709551615})", ""},
         ReadCase{R"({"updatedAt":18446744073709551616})",
-                 "invalid type: floating point `1.8446744073709552e19`, expected u64 at line 1 "
+                 "invalid type: floating point `1.8446744073709552e+19`, expected u64 at line 1 "
                  "column 33"},
-        ReadCase{R"({"version":1,"version":1})", "duplicate field `version` at line 1 column 23"},
+        ReadCase{R"({"version":1,"version":1})", "duplicate field `version` at line 1 column 22"},
         ReadCase{R"({"x":{"a":[[{"b":[]}],null,1.5e3,"s"]},"version":2})", ""},
         ReadCase{R"({"entries":null})",
                  "invalid type: null, expected a sequence at line 1 column 15"},
@@ -163,7 +179,7 @@ TEST(RecordReadTest, KeepsValuesAndDefaultsOfTheObjectAndPositionalForms) {
 
 TEST(RecordReadTest, RefusesUnknownMembersWhereTheRecordSaysSo) {
   EXPECT_EQ(from_json<StrictStore>(R"({"revision":3,"entries":[],"updatedAt":5})").error(),
-            "unknown field `updatedAt`, expected `revision` or `entries` at line 1 column 39");
+            "unknown field `updatedAt`, expected `revision` or `entries` at line 1 column 38");
   const auto ok = from_json<StrictStore>(R"({"revision":3,"entries":[]})");
   ASSERT_TRUE(ok);
   EXPECT_EQ(ok->revision, 3u);
@@ -196,6 +212,33 @@ TEST(RecordReadTest, PositionalEntriesFromAValueCountTheirElements) {
     }
   }
   EXPECT_EQ(from_json<Entry>(R"(["w",5,[],1])").error(), "trailing characters at line 1 column 11");
+}
+
+TEST(RecordReadTest, RefusedNamesFailRightBehindTheNameBeforeItsColon) {
+  // The text ends after the repeated name: the repetition is the error, not
+  // the missing colon or value.
+  EXPECT_EQ(from_json<Store>(R"({"version":1,"version")").error(),
+            "duplicate field `version` at line 1 column 22");
+  EXPECT_EQ(from_json<Store>(R"({"version" 1})").error(), "expected `:` at line 1 column 12");
+  EXPECT_EQ(from_json<Store>(R"({"version")").error(),
+            "EOF while parsing an object at line 1 column 10");
+  EXPECT_EQ(from_json<Store>(R"({"other" : [1, {"a" :2}], "version" : 3})")->version, 3u);
+}
+
+TEST(RecordReadTest, ShortArraysNameThePositionOfTheFirstMissingRequiredField) {
+  // A missing defaulted field is filled; the count in the error is the
+  // position of the first required field the array does not reach.
+  for (const auto* text : {R"(["k"])", R"(["k","l"])"}) {
+    EXPECT_EQ(from_value<KeyEntry>(boost::json::parse(text)).error(),
+              "invalid length 2, expected struct KeyEntry with 4 elements")
+        << text;
+  }
+  EXPECT_EQ(from_json<KeyEntry>("[]").error(),
+            "invalid length 0, expected struct KeyEntry with 4 elements at line 1 column 2");
+  const auto three = from_json<KeyEntry>(R"(["k",null,"s"])");
+  ASSERT_TRUE(three) << three.error();
+  EXPECT_FALSE(three->label);
+  EXPECT_FALSE(three->enabled);
 }
 
 TEST(RecordReadTest, ValueMembersAreVisitedInByteOrder) {
