@@ -70,15 +70,30 @@ constexpr std::optional<E> enum_from_name(std::string_view name) {
   return std::nullopt;
 }
 
+// Read from the variant's name as a string, or from an object whose single
+// member is named after the variant and holds null ({"name": null}).
 template <HasEnumTraits E>
 struct Codec<E> {
   template <class Source>
   static bool read(Source& source, E& out) {
     Kind kind{};
     if (!source.peek_kind(kind)) return false;
-    if (kind != Kind::string) return source.fail_not_a_variant("enum");
     std::string name;
-    if (!source.read_string(name)) return false;
+    if (kind == Kind::object) {
+      return source.read_enum_map_key(name) && from_name(source, name, out) && source.read_null() &&
+             source.end_enum_map();
+    }
+    if (kind != Kind::string) return source.fail_not_a_variant("enum");
+    return source.read_string(name) && from_name(source, name, out);
+  }
+  template <class Writer>
+  static void write(Writer& writer, E value) {
+    writer.string(enum_name(value));
+  }
+
+ private:
+  template <class Source>
+  static bool from_name(Source& source, const std::string& name, E& out) {
     if (auto value = enum_from_name<E>(name)) {
       out = *value;
       return true;
@@ -93,10 +108,6 @@ struct Codec<E> {
         names[i] = EnumTraits<E>::names[i].second;
       return source.fail(unknown_variant(name, names));
     }
-  }
-  template <class Writer>
-  static void write(Writer& writer, E value) {
-    writer.string(enum_name(value));
   }
 };
 

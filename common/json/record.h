@@ -16,13 +16,18 @@
 //         field("updatedAt", &SkillSettingsStore::updated_at)};
 //     // optional: static constexpr bool deny_unknown_fields = true;
 //     // optional: static constexpr bool positional_form = false;
+//     // optional: static constexpr bool all_positions_required = true;
 //   };
 //
 // Reading follows the stored-document rules: an object with members in any
 // order, or an array holding the fields in order; unknown members skipped
 // (or refused); a member given twice refused; a missing member keeps the
 // struct's default unless the field is required(); optional members take
-// null as absent. Writing is compact, in field order, null for absent values.
+// null as absent. A shorter array leaves the trailing fields at their
+// defaults unless one of them is required, or the record says
+// all_positions_required (every position must be there, null standing for an
+// absent optional). Writing is compact, in field order, null for absent
+// values.
 
 #include <algorithm>
 #include <bitset>
@@ -131,6 +136,15 @@ constexpr bool positional_form() {
 }
 
 template <class T>
+constexpr bool all_positions_required() {
+  if constexpr (requires { RecordTraits<T>::all_positions_required; }) {
+    return RecordTraits<T>::all_positions_required;
+  } else {
+    return false;
+  }
+}
+
+template <class T>
 constexpr std::size_t field_count() {
   return std::tuple_size_v<std::remove_cvref_t<decltype(RecordTraits<T>::fields)>>;
 }
@@ -174,6 +188,12 @@ std::vector<std::string_view> readable_field_names() {
 template <class T>
 std::string record_expected() {
   return "struct " + std::string(RecordTraits<T>::name);
+}
+
+// "struct Usage with 6 elements", "struct StreamOptions with 1 element".
+inline std::string with_elements(std::string_view expected, std::size_t count) {
+  return std::string(expected) + " with " + std::to_string(count) +
+         (count == 1 ? " element" : " elements");
 }
 
 template <std::size_t I, class T, class Source>
@@ -243,8 +263,10 @@ bool read_object_form(Source& source, T& out) {
   return true;
 }
 
+// `expected` names the record in a too-short array's error ("struct X", or
+// "struct variant Union::X" for a variant of a tagged union).
 template <class T, class Source>
-bool read_positional_form(Source& source, T& out) {
+bool read_positional_form(Source& source, T& out, std::string_view expected) {
   constexpr std::size_t kCount = field_count<T>();
   if (!source.begin_array()) return false;
   for (std::size_t index = 0; index < kCount; ++index) {
@@ -255,9 +277,8 @@ bool read_positional_form(Source& source, T& out) {
       // among them fails, counted by its position (a short array whose
       // missing tail has defaults up to a required field names that field).
       for (std::size_t rest = index; rest < kCount; ++rest) {
-        if (field_meta<T>(rest).required) {
-          return source.fail(invalid_length(
-              rest, record_expected<T>() + " with " + std::to_string(kCount) + " elements"));
+        if (all_positions_required<T>() || field_meta<T>(rest).required) {
+          return source.fail(invalid_length(rest, with_elements(expected, kCount)));
         }
       }
       return true;
@@ -270,6 +291,32 @@ bool read_positional_form(Source& source, T& out) {
   return true;
 }
 
+// The record's members from an object or an array; anything else is left to
+// the caller (the record's own invalid-type error, or a union's).
+template <class T, class Source>
+bool read_record_body(Source& source, T& out, Kind kind, std::string_view expected) {
+  if (kind == Kind::object) return read_object_form(source, out);
+  return read_positional_form(source, out, expected);
+}
+
+template <class T, class Writer>
+void write_fields(Writer& writer, const T& value) {
+  std::apply(
+      [&](const auto&... fields) {
+        (
+            [&](const auto& f) {
+              using FieldType = std::remove_cvref_t<decltype(f)>;
+              if (f.is_never_written) return;
+              const auto& member = value.*(f.member);
+              if (f.skip_when != nullptr && f.skip_when(member)) return;
+              writer.key(f.name);
+              FieldType::FieldCodec::write(writer, member);
+            }(fields),
+            ...);
+      },
+      RecordTraits<T>::fields);
+}
+
 }  // namespace detail
 
 template <HasRecordTraits T>
@@ -278,9 +325,8 @@ struct Codec<T> {
   static bool read(Source& source, T& out) {
     Kind kind{};
     if (!source.peek_kind(kind)) return false;
-    if (kind == Kind::object) return detail::read_object_form(source, out);
-    if (kind == Kind::array && detail::positional_form<T>()) {
-      return detail::read_positional_form(source, out);
+    if (kind == Kind::object || (kind == Kind::array && detail::positional_form<T>())) {
+      return detail::read_record_body(source, out, kind, detail::record_expected<T>());
     }
     return source.fail_invalid_type(detail::record_expected<T>());
   }
@@ -288,20 +334,7 @@ struct Codec<T> {
   template <class Writer>
   static void write(Writer& writer, const T& value) {
     writer.begin_object();
-    std::apply(
-        [&](const auto&... fields) {
-          (
-              [&](const auto& f) {
-                using FieldType = std::remove_cvref_t<decltype(f)>;
-                if (f.is_never_written) return;
-                const auto& member = value.*(f.member);
-                if (f.skip_when != nullptr && f.skip_when(member)) return;
-                writer.key(f.name);
-                FieldType::FieldCodec::write(writer, member);
-              }(fields),
-              ...);
-        },
-        RecordTraits<T>::fields);
+    detail::write_fields(writer, value);
     writer.end_object();
   }
 };

@@ -433,6 +433,22 @@ bool TextSource::next_key(std::string& key, bool& more) {
   return true;
 }
 
+bool TextSource::read_enum_map_key(std::string& key) {
+  bool more = false;
+  if (!begin_object() || !next_key(key, more)) return false;
+  if (!more) return fail_here("expected value");
+  return true;
+}
+
+bool TextSource::end_enum_map() {
+  char c = 0;
+  if (!skip_white_space_and_peek(c)) return fail_here(std::string(kEofObject));
+  if (c != '}') return fail_here("expected value");
+  std::string ignored;
+  bool more = false;
+  return next_key(ignored, more);
+}
+
 bool TextSource::skip_value() {
   // Iterative, so that ignored values may nest at any depth without the
   // recursion limit that applies to values we read.

@@ -21,6 +21,8 @@ namespace zazava::json {
 class TextSource {
  public:
   static constexpr int kMaxDepth = 127;
+  // The tag of a tagged union must be a string here, never a variant index.
+  static constexpr bool accepts_variant_index = false;
 
   explicit TextSource(std::string_view text) : text_(text) {}
 
@@ -42,6 +44,10 @@ class TextSource {
   // failure about the name itself is reported just behind the name.
   bool begin_object();
   bool next_key(std::string& key, bool& more);
+  // An enum in the form {"name": null}: the single member's name; the caller
+  // reads its value and then calls end_enum_map().
+  bool read_enum_map_key(std::string& key);
+  bool end_enum_map();
 
   // A positional record found another element after its last field.
   bool fail_extra_elements(std::size_t read);

@@ -185,6 +185,22 @@ bool ValueSource::next_key(std::string& key, bool& more) {
   return true;
 }
 
+bool ValueSource::read_enum_map_key(std::string& key) {
+  Kind kind{};
+  if (!peek_kind(kind)) return false;
+  if (kind != Kind::object || current_->get_object().size() != 1) {
+    return fail(invalid_value(kDescribeMap, "map with a single key"));
+  }
+  bool more = false;
+  return begin_object() && next_key(key, more);
+}
+
+bool ValueSource::end_enum_map() {
+  std::string ignored;
+  bool more = false;
+  return next_key(ignored, more);
+}
+
 bool ValueSource::fail_extra_elements(std::size_t /*read*/) {
   return fail(invalid_length(frames_.back().array->size(), "fewer elements in array"));
 }

@@ -17,6 +17,9 @@ namespace zazava::json {
 // names, whatever order the value holds them in; a name occurs once.
 class ValueSource {
  public:
+  // The tag of a tagged union must be a string here, never a variant index.
+  static constexpr bool accepts_variant_index = false;
+
   explicit ValueSource(const boost::json::value& root) : current_(&root) {}
 
   bool peek_kind(Kind& kind);
@@ -31,6 +34,10 @@ class ValueSource {
   bool next_element(bool& more);
   bool begin_object();
   bool next_key(std::string& key, bool& more);
+  // An enum in the form {"name": null}: the single member's name; the caller
+  // reads its value and then calls end_enum_map().
+  bool read_enum_map_key(std::string& key);
+  bool end_enum_map();
 
   bool fail_extra_elements(std::size_t read);
   bool finish() { return !failed_; }
