@@ -2,6 +2,7 @@
 
 #include "common/net/event_stream.h"
 #include "common/net/request_context.h"
+#include "common/net/websocket.h"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/bind_cancellation_slot.hpp>
@@ -22,6 +23,8 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/serializer.hpp>
 #include <boost/beast/http/write.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
+#include <boost/beast/websocket/stream.hpp>
 
 #include <fcntl.h>
 #include <spdlog/spdlog.h>
@@ -169,10 +172,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   // Closes the connection if it waits for its next request; a busy one ends
-  // after its current answer.
+  // after its current answer. A WebSocket is never idle in that sense and is
+  // closed at once.
   void close_if_idle() {
     asio::post(stream_.get_executor(), [self = shared_from_this()] {
-      if (self->idle_) self->close_now_on_strand();
+      if (self->idle_ || self->upgraded_) self->close_now_on_strand();
     });
   }
 
@@ -215,6 +219,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   asio::awaitable<bool> discard_unread_body();
   asio::awaitable<bool> write_response(Response& response, bool keep_alive);
   asio::awaitable<void> linger_close();
+  asio::awaitable<void> run_websocket(const Upgrade& upgrade);
 
   static asio::awaitable<void> session(std::shared_ptr<Connection> self);
 
@@ -225,6 +230,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   asio::cancellation_signal cancel_;
   std::shared_ptr<EventStream> active_stream_;
   bool idle_ = true;
+  bool upgraded_ = false;
   bool closed_ = false;
   bool body_failed_ = false;
 };
@@ -323,6 +329,32 @@ asio::awaitable<void> Connection::linger_close() {
   stream_.expires_never();
 }
 
+// The request was accepted as a WebSocket: finish the handshake and hand the
+// connection to the session until it returns.
+asio::awaitable<void> Connection::run_websocket(const Upgrade& upgrade) {
+  namespace websocket = beast::websocket;
+  upgraded_ = true;
+  WebSocket ws(stream_);
+  const auto& options = upgrade.options();
+  ws.read_message_max(options.max_message_bytes);
+  websocket::stream_base::timeout timeouts{};
+  timeouts.handshake_timeout = options.handshake_timeout;
+  timeouts.idle_timeout = options.idle_timeout;
+  timeouts.keep_alive_pings = true;
+  ws.set_option(timeouts);
+  auto [accept_ec] = co_await ws.async_accept(parser_->get(), kTuple);
+  if (accept_ec || closed_) co_return;
+  try {
+    co_await upgrade.session()(ws);
+  } catch (const std::exception& error) {
+    if (!closed_) spdlog::error("WebSocket session failed: {}", error.what());
+  }
+  if (!closed_ && ws.is_open()) {
+    // The peer may already be gone; nothing more to do either way.
+    (void)co_await ws.async_close(websocket::close_code::normal, kTuple);
+  }
+}
+
 asio::awaitable<void> Connection::session(std::shared_ptr<Connection> self) {
   const auto& options = self->core_->options();
   std::optional<asio::ip::address> peer;
@@ -360,6 +392,15 @@ asio::awaitable<void> Connection::session(std::shared_ptr<Connection> self) {
       response = make_text_response(http::status::internal_server_error, "Internal Server Error");
     }
     if (self->closed_) break;
+
+    if (response.upgrade) {
+      if (beast::websocket::is_upgrade(self->parser_->get())) {
+        co_await self->run_websocket(*response.upgrade);
+        break;
+      }
+      response = make_text_response(http::status::upgrade_required, "Upgrade Required");
+      response.message.set(http::field::upgrade, "websocket");
+    }
 
     bool keep_alive = self->parser_->keep_alive() && !self->core_->stopping();
     if (keep_alive && !co_await self->discard_unread_body()) keep_alive = false;

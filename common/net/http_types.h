@@ -20,10 +20,13 @@ class Upgrade;
 
 // A response as handlers and middleware see it. `body()` holds the whole body,
 // unless `stream` is set: then the server sends the header with a chunked body
-// and forwards every frame of the stream until its producer closes it.
+// and forwards every frame of the stream until its producer closes it. When
+// `upgrade` is set the server takes the connection over as a WebSocket
+// instead (websocket.h).
 struct Response {
   http::response<http::string_body> message;
   std::shared_ptr<EventStream> stream;
+  std::shared_ptr<Upgrade> upgrade;
 
   http::status status() const noexcept { return message.result(); }
 };
