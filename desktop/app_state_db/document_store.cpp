@@ -23,10 +23,6 @@ std::string document_parse_error(std::string_view key, std::string_view cause) {
   return fmt::format("Failed to parse app-state document `{}` JSON: {}", key, cause);
 }
 
-std::string document_serialize_error(std::string_view trimmed_key, std::string_view cause) {
-  return fmt::format("Failed to serialize app-state document `{}`: {}", trimmed_key, cause);
-}
-
 std::expected<std::optional<std::string>, std::string> load_app_state_document_text(
     const AppStatePool& pool, std::string_view key) {
   const auto read_error = [&](std::string_view cause) {

@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/json/record.h"
+#include "common/text/unicode_text.h"
 #include "desktop/app_state_db/app_state_db.h"
 
 namespace zazava::app_state {
@@ -38,9 +40,35 @@ std::expected<void, std::string> save_app_state_document_text(const AppStatePool
                                                               std::string_view json,
                                                               std::int64_t updated_at_ms);
 
-// The error texts of the typed layer, shared by its templates.
 std::string document_parse_error(std::string_view key, std::string_view cause);
-std::string document_serialize_error(std::string_view trimmed_key, std::string_view cause);
 inline constexpr std::string_view kDocumentKeyRequired = "app-state document key is required";
+
+// The document of `key` read as a T (its field table or codec), or none when
+// no row has the key. Besides the errors of load_app_state_document_text:
+// "Failed to parse app-state document `{key}` JSON: ..." when the text is not
+// one JSON value of T's form; the stored row is left as it is.
+template <class T>
+std::expected<std::optional<T>, std::string> load_app_state_document(const AppStatePool& pool,
+                                                                     std::string_view key) {
+  auto text = load_app_state_document_text(pool, key);
+  if (!text) return std::unexpected(std::move(text.error()));
+  if (!*text) return std::optional<T>();
+  auto value = json::from_json<T>(**text);
+  if (!value) return std::unexpected(document_parse_error(key, value.error()));
+  return std::optional<T>(std::move(*value));
+}
+
+// Stores `value` as compact JSON under `key`, replacing the whole document.
+// Pass the current time (now_ms) as `updated_at_ms`.
+template <class T>
+std::expected<void, std::string> save_app_state_document(const AppStatePool& pool,
+                                                         std::string_view key, const T& value,
+                                                         std::int64_t updated_at_ms) {
+  // A blank key is refused before anything is written out.
+  if (text::trim_white_space(key).empty()) {
+    return std::unexpected(std::string(kDocumentKeyRequired));
+  }
+  return save_app_state_document_text(pool, key, json::to_json(value), updated_at_ms);
+}
 
 }  // namespace zazava::app_state
