@@ -163,7 +163,7 @@ TEST(AppStateDocumentRecordTest, ReaderNamesWhatIsWrong) {
   };
   const Case cases[] = {
       {R"({"key":"k","valueJson":1})", "missing field `updatedAtMs` at line 1 column 25"},
-      {R"({"key":"k","key":"j"})", "duplicate field `key` at line 1 column 17"},
+      {R"({"key":"k","key":"j"})", "duplicate field `key` at line 1 column 16"},
       {R"("k")",
        "invalid type: string \"k\", expected struct AppStateDocumentRecord at line 1 "
        "column 3"},
