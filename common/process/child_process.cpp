@@ -479,7 +479,9 @@ bool ChildProcess::send_signal(int sig) {
 }
 
 bool ChildProcess::send_signal_to_group(int sig) {
-  if (pid_ <= 0 || pgid_ <= 1 || pgid_ == ::getpgrp()) return false;
+  // Only a group the child leads: a shared group (the runtime job's) holds
+  // other processes too.
+  if (pid_ <= 0 || status_ || pgid_ != pid_) return false;
   return ::kill(-pgid_, sig) == 0;
 }
 

@@ -13,9 +13,11 @@
 
 namespace zazava::process::testing {
 
+#ifdef ZAZAVA_PROCESS_TEST_HELPER
 inline const char* helper_path() {
   return ZAZAVA_PROCESS_TEST_HELPER;
 }
+#endif
 
 // Runs `awaitable` on a fresh io_context to its end and returns its value.
 template <typename T>

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "common/process/environment.h"
+
+namespace zazava::platform {
+
+// The application identifier: folder names, desktop entries, the runtime dir.
+inline constexpr std::string_view kAppIdentifier = "ai.zazava.tolmen";
+
+// Where the desktop keeps its files, by the XDG base-directory rules.
+struct AppPaths {
+  // $XDG_DATA_HOME/ai.zazava.tolmen (default ~/.local/share/ai.zazava.tolmen):
+  // databases, documents, the browser profile.
+  std::filesystem::path data_dir;
+  // $XDG_STATE_HOME/ai.zazava.tolmen/logs (default ~/.local/state/...).
+  std::filesystem::path log_dir;
+  // $XDG_RUNTIME_DIR/ai.zazava.tolmen, or data_dir/run when XDG_RUNTIME_DIR
+  // is unset: the single-instance lock and socket.
+  std::filesystem::path runtime_dir;
+  // $XDG_CONFIG_HOME (default ~/.config): autostart entries go below it.
+  std::filesystem::path config_home;
+  // $XDG_DATA_HOME (default ~/.local/share): desktop entries go below it.
+  std::filesystem::path data_home;
+};
+
+// Computes the paths from an environment (relative XDG values are ignored, as
+// the XDG rules say). Creates nothing.
+AppPaths resolve_app_paths(const process::Environment& env);
+
+// Creates `dir` and its missing parents; the folder itself ends with mode
+// 0700 (a folder that exists is tightened to 0700 too).
+std::expected<void, std::string> ensure_private_dir(const std::filesystem::path& dir);
+
+}  // namespace zazava::platform
