@@ -294,6 +294,26 @@ TEST(OpenAppStateDbTest, ConstraintsHoldOnEveryConnection) {
   EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM thread_index").getInt(), 1);
 }
 
+// The desktop program and the session broker may open a fresh file at once.
+TEST(OpenAppStateDbTest, ConcurrentOpensOfAFreshFileAllSucceed) {
+  for (int round = 0; round < 5; ++round) {
+    TempFolder root;
+    const auto path = root / "app" / "app-state.sqlite";
+    std::vector<std::string> errors(4);
+    std::vector<std::thread> openers;
+    for (std::size_t i = 0; i < errors.size(); ++i) {
+      openers.emplace_back([&, i] {
+        if (auto pool = open_app_state_db(path); !pool) errors[i] = pool.error();
+      });
+    }
+    for (auto& opener : openers)
+      opener.join();
+    for (const std::string& error : errors)
+      EXPECT_EQ(error, "");
+    EXPECT_EQ(raw_connection(path).execAndGet("SELECT COUNT(*) FROM _migrations").getInt(), 7);
+  }
+}
+
 // Another process holding the write lock past the busy time-out makes the
 // incremental vacuum fail; the open still succeeds.
 TEST(OpenAppStateDbTest, AFailedIncrementalVacuumDoesNotFailTheOpen) {
