@@ -11,6 +11,10 @@
 #include <string>
 #include <utility>
 
+// g++ 12 misreads some coroutine frames as a new/delete mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace zazava::process {
 
 namespace asio = boost::asio;
@@ -97,3 +101,5 @@ class LineReader {
 };
 
 }  // namespace zazava::process
+
+#pragma GCC diagnostic pop
