@@ -1,0 +1,39 @@
+// Workspace commands used by the application shell.
+import { commandWrapper, previewValue } from "./command_wrapper";
+import { asFlag, asNumber, asTextList, isPlainObject, type JsonRecord } from "./normalize";
+
+export type WorkspaceEntry = JsonRecord & {
+  id: string;
+  createdAt: number;
+  pinned: boolean;
+  internal: boolean;
+  connectedProfileIds: string[];
+  pinnedThreadIds: string[];
+};
+
+export function normalizeWorkspaceList(value: unknown): WorkspaceEntry[] {
+  return (Array.isArray(value) ? value : []).filter(isPlainObject).map((raw) => ({
+    ...raw,
+    id: typeof raw.id === "string" ? raw.id : "",
+    createdAt: asNumber(raw.createdAt),
+    pinned: asFlag(raw.pinned),
+    internal: asFlag(raw.internal),
+    connectedProfileIds: asTextList(raw.connectedProfileIds),
+    pinnedThreadIds: asTextList(raw.pinnedThreadIds),
+  }));
+}
+
+export const listWorkspaces = commandWrapper<WorkspaceEntry[]>("list_workspaces", [], {
+  preview: previewValue<WorkspaceEntry[]>([]),
+  normalize: normalizeWorkspaceList,
+});
+
+export const addWorkspace = commandWrapper("add_workspace", [
+  "path",
+  "codexBin",
+  "profileId",
+  "supplierId",
+  "realProviderOverride",
+]);
+
+export const codexDoctor = commandWrapper("codex_doctor", ["codexBin"]);

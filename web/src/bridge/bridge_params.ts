@@ -1,0 +1,41 @@
+// Where a UI page finds its bridge: the desktop program opens every UI page
+// at a URL whose fragment carries the window's label and its token, e.g.
+//   http://127.0.0.1:PORT/#label=main&token=HEX
+// The fragment never reaches a server in a request or a Referer header.
+// Optional keys: "webview" (web view label, default the window label) and
+// "bridge" (the socket URL, default ws://<page host>/bridge).
+
+export interface BridgeParams {
+  label: string;
+  webviewLabel: string;
+  token: string;
+  bridgeUrl: string;
+}
+
+export const BRIDGE_PATH = "/bridge";
+
+export function parseBridgeParams(href: string): BridgeParams | null {
+  let url: URL;
+  try {
+    url = new URL(href);
+  } catch {
+    return null;
+  }
+  const fragment = new URLSearchParams(url.hash.startsWith("#") ? url.hash.slice(1) : url.hash);
+  const label = fragment.get("label")?.trim() ?? "";
+  const token = fragment.get("token")?.trim() ?? "";
+  if (label.length === 0 || token.length === 0) return null;
+  const webviewLabel = fragment.get("webview")?.trim() || label;
+  const explicitBridge = fragment.get("bridge")?.trim();
+  const socketScheme = url.protocol === "https:" ? "wss:" : "ws:";
+  const bridgeUrl = explicitBridge || `${socketScheme}//${url.host}${BRIDGE_PATH}`;
+  return { label, webviewLabel, token, bridgeUrl };
+}
+
+/** The socket address: the bridge URL with the window's label and token. */
+export function bridgeSocketUrl(params: BridgeParams): string {
+  const url = new URL(params.bridgeUrl);
+  url.searchParams.set("label", params.label);
+  url.searchParams.set("token", params.token);
+  return url.toString();
+}

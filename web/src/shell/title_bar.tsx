@@ -1,0 +1,66 @@
+// The top bar of the main window: the home entry of the tab strip, the gear
+// menu and the window buttons. The bar itself is the window's drag region.
+import type { MouseEvent } from "react";
+import { appLog } from "../api/app_log";
+import {
+  closeCurrentWindow,
+  hideCurrentWindow,
+  minimizeCurrentWindow,
+  startDraggingCurrentWindow,
+  toggleMaximizeCurrentWindow,
+} from "../api/window_api";
+import { useI18n } from "../i18n/use_i18n";
+import { useAppShellStore, visibleSurface } from "./app_store";
+import { EntrySettingsMenu } from "./entry_settings_menu";
+import type { ShellTexts } from "./shell_texts";
+
+function logWindowFailure(operation: string) {
+  return (error: unknown) => appLog("warn", "window-controls", `failed to ${operation} window`, error);
+}
+
+/** Close button: the main window hides to the tray unless told otherwise. */
+function onCloseClicked(): void {
+  const state = useAppShellStore.getState();
+  const detached = state.windowContext.kind === "detachedTab";
+  if (detached || !state.windowContextReady || !state.settings.minimizeToTrayOnClose) {
+    closeCurrentWindow().catch(logWindowFailure("close"));
+    return;
+  }
+  hideCurrentWindow().catch(logWindowFailure("hide"));
+}
+
+export function TitleBar({ texts }: { texts: ShellTexts }) {
+  const { t } = useI18n();
+  const surface = useAppShellStore(visibleSurface);
+  const goHome = useAppShellStore((state) => state.goHome);
+  const onDragStart = (event: MouseEvent<HTMLElement>) => {
+    if (event.button !== 0 || event.target !== event.currentTarget) return;
+    startDraggingCurrentWindow().catch(logWindowFailure("drag"));
+  };
+  return (
+    <header className="lu-title-bar" onMouseDown={onDragStart} onDoubleClick={() => void toggleMaximizeCurrentWindow()}>
+      <nav className="lu-tab-strip" aria-label="tabs">
+        <button
+          type="button"
+          className="lu-tab"
+          aria-current={surface === "home" ? "page" : undefined}
+          onClick={() => goHome("start")}
+        >
+          {t("app.window.home")}
+        </button>
+      </nav>
+      <div className="lu-title-bar-actions">
+        <EntrySettingsMenu texts={texts} />
+        <button type="button" className="lu-window-button" aria-label={texts.windowControls.minimize} onClick={() => void minimizeCurrentWindow().catch(logWindowFailure("minimize"))}>
+          –
+        </button>
+        <button type="button" className="lu-window-button" aria-label={texts.windowControls.maximize} onClick={() => void toggleMaximizeCurrentWindow().catch(logWindowFailure("maximize"))}>
+          □
+        </button>
+        <button type="button" className="lu-window-button lu-window-button--close" aria-label={texts.windowControls.close} onClick={onCloseClicked}>
+          ×
+        </button>
+      </div>
+    </header>
+  );
+}
