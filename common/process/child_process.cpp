@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <fmt/format.h>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -519,6 +520,26 @@ void ChildProcess::detach() {
   status_ = ExitStatus{};
   if (pidfd_ >= 0) ::close(pidfd_);
   pidfd_ = -1;
+}
+
+std::expected<CapturedRun, std::string> run_captured(SpawnOptions options, std::size_t max_output) {
+  asio::io_context io;
+  options.stdin_ = Stdio::null();
+  options.stdout_ = Stdio::pipe();
+  auto child = spawn_process(io.get_executor(), options);
+  if (!child) return std::unexpected(child.error());
+  CapturedRun run;
+  char buf[4096];
+  while (true) {
+    boost::system::error_code ec;
+    std::size_t n = child->stdout_pipe()->read_some(asio::buffer(buf), ec);
+    if (n > 0 && run.out.size() < max_output) {
+      run.out.append(buf, std::min(n, max_output - run.out.size()));
+    }
+    if (ec) break;
+  }
+  run.status = child->wait();
+  return run;
 }
 
 std::string replace_process_image(const std::filesystem::path& program,

@@ -171,6 +171,18 @@ bool is_owned_child(pid_t pid);
 void mark_owned_child(pid_t pid);
 void forget_owned_child(pid_t pid);
 
+// What a short command printed and how it ended.
+struct CapturedRun {
+  ExitStatus status;
+  std::string out;
+};
+
+// Runs a short command to its end on the calling thread, capturing its
+// standard output (bounded by `max_output` bytes; the rest is dropped).
+// Standard input is /dev/null. For tools like xdg-mime or a dialog program.
+std::expected<CapturedRun, std::string> run_captured(SpawnOptions options,
+                                                     std::size_t max_output = 1024 * 1024);
+
 // Replaces the running program with `program` and `args` (argv[1..]); used to
 // restart the desktop. Returns only on failure, with the reason.
 std::string replace_process_image(const std::filesystem::path& program,
