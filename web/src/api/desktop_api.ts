@@ -28,3 +28,6 @@ export * from "./settings/thread_stores";
 export * from "./settings/voice_prompt";
 export * from "./settings/zoom";
 export * from "./window_api";
+export * from "./dialog_api";
+export * from "./thread_helpers";
+export { createAppServerEventReplayer } from "./event_replay";

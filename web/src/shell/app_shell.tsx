@@ -21,6 +21,7 @@ import { useAppShortcuts } from "./use_app_shortcuts";
 import { useHydration } from "./use_hydration";
 import { useMainWindowReveal } from "./use_main_window_reveal";
 import { useWindowBootstrap } from "./use_window_bootstrap";
+import { useWorkspaceOpenRequests } from "./use_workspace_open_requests";
 
 const wait = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
@@ -103,6 +104,7 @@ function LocalisedShell() {
   useMainWindowReveal();
   useHydration();
   useAppShortcuts();
+  useWorkspaceOpenRequests();
   return (
     <I18nProvider locale={locale} languageSetting={languageSetting}>
       <ShellLayout />
