@@ -1,12 +1,13 @@
 #include "desktop/settings/launch_at_login.h"
 
-#include <cstdlib>
 #include <system_error>
 
 #include <fmt/format.h>
 #include <fmt/std.h>
 
+#include "common/process/environment.h"
 #include "common/util/atomic_file.h"
+#include "desktop/platform/app_paths.h"
 
 namespace zazava::settings {
 namespace {
@@ -79,22 +80,16 @@ XdgAutostart::XdgAutostart(std::filesystem::path entry_path, std::filesystem::pa
     : entry_path_(std::move(entry_path)), executable_(std::move(executable)) {}
 
 std::expected<XdgAutostart, std::string> XdgAutostart::for_current_program() {
-  std::filesystem::path config_home;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg == '/') {
-    config_home = xdg;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-    config_home = std::filesystem::path(home) / ".config";
-  } else {
-    return std::unexpected(std::string("cannot find the user's config folder: HOME is not set"));
-  }
+  const auto paths = platform::resolve_app_paths(process::current_environment());
   std::error_code error;
   auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) {
     return std::unexpected(
         fmt::format("cannot find the program's executable: {}", error.message()));
   }
-  return XdgAutostart(config_home / "autostart" / (std::string(kAutostartAppId) + ".desktop"),
-                      std::move(executable));
+  return XdgAutostart(
+      paths.config_home / "autostart" / (std::string(platform::kAppIdentifier) + ".desktop"),
+      std::move(executable));
 }
 
 std::expected<bool, std::string> XdgAutostart::is_enabled() const {

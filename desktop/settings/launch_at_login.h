@@ -23,8 +23,8 @@ class StartAtLogin {
   virtual std::expected<void, std::string> disable() = 0;
 };
 
-// An XDG autostart entry: `<config home>/autostart/<app id>.desktop`, where
-// the config home is $XDG_CONFIG_HOME or ~/.config. Desktop sessions that
+// An XDG autostart entry: `<config home>/autostart/ai.zazava.tolmen.desktop`,
+// where the config home is $XDG_CONFIG_HOME or ~/.config. Desktop sessions that
 // follow the XDG autostart rules start it at login; an entry marked Hidden or
 // with X-GNOME-Autostart-enabled=false (edited by the session's own settings)
 // counts as disabled.
@@ -46,8 +46,6 @@ class XdgAutostart final : public StartAtLogin {
   std::filesystem::path entry_path_;
   std::filesystem::path executable_;
 };
-
-inline constexpr std::string_view kAutostartAppId = "ai.zazava.tolmen";
 
 std::expected<bool, std::string> get_launch_on_startup_enabled(const StartAtLogin& facility);
 
