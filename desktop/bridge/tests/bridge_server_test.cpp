@@ -1,0 +1,313 @@
+#include "desktop/bridge/bridge_server.h"
+
+#include "common/net/tests/test_client.h"
+#include "common/net/tests/websocket_test_client.h"
+#include "common/util/atomic_file.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <boost/asio/io_context.hpp>
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+namespace zazava::bridge {
+namespace {
+
+namespace asio = boost::asio;
+using net::testing::WebSocketTestClient;
+
+// A build of the front end as small as the server's rules need: the
+// application page with one inline script, the island page, a sound, the
+// shim and the inventory beside them.
+std::filesystem::path write_build(const std::filesystem::path& root) {
+  std::filesystem::create_directories(root / "dynamic-island");
+  std::filesystem::create_directories(root / "bridge");
+  std::filesystem::create_directories(root / "audio");
+  auto write = [&](const char* path, std::string_view text) {
+    ASSERT_TRUE(write_file_atomically(root / path, text, 0644));
+  };
+  write("index.html", "<html><head><title>app</title><script>boot()</script></head></html>");
+  write("dynamic-island/index.html", "<html><head></head>island</html>");
+  write("bridge/shim.js", "/* shim */");
+  write("audio/yup-01.aac", std::string("\x00\x01\x02", 3));
+  write("zazava-context.json", R"({
+    "assets": {
+      "/index.html": {"contentType": "text/html; charset=utf-8"},
+      "/dynamic-island/index.html": {"contentType": "text/html; charset=utf-8"},
+      "/bridge/shim.js": {"contentType": "text/javascript; charset=utf-8"},
+      "/audio/yup-01.aac": {"contentType": "audio/aac"}
+    },
+    "csp": {"directives": {
+      "connect-src": ["'self'", "http://127.0.0.1:*"],
+      "default-src": ["'self'"],
+      "script-src": ["'self'", "'unsafe-inline'"]}},
+    "scriptHashes": ["'sha256-global'"],
+    "pageScriptHashes": {"/index.html": ["'sha256-inline'"], "/dynamic-island/index.html": []},
+    "bridgeShim": "/bridge/shim.js"
+  })");
+  return root;
+}
+
+std::string fragment_value(const std::string& url, const std::string& key) {
+  const auto at = url.find(key + "=", url.find('#'));
+  if (at == std::string::npos) return {};
+  const auto start = at + key.size() + 1;
+  return url.substr(start, url.find('&', start) - start);
+}
+
+struct ApplySettingsArgs {
+  boost::json::value settings;
+};
+
+}  // namespace
+}  // namespace zazava::bridge
+
+template <>
+struct zazava::json::RecordTraits<zazava::bridge::ApplySettingsArgs> {
+  static constexpr std::string_view name = "ApplySettingsArgs";
+  static constexpr auto fields =
+      std::tuple{field("settings", &zazava::bridge::ApplySettingsArgs::settings)};
+};
+
+namespace zazava::bridge {
+namespace {
+
+class BridgeServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() /
+            ("bridge-server-test-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    write_build(root_);
+    // A command body that changes something and tells every window.
+    registry_.add<ApplySettingsArgs>(
+        "update_app_settings",
+        [this](ApplySettingsArgs args, const CommandContext&) -> CommandTask<> {
+          server_->emit("zazava://app-settings-updated", args.settings);
+          co_return args.settings;
+        });
+    auto started = BridgeServer::start(io_.get_executor(), registry_, {.web_root = root_});
+    ASSERT_TRUE(started) << started.error();
+    server_ = std::move(*started);
+    for (int i = 0; i < 2; ++i)
+      threads_.emplace_back([this] { io_.run(); });
+  }
+
+  void TearDown() override {
+    if (server_) server_->request_stop();
+    work_.reset();
+    io_.stop();
+    for (auto& thread : threads_)
+      thread.join();
+    server_.reset();
+    std::filesystem::remove_all(root_);
+  }
+
+  asio::ip::tcp::endpoint endpoint() const {
+    return {asio::ip::make_address("127.0.0.1"), server_->port()};
+  }
+
+  std::unique_ptr<WebSocketTestClient> connect(const std::string& label, const std::string& token,
+                                               const std::string& origin) {
+    WebSocketTestClient::Headers headers;
+    if (!origin.empty()) headers.emplace_back("Origin", origin);
+    return std::make_unique<WebSocketTestClient>(
+        endpoint(), "/bridge?label=" + label + "&token=" + token, headers);
+  }
+  std::unique_ptr<WebSocketTestClient> connect_window(const std::string& url) {
+    return connect(fragment_value(url, "label"), fragment_value(url, "token"), server_->origin());
+  }
+
+  // Sends a call and returns its answer; events that arrive meanwhile are
+  // kept for next_event().
+  boost::json::object call(WebSocketTestClient& client, std::string_view command,
+                           std::string_view args = "{}") {
+    const int id = next_id_++;
+    client.send(fmt::format(R"({{"id":{},"cmd":"{}","args":{}}})", id, command, args));
+    while (auto message = client.receive()) {
+      auto value = boost::json::parse(*message).as_object();
+      if (value.contains("event")) events_[&client].push_back(value);
+      if (value.contains("id") && value.at("id") == id) return value;
+    }
+    return {};
+  }
+
+  // The next event this client has received, or none. A round trip first
+  // makes sure everything sent before it has arrived.
+  std::optional<boost::json::object> next_event(WebSocketTestClient& client) {
+    auto& pending = events_[&client];
+    if (pending.empty()) call(client, "plugin:event|listen", R"({"event":"mark"})");
+    if (pending.empty()) return std::nullopt;
+    auto event = pending.front();
+    pending.pop_front();
+    return event;
+  }
+
+  std::filesystem::path root_;
+  asio::io_context io_;
+  asio::executor_work_guard<asio::io_context::executor_type> work_ = asio::make_work_guard(io_);
+  CommandRegistry registry_;
+  std::unique_ptr<BridgeServer> server_;
+  std::vector<std::thread> threads_;
+  int next_id_ = 1;
+  std::map<WebSocketTestClient*, std::deque<boost::json::object>> events_;
+};
+
+TEST_F(BridgeServerTest, SocketNeedsTheWindowsOwnTokenAndTheApplicationsOrigin) {
+  const auto main_url = server_->open_window("main");
+  const auto tab_url = server_->open_window("detached-tab-1");
+  const auto main_token = fragment_value(main_url, "token");
+  const auto tab_token = fragment_value(tab_url, "token");
+  ASSERT_EQ(main_token.size(), 64u);
+  EXPECT_NE(main_token, tab_token);
+  EXPECT_TRUE(main_url.starts_with(server_->origin() + "/#label=main&token="));
+
+  EXPECT_EQ(connect("main", "", server_->origin())->refused_status(), 403);
+  EXPECT_EQ(connect("main", tab_token, server_->origin())->refused_status(), 403);
+  EXPECT_EQ(connect("main", main_token.substr(0, 63), server_->origin())->refused_status(), 403);
+  EXPECT_EQ(connect("main", main_token, "https://evil.test")->refused_status(), 403);
+  EXPECT_EQ(connect("main", main_token, "")->refused_status(), 403);
+  EXPECT_EQ(connect("main", main_token, "http://localhost:" + std::to_string(server_->port()))
+                ->refused_status(),
+            403);
+
+  auto main = connect("main", main_token, server_->origin());
+  ASSERT_TRUE(main->is_open());
+  EXPECT_EQ(call(*main, "get_boot_info").at("err"),
+            "Command get_boot_info is not available yet: Front-end command bridge and events is "
+            "not built");
+
+  // A closed window's socket ends and its token is gone; opening it again
+  // gives a new token.
+  server_->close_window("main");
+  EXPECT_EQ(main->receive(), std::nullopt);
+  EXPECT_EQ(connect("main", main_token, server_->origin())->refused_status(), 403);
+  const auto reopened = server_->open_window("main");
+  EXPECT_NE(fragment_value(reopened, "token"), main_token);
+  EXPECT_TRUE(connect_window(reopened)->is_open());
+}
+
+TEST_F(BridgeServerTest, BrowserPaneMayOnlyReportPageEvents) {
+  const auto url = server_->open_webview("main", "browser-host::tab-9");
+  EXPECT_EQ(fragment_value(url, "webview"), "browser-host%3A%3Atab-9");
+  auto pane = connect("main", fragment_value(url, "token"), "https://example.com:8443");
+  ASSERT_TRUE(pane->is_open());
+  EXPECT_EQ(call(*pane, "app_quit").at("err"), "Command app_quit not allowed by ACL");
+  EXPECT_EQ(call(*pane, "update_app_settings", R"({"settings":{}})").at("err"),
+            "Command update_app_settings not allowed by ACL");
+  EXPECT_EQ(
+      call(*pane, "plugin:event|listen", R"({"event":"zazava://app-settings-updated"})").at("err"),
+      "Command plugin:event|listen not allowed by ACL");
+  EXPECT_EQ(call(*pane, "browser_host_page_event", R"({"event":{}})").at("err"),
+            "Command browser_host_page_event is not available yet: Built-in browser host is not "
+            "built");
+  // An application window never connects from an outside page.
+  const auto main_url = server_->open_window("main");
+  EXPECT_EQ(
+      connect("main", fragment_value(main_url, "token"), "https://example.com")->refused_status(),
+      403);
+}
+
+TEST_F(BridgeServerTest, EventsReachTheWindowsThatListen) {
+  auto main = connect_window(server_->open_window("main"));
+  auto tab = connect_window(server_->open_window("detached-tab-1"));
+  auto island = connect_window(server_->open_window("dynamic-island"));
+  const std::string settings_event = "zazava://app-settings-updated";
+  for (auto* client : {main.get(), tab.get(), island.get()}) {
+    ASSERT_TRUE(client->is_open());
+    EXPECT_TRUE(
+        call(*client, "plugin:event|listen", fmt::format(R"({{"event":"{}"}})", settings_event))
+            .at("ok")
+            .is_null());
+  }
+  EXPECT_EQ(call(*main, "plugin:event|listen", R"({"event":"bad name"})").at("err"),
+            "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
+
+  // A command changes something; every listening window hears of it.
+  auto answer = call(*main, "update_app_settings", R"({"settings":{"theme":"dark"}})");
+  EXPECT_EQ(boost::json::serialize(answer.at("ok")), R"({"theme":"dark"})");
+  for (auto* client : {main.get(), tab.get(), island.get()}) {
+    auto event = next_event(*client);
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->at("event"), boost::json::value(settings_event));
+    EXPECT_EQ(boost::json::serialize(event->at("payload")), R"({"theme":"dark"})");
+  }
+
+  // Chat events reach the chat windows only.
+  const std::string chat_event = "zazava://app-server-event";
+  for (auto* client : {main.get(), tab.get(), island.get()}) {
+    call(*client, "plugin:event|listen", fmt::format(R"({{"event":"{}"}})", chat_event));
+  }
+  EXPECT_EQ(server_->emit_to_chat_windows(chat_event, boost::json::value(7)),
+            ChatDelivery::delivered);
+  EXPECT_EQ(next_event(*main)->at("payload"), 7);
+  EXPECT_EQ(next_event(*tab)->at("payload"), 7);
+  EXPECT_EQ(next_event(*island), std::nullopt);
+
+  // A page's own emit reaches every window listening to the name; a window
+  // that stopped listening hears nothing more.
+  call(*tab, "plugin:event|unlisten", fmt::format(R"({{"event":"{}"}})", settings_event));
+  EXPECT_TRUE(call(*island, "plugin:event|emit",
+                   fmt::format(R"({{"event":"{}","payload":[1]}})", settings_event))
+                  .at("ok")
+                  .is_null());
+  EXPECT_EQ(boost::json::serialize(next_event(*main)->at("payload")), "[1]");
+  EXPECT_EQ(next_event(*tab), std::nullopt);
+  EXPECT_EQ(next_event(*island)->at("event"), boost::json::value(settings_event));
+}
+
+TEST_F(BridgeServerTest, ChatDeliveryTellsWhetherAnyChatWindowExists) {
+  EXPECT_EQ(server_->emit_to_chat_windows("zazava://app-server-event", 1), ChatDelivery::no_window);
+  server_->open_window("dynamic-island");
+  EXPECT_EQ(server_->emit_to_chat_windows("zazava://app-server-event", 1),
+            ChatDelivery::no_chat_window);
+  server_->open_window("detached-tab");  // no dash after "tab": no chat window
+  EXPECT_EQ(server_->emit_to_chat_windows("zazava://app-server-event", 1),
+            ChatDelivery::no_chat_window);
+  server_->open_window("detached-tab-x");
+  EXPECT_EQ(server_->emit_to_chat_windows("zazava://app-server-event", 1), ChatDelivery::delivered);
+}
+
+TEST_F(BridgeServerTest, ServesTheBuildByItsLookupRules) {
+  net::testing::TestClient client(endpoint());
+  auto page = client.request("GET", "/");
+  EXPECT_EQ(page.result(), net::http::status::ok);
+  // The shim comes before every script of the page.
+  EXPECT_EQ(page.body(),
+            "<html><head><script src=\"/bridge/shim.js\"></script><title>app</title>"
+            "<script>boot()</script></head></html>");
+  EXPECT_EQ(
+      std::string(page["Content-Security-Policy"]),
+      "connect-src 'self' http://127.0.0.1:* ws://127.0.0.1:" + std::to_string(server_->port()) +
+          "; default-src 'self'; script-src 'self' 'unsafe-inline' 'sha256-global' "
+          "'sha256-inline'");
+
+  struct Lookup {
+    std::string path;
+    std::string body_part;
+  };
+  for (const auto& [path, body_part] :
+       std::vector<Lookup>{{"/dynamic-island/", "island"},
+                           {"/dynamic-island", "island"},
+                           {"/dynamic%2Disland", "island"},
+                           {"/settings", "<title>app</title>"},
+                           {"/../zazava-context.json", "<title>app</title>"},
+                           {"/zazava-context.json", "<title>app</title>"},
+                           {"/index", "<title>app</title>"}}) {
+    auto answer = client.request("GET", path);
+    EXPECT_EQ(answer.result(), net::http::status::ok) << path;
+    EXPECT_NE(answer.body().find(body_part), std::string::npos) << path << ": " << answer.body();
+  }
+  auto sound = client.request("GET", "/audio/yup-01.aac");
+  EXPECT_EQ(std::string(sound[net::http::field::content_type]), "audio/aac");
+  EXPECT_EQ(sound.body(), std::string("\x00\x01\x02", 3));
+  EXPECT_TRUE(std::string(sound["Content-Security-Policy"]).empty());
+}
+
+}  // namespace
+}  // namespace zazava::bridge
