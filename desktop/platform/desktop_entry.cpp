@@ -41,6 +41,30 @@ std::string desktop_entry_text(std::string_view name, const std::vector<std::str
   return text;
 }
 
+bool desktop_entry_sets(std::string_view text, std::string_view key, std::string_view value) {
+  bool in_entry_group = false;
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.starts_with('[')) {
+      in_entry_group = line == "[Desktop Entry]";
+      continue;
+    }
+    const auto equals = line.find('=');
+    if (!in_entry_group || equals == std::string_view::npos) continue;
+    auto name = line.substr(0, equals);
+    auto found = line.substr(equals + 1);
+    while (!name.empty() && name.back() == ' ')
+      name.remove_suffix(1);
+    while (!found.empty() && found.front() == ' ')
+      found.remove_prefix(1);
+    if (name == key && found == value) return true;
+  }
+  return false;
+}
+
 std::string desktop_entry_file_name() {
   return std::string(kAppIdentifier) + ".desktop";
 }

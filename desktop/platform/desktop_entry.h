@@ -19,6 +19,10 @@ std::string quote_exec_argument(std::string_view argument);
 std::string desktop_entry_text(std::string_view name, const std::vector<std::string>& exec,
                                const std::vector<std::string>& extra_lines);
 
+// Whether the [Desktop Entry] group of `text` sets `key` to `value` (other
+// groups, such as actions, are not looked at).
+bool desktop_entry_sets(std::string_view text, std::string_view key, std::string_view value);
+
 // The file name of our entries: "ai.zazava.tolmen.desktop".
 std::string desktop_entry_file_name();
 

@@ -89,7 +89,11 @@ class LinuxAutostart final : public Autostart {
   }
   bool is_enabled() const override {
     std::error_code ec;
-    return std::filesystem::is_regular_file(file(), ec);
+    if (!std::filesystem::is_regular_file(file(), ec)) return false;
+    // The session's own settings switch an entry off without removing it.
+    auto text = read_file(file());
+    return text && !desktop_entry_sets(*text, "Hidden", "true") &&
+           !desktop_entry_sets(*text, "X-GNOME-Autostart-enabled", "false");
   }
 
  private:

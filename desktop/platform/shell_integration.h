@@ -44,6 +44,9 @@ std::vector<std::string> deep_links_in(const std::vector<std::string>& args,
                                        std::string_view scheme = kDeepLinkScheme);
 
 // ---- start at login
+// An XDG autostart entry starting the program with no arguments; an entry
+// marked Hidden=true or X-GNOME-Autostart-enabled=false (the session's own
+// settings) counts as disabled, and enable() replaces it.
 class Autostart {
  public:
   virtual ~Autostart() = default;

@@ -77,6 +77,25 @@ TEST(ShellIntegrationTest, AutostartEntryIsWrittenCheckedAndRemoved) {
   EXPECT_TRUE(autostart->disable());  // already gone is fine
 }
 
+TEST(ShellIntegrationTest, AutostartEntriesSwitchedOffByTheSessionCountAsDisabled) {
+  TempDir tmp;
+  FakeTools tools(tmp.path());
+  auto autostart = make_linux_autostart(tools.context(tmp.path()));
+  const auto file = tmp.path() / ".config/autostart/ai.zazava.tolmen.desktop";
+  ASSERT_TRUE(autostart->enable());
+  const auto original = read_text(file);
+  for (const auto* edit : {"Hidden=true\n", "X-GNOME-Autostart-enabled = false\r\n"}) {
+    std::ofstream(file) << original << edit;
+    EXPECT_FALSE(autostart->is_enabled()) << edit;
+  }
+  // The same key in an action group says nothing about the entry.
+  std::ofstream(file) << original << "[Desktop Action x]\nHidden=true\n";
+  EXPECT_TRUE(autostart->is_enabled());
+  std::ofstream(file) << original << "Hidden=true\n";
+  ASSERT_TRUE(autostart->enable());
+  EXPECT_TRUE(autostart->is_enabled());
+}
+
 TEST(ShellIntegrationTest, DeepLinkSchemeIsRegisteredThroughXdgMime) {
   TempDir tmp;
   FakeTools tools(tmp.path());
