@@ -1,2 +1,6 @@
 // Entry point of the LLM-gateway sidecar.
-int main() { return 0; }
+#include "zelm/server/gateway_main.h"
+
+int main(int argc, char** argv) {
+  return zelm::server::gateway_main(argc, argv);
+}

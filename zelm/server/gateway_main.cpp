@@ -1,0 +1,83 @@
+#include "zelm/server/gateway_main.h"
+
+#include "common/log/log.h"
+#include "zelm/config/config_loading.h"
+#include "zelm/server/gateway_state.h"
+#include "zelm/server/http_run.h"
+
+#include <fmt/format.h>
+#include <CLI/CLI.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace zelm::server {
+
+namespace {
+
+boost::asio::awaitable<std::expected<void, GatewayError>> run_gateway() {
+  const config::ValidationContext context;
+  auto config = config::load_gateway_config(context);
+  if (!config) co_return std::unexpected(config.error());
+  auto server = build_gateway_server(*config, context.env);
+  if (!server) co_return std::unexpected(server.error());
+  const auto log = zazava::log::logger("varrow::server::builder");
+  if (config::is_sidecar_mode(context.env)) {
+    log->info("🌐 Zazava sidecar starting at: http://{}:{}", config->server.host,
+              config->server.port);
+  } else {
+    log->info("🌐 Server starting at: http://{}:{}", config->server.host, config->server.port);
+    log->info("📋 API Endpoints:");
+    log->info("   GET  /health - Health check");
+    log->info("   GET  /v1/models - Model list");
+    log->info("   POST /v1/chat/completions - Chat completions");
+    log->info("   POST /v1/embeddings - Text embeddings");
+  }
+  co_return co_await run_http_server(std::move(*server));
+}
+
+}  // namespace
+
+int gateway_main(int argc, char** argv) {
+  CLI::App cli{
+      "zelm: the LLM gateway sidecar. Settings come from the environment "
+      "(VARROW_*, ZAZAVA_ADMIN_TOKEN) or config/gateway.yaml."};
+  cli.allow_extras();  // the program takes no arguments; any given are ignored
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    return cli.exit(error);
+  }
+
+  unsigned threads = std::thread::hardware_concurrency();
+  if (threads == 0) threads = 2;
+  boost::asio::io_context io(static_cast<int>(threads));
+  auto outcome = boost::asio::co_spawn(io, run_gateway(), boost::asio::use_future);
+  std::vector<std::thread> workers;
+  for (unsigned i = 1; i < threads; ++i)
+    workers.emplace_back([&io] { io.run(); });
+  // The run ends when the gateway's task ends; then the workers are stopped.
+  std::thread main_runner([&io] { io.run(); });
+  std::expected<void, GatewayError> result;
+  try {
+    result = outcome.get();
+  } catch (const std::exception& error) {
+    result = std::unexpected(GatewayError(GatewayError::Internal{error.what()}));
+  }
+  io.stop();
+  main_runner.join();
+  for (auto& worker : workers)
+    worker.join();
+  zazava::log::flush_logs();
+  if (!result) {
+    std::fprintf(stderr, "Error: %s\n", to_string(result.error()).c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace zelm::server
