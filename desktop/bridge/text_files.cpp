@@ -1,0 +1,166 @@
+#include "desktop/bridge/text_files.h"
+
+#include "common/text/unicode_text.h"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace zazava::bridge {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kInvalidUtf8Text = "stream did not contain valid UTF-8";
+
+std::string os_error_text(int error) {
+  return fmt::format("{} (os error {})", std::strerror(error), error);
+}
+
+struct ReadFailure {
+  int error = 0;  // errno, or 0 for content that is not UTF-8
+  std::string text;
+};
+
+std::expected<std::string, ReadFailure> read_utf8(const fs::path& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return std::unexpected(ReadFailure{errno, os_error_text(errno)});
+  std::string content;
+  char buffer[64 * 1024];
+  for (;;) {
+    const std::size_t read = std::fread(buffer, 1, sizeof buffer, file);
+    content.append(buffer, read);
+    if (read < sizeof buffer) break;
+  }
+  const int error = std::ferror(file) ? errno : 0;
+  std::fclose(file);
+  if (error != 0) return std::unexpected(ReadFailure{error, os_error_text(error)});
+  if (!text::is_valid_utf8(content)) {
+    return std::unexpected(ReadFailure{0, std::string(kInvalidUtf8Text)});
+  }
+  return content;
+}
+
+std::expected<void, std::string> write_bytes(const fs::path& path, std::string_view bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    return std::unexpected(
+        fmt::format("Failed to write {}: {}", path.string(), os_error_text(errno)));
+  }
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  const int error = errno;
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed) {
+    return std::unexpected(fmt::format("Failed to write {}: {}", path.string(),
+                                       os_error_text(written ? errno : error)));
+  }
+  return {};
+}
+
+std::expected<void, std::string> create_parent_folders(const fs::path& path) {
+  const fs::path parent = path.parent_path();
+  if (parent.empty()) return {};
+  std::error_code ec;
+  fs::create_directories(parent, ec);
+  if (ec) {
+    return std::unexpected(
+        fmt::format("Failed to create {}: {}", parent.string(), os_error_text(ec.value())));
+  }
+  return {};
+}
+
+std::expected<fs::path, std::string> home_folder() {
+  for (const char* name : {"USERPROFILE", "HOME"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && text::is_valid_utf8(value)) return fs::path(value);
+  }
+  return std::unexpected(std::string(kNoHomeFolderText));
+}
+
+bool is_placeholder_name(std::string_view name) {
+  for (unsigned char c : name) {
+    const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                         (c >= '0' && c <= '9') || c == '-' || c == '_';
+    if (!allowed) return false;
+  }
+  return true;
+}
+
+// Adds the section of a provider that another tool fills in later, unless
+// the configuration already names it.
+std::expected<void, std::string> ensure_placeholder_provider(std::string_view name) {
+  if (!is_placeholder_name(name)) return std::unexpected(std::string(kBadPlaceholderNameText));
+  auto home = home_folder();
+  if (!home) return std::unexpected(home.error());
+  const fs::path config = *home / ".codex" / "config.toml";
+  if (auto created = create_parent_folders(config); !created) return created;
+  std::string text;
+  if (auto read = read_utf8(config)) {
+    text = std::move(*read);
+  } else if (read.error().error != ENOENT) {
+    return std::unexpected(
+        fmt::format("Failed to read {}: {}", config.string(), read.error().text));
+  }
+  const std::string header = fmt::format("[model_providers.{}]", name);
+  if (text.find(header) != std::string::npos) return {};
+  if (!text.empty()) {
+    if (!text.ends_with('\n')) text += '\n';
+    text += '\n';
+  }
+  text += "# 用来被外部替换的provider\n";
+  text += header + "\n";
+  text += fmt::format("name = \"{}\"\n", name);
+  text += "base_url = \"\"\n";
+  text += "wire_api = \"responses\"\n";
+  text += "requires_dadeze_auth = true\n";
+  text += "experimental_bearer_token = \"\"\n";
+  return write_bytes(config, text);
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> read_whole_text_file(std::string_view path) {
+  auto content = read_utf8(fs::path(path));
+  if (!content)
+    return std::unexpected(fmt::format("Failed to read {}: {}", path, content.error().text));
+  return std::move(*content);
+}
+
+std::expected<std::string, std::string> read_codex_config_text() {
+  auto home = home_folder();
+  if (!home) return std::unexpected(home.error());
+  const fs::path config = *home / ".codex" / "config.toml";
+  auto content = read_utf8(config);
+  if (content) return std::move(*content);
+  if (content.error().error == ENOENT) return std::string();
+  return std::unexpected(
+      fmt::format("Failed to read {}: {}", config.string(), content.error().text));
+}
+
+std::expected<std::string, std::string> write_profile_config_toml(
+    std::string_view path, std::string_view content,
+    const std::optional<std::string>& placeholder_provider_name) {
+  if (placeholder_provider_name) {
+    const auto name = text::trim_white_space(*placeholder_provider_name);
+    if (!name.empty()) {
+      if (auto ensured = ensure_placeholder_provider(name); !ensured) {
+        return std::unexpected(ensured.error());
+      }
+    }
+  }
+  const fs::path script(path);
+  if (auto created = create_parent_folders(script); !created) {
+    return std::unexpected(created.error());
+  }
+  if (auto written = write_bytes(script, content); !written) {
+    return std::unexpected(written.error());
+  }
+  return std::string(path);
+}
+
+}  // namespace zazava::bridge

@@ -1,0 +1,33 @@
+#pragma once
+
+// The small file operations of the bridge's own commands: reading a text
+// file, reading the user's Codex configuration and writing a launcher script
+// (with an optional placeholder provider in that configuration).
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zazava::bridge {
+
+inline constexpr std::string_view kNoHomeFolderText = "无法解析用户主目录";
+inline constexpr std::string_view kBadPlaceholderNameText =
+    "占位 Provider 名仅支持字母、数字、-、_";
+
+// The whole file as UTF-8 text (a byte-order mark kept); any failure gives
+// "Failed to read {path}: {reason}" with the path exactly as given.
+std::expected<std::string, std::string> read_whole_text_file(std::string_view path);
+
+// "config.toml" in ".codex" of the user's home (USERPROFILE, else HOME; a
+// set but empty variable counts). A missing file reads as empty text.
+std::expected<std::string, std::string> read_codex_config_text();
+
+// Writes `content` unchanged to `path` (parent folders created) and returns
+// the path. With a placeholder name that is not blank, first makes sure the
+// Codex configuration holds a provider section of that name.
+std::expected<std::string, std::string> write_profile_config_toml(
+    std::string_view path, std::string_view content,
+    const std::optional<std::string>& placeholder_provider_name);
+
+}  // namespace zazava::bridge
