@@ -3,10 +3,14 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Exception.h>
 #include <fmt/format.h>
+#include <sqlite3.h>
 
 #include "common/text/unicode_text.h"
 #include "desktop/app_state_db/app_state_migrations.h"
@@ -15,6 +19,8 @@ namespace zazava::app_state {
 namespace {
 
 constexpr int kAutoVacuumIncremental = 2;
+constexpr std::chrono::seconds kBusyTimeout{5};
+constexpr std::chrono::milliseconds kBusyRetryPause{10};
 
 // Paths in messages are shown whole, with bytes that are not UTF-8 as U+FFFD.
 std::string display(const std::filesystem::path& path) {
@@ -39,19 +45,38 @@ std::expected<void, std::string> create_folder_chain(const std::filesystem::path
   return {};
 }
 
+// Switching a fresh file to WAL (or setting auto-vacuum) needs the file's
+// exclusive lock. When several connections open a fresh file at once, SQLite
+// may answer SQLITE_BUSY at once instead of waiting through the busy handler,
+// so these statements retry until the busy time-out runs out.
+void exec_retrying_while_busy(SQLite::Database& database, const char* sql,
+                              std::chrono::steady_clock::time_point deadline) {
+  while (true) {
+    try {
+      database.exec(sql);
+      return;
+    } catch (const SQLite::Exception& error) {
+      const bool busy = (error.getErrorCode() & 0xff) == SQLITE_BUSY;
+      if (!busy || std::chrono::steady_clock::now() >= deadline) throw;
+    }
+    std::this_thread::sleep_for(kBusyRetryPause);
+  }
+}
+
 sqlite::ConnectionOptions connection_options(const std::filesystem::path& path) {
   sqlite::ConnectionOptions options;
   options.path = path;
-  options.busy_timeout = std::chrono::seconds(5);
+  options.busy_timeout = kBusyTimeout;
   options.on_connect = [](SQLite::Database& database) {
     // Auto-vacuum comes first: it only takes effect before the first table is
     // created. Setting it takes the write lock even when nothing changes, so
     // a file that already has it is left alone; otherwise every new pooled
     // connection would contend with the other process for the lock.
+    const auto deadline = std::chrono::steady_clock::now() + kBusyTimeout;
     if (database.execAndGet("PRAGMA auto_vacuum").getInt() != kAutoVacuumIncremental) {
-      database.exec("PRAGMA auto_vacuum = INCREMENTAL");
+      exec_retrying_while_busy(database, "PRAGMA auto_vacuum = INCREMENTAL", deadline);
     }
-    database.exec("PRAGMA journal_mode = WAL");
+    exec_retrying_while_busy(database, "PRAGMA journal_mode = WAL", deadline);
     database.exec("PRAGMA foreign_keys = ON");
     database.exec("PRAGMA synchronous = NORMAL");
   };
