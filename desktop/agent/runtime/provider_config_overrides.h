@@ -1,0 +1,41 @@
+#pragma once
+// The configuration overrides with which a session's model provider, reached
+// through an upstream supplier, is handed to the agent.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "desktop/agent/runtime/config_args.h"
+#include "desktop/agent/runtime/session_runtime.h"
+#include "desktop/providers/provider_records.h"
+
+namespace zazava::agent {
+
+inline constexpr std::string_view kManagedGatewayProviderId =
+    "managed-codex-account-gateway-provider";
+inline constexpr std::string_view kManagedGatewaySupplierId = "managed-codex-account-gateway";
+
+// The context window known for a model id, if any.
+std::optional<std::int64_t> known_model_context_window(std::string_view model);
+
+// The environment variable through which the agent reads the bearer token of
+// `provider_id` (named in the provider's `env_key`).
+std::string provider_token_env_name(std::string_view provider_id);
+
+// Appends the model defaults of one provider (model, effort, auth method,
+// service tier, context window, auto-compaction limit, response storage,
+// extra arguments).
+void provider_model_config_overrides(ConfigArgs& args,
+                                     const providers::ProviderDefinition& provider);
+
+// The launch profile of a provider served through a supplier.
+providers::ProviderProfile apply_runtime_config_overrides(
+    const providers::ProviderDefinition& provider, const providers::SupplierDefinition& supplier,
+    std::string profile_id, std::string_view display_name);
+
+// The session runtime of the managed account gateway.
+SessionRuntime build_managed_gateway_runtime(const providers::SupplierDefinition& supplier);
+
+}  // namespace zazava::agent

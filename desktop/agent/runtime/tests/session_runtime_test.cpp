@@ -1,0 +1,157 @@
+// Session runtimes: config.toml defaults, the fingerprint, profile rules and
+// access settings.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <boost/json/parse.hpp>
+
+#include "desktop/agent/runtime/access_settings.h"
+#include "desktop/agent/runtime/config_args.h"
+#include "desktop/agent/runtime/route_resolution.h"
+#include "desktop/agent/runtime/session_profile_rules.h"
+#include "desktop/agent/runtime/session_runtime.h"
+#include "tests/fakes/codex_fixture.h"
+
+namespace zazava::agent {
+namespace {
+
+TEST(ConfigToml, TopLevelValuesOnly) {
+  const char* text =
+      "model_provider = \"acme\" # comment\n"
+      "model = 'single'\n"
+      "effort = \"say \\\"hi\\\"\"\n"
+      "open = \"no end\n"
+      "bare = word next\n"
+      "twice = \"\"\n"
+      "twice = \"second\"\n"
+      "[table]\n"
+      "inner = \"never\"\n";
+  EXPECT_EQ(read_config_toml_value(text, "model_provider"), "acme");
+  EXPECT_EQ(read_config_toml_value(text, "model"), "single");
+  EXPECT_EQ(read_config_toml_value(text, "effort"), "say \"hi\"");
+  EXPECT_EQ(read_config_toml_value(text, "open"), std::nullopt);
+  EXPECT_EQ(read_config_toml_value(text, "bare"), "word");
+  EXPECT_EQ(read_config_toml_value(text, "twice"), std::nullopt) << "the first line decides";
+  EXPECT_EQ(read_config_toml_value(text, "inner"), std::nullopt);
+}
+
+TEST(SessionRuntime, DefaultRouteTakesTheUsersCodexDefaults) {
+  zazava::testing::TempDir home("codex-home");
+  std::ofstream(home.path() / "config.toml")
+      << "model = \"m\"\nmodel_reasoning_effort = \"high\"\n";
+  auto defaults = read_codex_config_defaults(home.path());
+  EXPECT_EQ(defaults.model_provider, "dadeze");
+  SessionRuntime runtime = resolve_session_route({}, "__default__", {}, {}).value();
+  apply_codex_config_defaults(runtime, defaults);
+  EXPECT_EQ(runtime.model, "m");
+  EXPECT_EQ(runtime.profile.reasoning_effort, "high");
+  EXPECT_EQ(runtime.profile.runtime_model_provider, "dadeze");
+}
+
+TEST(SessionRuntime, FingerprintChangesWithEveryLaunchRelevantField) {
+  zazava::testing::TempDir dir("catalog");
+  const auto catalog = dir.path() / "catalog.json";
+  std::ofstream(catalog) << "{\"models\": [1]}";
+  SessionRuntime base = resolve_session_route({}, "__default__", {}, {}).value();
+  codex_feature_flags(base);
+  set_config_arg(base.profile.config_args, "model_catalog_json", "\"" + catalog.string() + "\"");
+  const std::string reference = compute_runtime_fingerprint(base, "k");
+  EXPECT_EQ(reference.size(), 16u);
+  EXPECT_EQ(compute_runtime_fingerprint(base, "k"), reference) << "stable";
+
+  std::vector<std::pair<std::string, std::function<void(SessionRuntime&)>>> changes = {
+      {"model", [](SessionRuntime& r) { apply_session_model_override(r, "other"); }},
+      {"provider", [](SessionRuntime& r) { r.provider_id = "p"; }},
+      {"token", [](SessionRuntime& r) { r.profile.env["T"] = "new"; }},
+      {"zelm", [](SessionRuntime& r) { r.zelm_routed = true; }},
+      {"extra",
+       [](SessionRuntime& r) {
+         r.extra_args.push_back({"a", "b"});
+       }},
+  };
+  for (auto& [name, change] : changes) {
+    SessionRuntime copy = base;
+    change(copy);
+    EXPECT_NE(compute_runtime_fingerprint(copy, "k"), reference) << name;
+  }
+  EXPECT_NE(compute_runtime_fingerprint(base, "other-key"), reference);
+  std::ofstream(catalog) << "{\"models\": [2]}";
+  EXPECT_NE(compute_runtime_fingerprint(base, "k"), reference) << "catalog content";
+  // Label and description are not part of it.
+  SessionRuntime relabelled = base;
+  relabelled.profile.label = "x";
+  EXPECT_EQ(compute_runtime_fingerprint(relabelled, "k"), compute_runtime_fingerprint(base, "k"));
+}
+
+TEST(SipHash13, KnownVector) {
+  // SipHash-1-3 of the empty input with zero keys.
+  EXPECT_EQ(siphash13(""), 0xd1fba762150c532cULL);
+}
+
+TEST(SessionProfileRules, EffectiveSessionProfileId) {
+  struct Case {
+    std::optional<std::string> requested;
+    std::string expected;
+  };
+  for (const auto& c : std::vector<Case>{
+           {std::nullopt, "fb"},
+           {"   ", "fb"},
+           {" attached::tab::7 ", "attached::tab::7"},
+           {"managed-codex-account-gateway-provider", "fb"},
+           {"AccountGateway", "fb"},
+           {"managed::accountgateway::x", "fb"},
+           {"managed::managed-codex-account-gateway-provider::managed-codex-account-gateway",
+            "managed::managed-codex-account-gateway-provider::managed-codex-account-gateway"},
+           {"managed::other::managed-codex-account-gateway", "fb"},
+           {"managed::p::s", "managed::p::s"}}) {
+    auto requested = c.requested ? std::optional<std::string_view>(*c.requested) : std::nullopt;
+    EXPECT_EQ(effective_session_profile_id("fb", requested), c.expected)
+        << c.requested.value_or("<none>");
+  }
+  EXPECT_TRUE(is_detached_session_key("  detached::tab::1"));
+  EXPECT_TRUE(is_detached_session_key("detached::"));
+  EXPECT_FALSE(is_detached_session_key("Detached::tab::1"));
+  EXPECT_FALSE(is_detached_session_key("detached:tab"));
+  EXPECT_TRUE(is_managed_gateway_route(std::nullopt, std::string_view("内置网关")));
+  EXPECT_TRUE(is_managed_gateway_route(std::string_view(" ACCOUNTGATEWAY "), std::nullopt));
+  EXPECT_FALSE(is_managed_gateway_route(std::string_view("p"), std::string_view("s")));
+  EXPECT_EQ(resolve_default_profile_id(std::string_view("  "), std::string(""), std::string("s")),
+            "");
+  EXPECT_EQ(resolve_default_profile_id(std::nullopt, std::nullopt, std::nullopt), "__default__");
+}
+
+TEST(AccessSettings, NotificationAndReplyShapes) {
+  ThreadAccessSettingsCache cache;
+  cache.cache_from_message(boost::json::parse(
+      R"({"method":"thread/settings/updated","params":{"threadId":"t1","threadSettings":{"approvalPolicy":"on-request","sandboxPolicy":{"type":"workspace-write"}}}})"));
+  EXPECT_EQ(cache.find("t1"), (ThreadAccessSettings{"on-request", "workspace-write"}));
+  cache.cache_from_message(boost::json::parse(
+      R"({"id":3,"result":{"thread":{"id":"t1"},"approvalPolicy":"never","sandboxPolicy":{"type":"read-only"}}})"));
+  EXPECT_EQ(cache.find("t1"), (ThreadAccessSettings{"never", "read-only"}));
+  // A blank sandbox.type is not replaced by sandboxPolicy.type.
+  cache.cache_from_message(boost::json::parse(
+      R"({"id":4,"result":{"thread":{"id":"t2"},"approvalPolicy":"never","sandbox":{"type":" "},"sandboxPolicy":{"type":"x"}}})"));
+  EXPECT_EQ(cache.find("t2"), std::nullopt);
+  cache.cache_from_message(boost::json::parse(
+      R"({"method":"thread/settings/updated","params":{"threadId":"t3","threadSettings":{"approvalPolicy":" ","sandboxPolicy":{"type":"x"}}}})"));
+  EXPECT_EQ(cache.find("t3"), std::nullopt);
+}
+
+TEST(AccessSettings, PaginatedHistoryVersionTest) {
+  for (const char* yes :
+       {"codex-cli 0.147.0-alpha.4", "codex-cli 0.147.0-alpha.10", "codex-cli 0.147.0-beta.1",
+        "codex-cli 0.147.0", "codex-cli 1.0.0", "  codex-cli    0.169.0\n"}) {
+    EXPECT_TRUE(supports_paginated_thread_history(std::string(yes))) << yes;
+  }
+  for (const char* no :
+       {"codex-cli 0.147.0-alpha.3", "codex-cli 0.147.0-alpha", "codex-cli 0.146.9",
+        "codex-cli 0.147", "codex-cli v0.147.0", "Codex-cli 0.150.0", "codex-cli 01.0.0"}) {
+    EXPECT_FALSE(supports_paginated_thread_history(std::string(no))) << no;
+  }
+  EXPECT_FALSE(supports_paginated_thread_history(std::nullopt));
+}
+
+}  // namespace
+}  // namespace zazava::agent

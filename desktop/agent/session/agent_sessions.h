@@ -1,0 +1,130 @@
+#pragma once
+// The live agent sessions of the desktop program: the session registry, the
+// connection of a workspace to a session, and the choice of the session that
+// serves a command. The application state owns one AgentSessions.
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+
+#include "desktop/agent/runtime/session_runtime.h"
+#include "desktop/agent/session/app_server_io.h"
+#include "desktop/agent/session/async_primitives.h"
+#include "desktop/agent/session/event_pipeline.h"
+#include "desktop/workspaces/workspace_entry.h"
+
+namespace zazava::agent {
+
+// What the settings record holds for the agent connection.
+struct AgentSettingsView {
+  std::optional<std::string> codex_bin;
+  std::optional<std::string> default_profile_id;
+};
+
+// The route of one request as the caller has it.
+struct RouteRequest {
+  std::optional<std::string> profile_id;
+  std::optional<std::string> supplier_id;
+  std::optional<std::string> real_provider_override;
+  std::optional<std::string> session_profile_id;
+};
+
+// What connecting needs of the rest of the program.
+struct AgentSessionServices {
+  std::function<std::optional<workspaces::WorkspaceEntry>(std::string_view)> find_workspace;
+  std::function<AgentSettingsView()> settings;
+  // Resolves the route of a resolved profile id and prepares it (account
+  // gateway, Zelm, model catalog): the runtime a session starts with.
+  std::function<asio::awaitable<std::expected<SessionRuntime, std::string>>(
+      const workspaces::WorkspaceEntry&, std::string profile_id,
+      std::optional<std::string> supplier_id, std::optional<std::string> real_provider_override)>
+      build_route;
+  std::string client_version;
+  // The folder that holds the broker's info file.
+  std::filesystem::path app_data_dir;
+};
+
+class SessionRegistry {
+ public:
+  SessionPtr find(std::string_view key) const;
+  // Inserts under `key`; returns the session it displaced, if any.
+  SessionPtr insert(const std::string& key, SessionPtr session);
+  // Removes `key` only while it still maps to `session`.
+  void remove_if_same(const std::string& key, const SessionPtr& session);
+  std::vector<std::pair<std::string, SessionPtr>> snapshot() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, SessionPtr, std::less<>> sessions_;
+};
+
+class AgentSessions {
+ public:
+  AgentSessions(asio::any_io_executor executor, AgentSessionServices services,
+                std::shared_ptr<AgentEventPipeline> pipeline);
+
+  // Makes sure `session_registry` holds a live session for the route under
+  // its key: reuses a live one with the same runtime fingerprint, replaces a
+  // dead or changed one (or any, with `force_respawn`).
+  asio::awaitable<std::expected<void, std::string>> connect_workspace_inner(
+      std::string workspace_id, RouteRequest route, bool force_respawn = false);
+
+  // The registered session of a route, without connecting.
+  asio::awaitable<std::expected<SessionPtr, std::string>> resolve_session_profile_id(
+      std::string workspace_id, RouteRequest route);
+  // Connects when needed, then resolves.
+  asio::awaitable<std::expected<SessionPtr, std::string>> ensure_workspace_session(
+      std::string workspace_id, RouteRequest route);
+  // The session of a workspace-level command (default profile unless a
+  // session profile id is asked for), created when none is usable.
+  asio::awaitable<std::expected<SessionPtr, std::string>> session_for_workspace_command(
+      std::optional<std::string> session_profile_id, std::string workspace_id);
+  SessionPtr lookup_session_by_key(std::string_view key) const { return registry_.find(key); }
+
+  // The session key the route resolves to (workspace id "::" effective
+  // session profile id), for callers that need it before connecting.
+  asio::awaitable<std::expected<std::string, std::string>> session_key_for(std::string workspace_id,
+                                                                           RouteRequest route);
+
+  SessionRegistry& registry() { return registry_; }
+  AgentEventPipeline& pipeline() { return *pipeline_; }
+
+ private:
+  struct ResolvedRoute {
+    workspaces::WorkspaceEntry workspace;
+    AgentSettingsView settings;
+    SessionRuntime runtime;
+    std::string effective_profile_id;
+    std::string session_key;
+  };
+  asio::awaitable<std::expected<ResolvedRoute, std::string>> resolve_route(
+      const std::string& workspace_id, const RouteRequest& route);
+  asio::awaitable<std::expected<SessionPtr, std::string>> start_session(
+      const workspaces::WorkspaceEntry& workspace, providers::ProviderProfile profile,
+      std::string fingerprint, std::optional<std::string> codex_bin);
+  std::shared_ptr<AsyncMutex> connect_lock(const std::string& workspace_id);
+
+  asio::any_io_executor executor_;
+  AgentSessionServices services_;
+  std::shared_ptr<AgentEventPipeline> pipeline_;
+  SessionRegistry registry_;
+  std::mutex connect_locks_mutex_;
+  std::map<std::string, std::shared_ptr<AsyncMutex>> connect_locks_;
+};
+
+// Opens a detached session in the running workspace session broker.
+asio::awaitable<std::expected<SessionPtr, std::string>> ensure_workspace_session_broker(
+    const std::filesystem::path& app_data_dir, EventSink sink, workspaces::WorkspaceEntry workspace,
+    std::string client_version, providers::ProviderProfile profile, std::string runtime_fingerprint,
+    std::optional<std::string> default_codex_bin, std::string broker_session_key);
+
+}  // namespace zazava::agent

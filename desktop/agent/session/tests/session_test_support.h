@@ -1,0 +1,113 @@
+#pragma once
+// A runtime, an event recorder and an AgentSessions wired to test stores.
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include "desktop/agent/runtime/route_resolution.h"
+#include "desktop/agent/session/agent_sessions.h"
+
+namespace zazava::agent::testing {
+
+// Runs an io_context on two threads for the life of the object.
+class Runtime {
+ public:
+  Runtime() : guard_(context_.get_executor()) {
+    for (int i = 0; i < 2; ++i)
+      threads_.emplace_back([this] { context_.run(); });
+  }
+  ~Runtime() {
+    guard_.reset();
+    context_.stop();
+    for (auto& t : threads_)
+      t.join();
+  }
+  asio::any_io_executor executor() { return context_.get_executor(); }
+
+  // Runs a coroutine to completion and returns its result.
+  template <class T>
+  T run(asio::awaitable<T> task) {
+    return asio::co_spawn(context_, std::move(task), asio::use_future).get();
+  }
+
+ private:
+  asio::io_context context_;
+  asio::executor_work_guard<asio::io_context::executor_type> guard_;
+  std::vector<std::thread> threads_;
+};
+
+class RecordingEmitter : public AppEventEmitter {
+ public:
+  bool emit_to_chat_windows(std::string_view name, const boost::json::value& payload) override {
+    std::lock_guard lock(mutex_);
+    events_.emplace_back(std::string(name), payload);
+    return true;
+  }
+  std::size_t count() const {
+    std::lock_guard lock(mutex_);
+    return events_.size();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::pair<std::string, boost::json::value>> events_;
+};
+
+// Polls until `condition` holds or `limit` passes.
+inline bool eventually(const std::function<bool()>& condition,
+                       std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return condition();
+}
+
+// Stores the tests can change between connections.
+struct TestStores {
+  std::mutex mutex;
+  std::vector<workspaces::WorkspaceEntry> workspaces;
+  AgentSettingsView settings;
+  RouteStores routes;
+};
+
+inline AgentSessionServices services_for(std::shared_ptr<TestStores> stores) {
+  AgentSessionServices services;
+  services.find_workspace =
+      [stores](std::string_view id) -> std::optional<workspaces::WorkspaceEntry> {
+    std::lock_guard lock(stores->mutex);
+    for (const auto& w : stores->workspaces) {
+      if (w.id == id) return w;
+    }
+    return std::nullopt;
+  };
+  services.settings = [stores] {
+    std::lock_guard lock(stores->mutex);
+    return stores->settings;
+  };
+  services.build_route = [stores](const workspaces::WorkspaceEntry&, std::string profile_id,
+                                  std::optional<std::string> supplier_id,
+                                  std::optional<std::string> override_id)
+      -> asio::awaitable<std::expected<SessionRuntime, std::string>> {
+    RouteStores copy;
+    {
+      std::lock_guard lock(stores->mutex);
+      copy = stores->routes;
+    }
+    co_return resolve_session_route(copy, profile_id, supplier_id, override_id);
+  };
+  services.client_version = "0.1.0";
+  return services;
+}
+
+}  // namespace zazava::agent::testing

@@ -1,0 +1,79 @@
+#!/usr/bin/env python3
+"""A stand-in for `codex app-server` that misbehaves on purpose.
+
+The desktop launches it exactly like the real agent (`PROGRAM [-c k=v ...]
+app-server`, or `PROGRAM --version` for the version probe), so the mode comes
+from the environment variable FAKE_APP_SERVER_MODE:
+
+  silent        reads its input, answers nothing, exits when stdin ends
+  silent-hold   answers nothing and ignores the end of stdin (until killed)
+  echo          answers `initialize` and every request with
+                {"id": ID, "result": {"method": METHOD, "params": PARAMS}}
+  flood         like echo, and after `initialized` writes FAKE_APP_SERVER_COUNT
+                (default 100000) notifications `bench/tick` as fast as it can
+  exit-after-initialize  answers `initialize`, then exits with status 3
+  initialize-only  answers `initialize`, then nothing more
+  noisy         like echo, and after `initialized` writes a line that is no
+                JSON, a blank line and one line on stderr
+
+`--version` prints FAKE_APP_SERVER_VERSION (default "codex-cli 0.169.0").
+"""
+
+import json
+import os
+import sys
+import time
+
+
+def write(message):
+    sys.stdout.write(json.dumps(message, separators=(",", ":")) + "\n")
+    sys.stdout.flush()
+
+
+def flood(count):
+    line = '{"method":"bench/tick","params":{"threadId":"t1","n":%d}}\n'
+    out = sys.stdout
+    batch = []
+    for n in range(count):
+        batch.append(line % n)
+        if len(batch) == 512:
+            out.write("".join(batch))
+            batch.clear()
+    out.write("".join(batch))
+    out.flush()
+
+
+def main():
+    if "--version" in sys.argv[1:]:
+        print(os.environ.get("FAKE_APP_SERVER_VERSION", "codex-cli 0.169.0"))
+        return 0
+    mode = os.environ.get("FAKE_APP_SERVER_MODE", "silent")
+    for raw in sys.stdin:
+        try:
+            message = json.loads(raw)
+        except ValueError:
+            continue
+        if mode in ("silent", "silent-hold"):
+            continue
+        if mode == "initialize-only" and message.get("method") != "initialize":
+            continue
+        method = message.get("method")
+        if "id" in message and method is not None:
+            write({"id": message["id"], "result": {"method": method, "params": message.get("params")}})
+            if method == "initialize" and mode == "exit-after-initialize":
+                return 3
+        elif method == "initialized" and mode == "flood":
+            flood(int(os.environ.get("FAKE_APP_SERVER_COUNT", "100000")))
+        elif method == "initialized" and mode == "noisy":
+            sys.stdout.write("this is not json\n   \n")
+            sys.stdout.flush()
+            sys.stderr.write("  warning: something on stderr \n")
+            sys.stderr.flush()
+    if mode == "silent-hold":
+        while True:
+            time.sleep(60)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
