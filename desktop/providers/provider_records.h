@@ -3,39 +3,22 @@
 // agent sessions use them. The provider store's own commands extend these.
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "common/json/record.h"
+#include "desktop/settings/provider_profile.h"
 
 namespace zazava::providers {
+
+using settings::ProviderProfile;
 
 // One free-form configuration override of a provider.
 struct ProviderExtraArg {
   std::string key;
   std::string value;
-};
-
-// A launch profile: how one `codex app-server` session is started.
-struct ProviderProfile {
-  std::string id;
-  std::string label;
-  std::optional<std::string> description;
-  std::optional<std::string> launcher_name;
-  std::optional<std::string> source_path;
-  std::optional<std::string> runtime_model_provider;
-  std::optional<std::string> linked_model_provider;
-  std::optional<std::string> model;
-  std::optional<std::string> reasoning_effort;
-  // Agent configuration overrides as pairs of "-c" and key=value (TOML value).
-  std::vector<std::string> config_args;
-  // Variables added to the agent's environment. Secrets the agent needs (a
-  // supplier's bearer token, named by the provider's `env_key`) travel here,
-  // never on the command line where other users could read them.
-  std::map<std::string, std::string> env;
 };
 
 // A model provider of the provider store.
@@ -76,24 +59,6 @@ struct zazava::json::RecordTraits<zazava::providers::ProviderExtraArg> {
   using R = zazava::providers::ProviderExtraArg;
   static constexpr std::string_view name = "ProviderExtraArg";
   static constexpr auto fields = std::tuple{field("key", &R::key), field("value", &R::value)};
-};
-
-template <>
-struct zazava::json::RecordTraits<zazava::providers::ProviderProfile> {
-  using R = zazava::providers::ProviderProfile;
-  static constexpr std::string_view name = "ProviderProfile";
-  static constexpr auto fields =
-      std::tuple{field("id", &R::id).required(),
-                 field("label", &R::label),
-                 field("description", &R::description),
-                 field("launcherName", &R::launcher_name),
-                 field("sourcePath", &R::source_path),
-                 field("runtimeModelProvider", &R::runtime_model_provider),
-                 field("linkedModelProvider", &R::linked_model_provider),
-                 field("model", &R::model),
-                 field("reasoningEffort", &R::reasoning_effort),
-                 field("configArgs", &R::config_args),
-                 field("env", &R::env).skip_if_empty()};
 };
 
 template <>

@@ -87,9 +87,10 @@ void provider_model_config_overrides(ConfigArgs& args,
   }
 }
 
-providers::ProviderProfile apply_runtime_config_overrides(
-    const providers::ProviderDefinition& provider, const providers::SupplierDefinition& supplier,
-    std::string profile_id, std::string_view display_name) {
+LaunchProfile apply_runtime_config_overrides(const providers::ProviderDefinition& provider,
+                                             const providers::SupplierDefinition& supplier,
+                                             std::string profile_id,
+                                             std::string_view display_name) {
   std::optional<std::string> model = text::trim_to_optional(
       provider.model ? std::optional<std::string_view>(*provider.model) : std::nullopt);
   providers::ProviderDefinition working = provider;
@@ -97,7 +98,8 @@ providers::ProviderProfile apply_runtime_config_overrides(
   const std::string id(text::trim_white_space(provider.id));
   const std::string prefix = fmt::format("model_providers.{}.", id);
 
-  providers::ProviderProfile profile;
+  LaunchProfile launch;
+  providers::ProviderProfile& profile = launch.profile;
   profile.id = std::move(profile_id);
   profile.label = provider.name;
   profile.description = provider.description;
@@ -119,9 +121,9 @@ providers::ProviderProfile apply_runtime_config_overrides(
   if (!text::trim_white_space(supplier.experimental_bearer_token).empty()) {
     const std::string variable = provider_token_env_name(id);
     push_config_string(args, prefix + "env_key", variable);
-    profile.env[variable] = supplier.experimental_bearer_token;
+    launch.env[variable] = supplier.experimental_bearer_token;
   }
-  return profile;
+  return launch;
 }
 
 SessionRuntime build_managed_gateway_runtime(const providers::SupplierDefinition& supplier) {
@@ -134,7 +136,9 @@ SessionRuntime build_managed_gateway_runtime(const providers::SupplierDefinition
 
   SessionRuntime runtime;
   runtime.route_key = fmt::format("managed::{}::{}", provider.id, supplier.id);
-  runtime.profile = apply_runtime_config_overrides(provider, supplier, runtime.route_key, "DadeZE");
+  auto launch = apply_runtime_config_overrides(provider, supplier, runtime.route_key, "DadeZE");
+  runtime.profile = std::move(launch.profile);
+  runtime.launch_env = std::move(launch.env);
   runtime.provider_id = provider.id;
   runtime.supplier_id = supplier.id;
   return runtime;

@@ -3,6 +3,7 @@
 // through an upstream supplier, is handed to the agent.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,10 +31,15 @@ std::string provider_token_env_name(std::string_view provider_id);
 void provider_model_config_overrides(ConfigArgs& args,
                                      const providers::ProviderDefinition& provider);
 
-// The launch profile of a provider served through a supplier.
-providers::ProviderProfile apply_runtime_config_overrides(
-    const providers::ProviderDefinition& provider, const providers::SupplierDefinition& supplier,
-    std::string profile_id, std::string_view display_name);
+// The launch profile of a provider served through a supplier, and the
+// environment the agent needs with it (the supplier's token).
+struct LaunchProfile {
+  providers::ProviderProfile profile;
+  std::map<std::string, std::string> env;
+};
+LaunchProfile apply_runtime_config_overrides(const providers::ProviderDefinition& provider,
+                                             const providers::SupplierDefinition& supplier,
+                                             std::string profile_id, std::string_view display_name);
 
 // The session runtime of the managed account gateway.
 SessionRuntime build_managed_gateway_runtime(const providers::SupplierDefinition& supplier);

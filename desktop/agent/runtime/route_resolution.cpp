@@ -48,8 +48,10 @@ std::expected<SessionRuntime, std::string> resolve_session_route(
     if (supplier == nullptr) return std::unexpected(fmt::format("supplier not found: {}", *wanted));
     SessionRuntime runtime;
     runtime.route_key = fmt::format("managed::{}::{}", provider.id, supplier->id);
-    runtime.profile =
+    auto launch =
         apply_runtime_config_overrides(provider, *supplier, runtime.route_key, provider.name);
+    runtime.profile = std::move(launch.profile);
+    runtime.launch_env = std::move(launch.env);
     runtime.extra_args = provider.extra_args;
     runtime.provider_id = provider.id;
     runtime.supplier_id = supplier->id;

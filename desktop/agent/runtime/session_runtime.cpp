@@ -287,8 +287,8 @@ std::string compute_runtime_fingerprint(const SessionRuntime& runtime,
   }
   // The agent's environment carries the supplier's token: a new token must
   // start a new agent.
-  out.number(profile.env.size());
-  for (const auto& [name, value] : profile.env) {
+  out.number(runtime.launch_env.size());
+  for (const auto& [name, value] : runtime.launch_env) {
     out.text(name);
     out.text(value);
   }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,10 @@ struct SessionRuntime {
   // "__default__", a settings launch profile's id, or "managed::P::S".
   std::string route_key;
   providers::ProviderProfile profile;
+  // Variables added to the agent's environment. Secrets the agent needs (a
+  // supplier's bearer token, named by the provider's `env_key`) travel here,
+  // never on the command line where other users could read them.
+  std::map<std::string, std::string> launch_env;
   std::vector<providers::ProviderExtraArg> extra_args;
   std::optional<std::string> provider_id;
   std::optional<std::string> supplier_id;

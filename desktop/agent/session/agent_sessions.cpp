@@ -78,14 +78,19 @@ AgentSessions::resolve_route(const std::string& workspace_id, const RouteRequest
 
 asio::awaitable<std::expected<SessionPtr, std::string>> AgentSessions::start_session(
     const workspaces::WorkspaceEntry& workspace, providers::ProviderProfile profile,
-    std::string fingerprint, std::optional<std::string> codex_bin) {
+    std::map<std::string, std::string> env, std::string fingerprint,
+    std::optional<std::string> codex_bin) {
   const std::string effective = profile.id;
   if (!is_detached_session_key(effective)) {
     // Built as a named local: g++ 12 destroys an aggregate temporary inside a
     // co_await expression twice.
-    LaunchInputs inputs{pipeline_->sink(true),    workspace,
-                        services_.client_version, std::move(profile),
-                        std::move(fingerprint),   std::move(codex_bin)};
+    LaunchInputs inputs{pipeline_->sink(true),
+                        workspace,
+                        services_.client_version,
+                        std::move(profile),
+                        std::move(fingerprint),
+                        std::move(codex_bin),
+                        std::move(env)};
     co_return co_await spawn_app_server_session(std::move(inputs));
   }
   connect_log()->info(
@@ -95,7 +100,7 @@ asio::awaitable<std::expected<SessionPtr, std::string>> AgentSessions::start_ses
       workspace.id, effective, codex_process_label(workspace.id, effective));
   co_return co_await ensure_workspace_session_broker(
       services_.app_data_dir, pipeline_->sink(false), workspace, services_.client_version,
-      std::move(profile), std::move(fingerprint), std::move(codex_bin), effective);
+      std::move(profile), std::move(env), std::move(fingerprint), std::move(codex_bin), effective);
 }
 
 asio::awaitable<std::expected<void, std::string>> AgentSessions::connect_workspace_inner(
@@ -148,8 +153,9 @@ asio::awaitable<std::expected<void, std::string>> AgentSessions::connect_workspa
 
   providers::ProviderProfile profile = resolved->runtime.profile;
   profile.id = resolved->effective_profile_id;
-  auto started = co_await start_session(resolved->workspace, std::move(profile), fingerprint,
-                                        resolved->settings.codex_bin);
+  auto started =
+      co_await start_session(resolved->workspace, std::move(profile), resolved->runtime.launch_env,
+                             fingerprint, resolved->settings.codex_bin);
   if (!started) co_return std::unexpected(started.error());
   if (SessionPtr displaced = registry_.insert(key, *started)) {
     if (auto closed = co_await close_app_server_session(displaced); !closed) co_return closed;
@@ -209,7 +215,7 @@ AgentSessions::session_for_workspace_command(std::optional<std::string> session_
   AgentSettingsView settings = services_.settings ? services_.settings() : AgentSettingsView{};
   providers::ProviderProfile profile = providers::default_codex_profile();
   profile.id = profile_id;
-  auto started = co_await start_session(*workspace, std::move(profile), "builtin:" + profile_id,
+  auto started = co_await start_session(*workspace, std::move(profile), {}, "builtin:" + profile_id,
                                         settings.codex_bin);
   if (!started) co_return std::unexpected(started.error());
   if (SessionPtr replaced = registry_.insert(key, *started)) {
@@ -220,7 +226,8 @@ AgentSessions::session_for_workspace_command(std::optional<std::string> session_
 
 asio::awaitable<std::expected<SessionPtr, std::string>> ensure_workspace_session_broker(
     const std::filesystem::path& app_data_dir, EventSink sink, workspaces::WorkspaceEntry workspace,
-    std::string client_version, providers::ProviderProfile profile, std::string runtime_fingerprint,
+    std::string client_version, providers::ProviderProfile profile,
+    std::map<std::string, std::string> launch_env, std::string runtime_fingerprint,
     std::optional<std::string> default_codex_bin, std::string broker_session_key) {
   connect_log()->info(
       "[zazava detached][spawn] workspace_id={} profile_id={} broker_session_key={}", workspace.id,
@@ -234,7 +241,7 @@ asio::awaitable<std::expected<SessionPtr, std::string>> ensure_workspace_session
   }
   auto paginated =
       co_await open_broker_session(*info, broker_session_key, workspace, default_codex_bin,
-                                   client_version, profile, runtime_fingerprint);
+                                   client_version, profile, runtime_fingerprint, launch_env);
   if (!paginated) co_return std::unexpected(paginated.error());
   auto session = std::make_shared<WorkspaceSession>(
       co_await asio::this_coro::executor, SessionTransport::detached, std::move(workspace),
@@ -244,6 +251,7 @@ asio::awaitable<std::expected<SessionPtr, std::string>> ensure_workspace_session
   session->client_version = std::move(client_version);
   session->profile = std::move(profile);
   session->default_codex_bin = std::move(default_codex_bin);
+  session->launch_env = std::move(launch_env);
   session->detached_event_sink = std::move(sink);
   co_await start_detached_session_stream(session);
   co_return session;

@@ -110,7 +110,8 @@ class AgentSessions {
       const std::string& workspace_id, const RouteRequest& route);
   asio::awaitable<std::expected<SessionPtr, std::string>> start_session(
       const workspaces::WorkspaceEntry& workspace, providers::ProviderProfile profile,
-      std::string fingerprint, std::optional<std::string> codex_bin);
+      std::map<std::string, std::string> env, std::string fingerprint,
+      std::optional<std::string> codex_bin);
   std::shared_ptr<AsyncMutex> connect_lock(const std::string& workspace_id);
 
   asio::any_io_executor executor_;
@@ -124,7 +125,8 @@ class AgentSessions {
 // Opens a detached session in the running workspace session broker.
 asio::awaitable<std::expected<SessionPtr, std::string>> ensure_workspace_session_broker(
     const std::filesystem::path& app_data_dir, EventSink sink, workspaces::WorkspaceEntry workspace,
-    std::string client_version, providers::ProviderProfile profile, std::string runtime_fingerprint,
+    std::string client_version, providers::ProviderProfile profile,
+    std::map<std::string, std::string> launch_env, std::string runtime_fingerprint,
     std::optional<std::string> default_codex_bin, std::string broker_session_key);
 
 }  // namespace zazava::agent

@@ -4,8 +4,6 @@
 
 #include <boost/json/object.hpp>
 
-#include "common/text/unicode_text.h"
-
 namespace zazava::agent {
 namespace {
 
@@ -20,13 +18,6 @@ std::string id_text(const boost::json::value* value) {
 const boost::json::value* member(const boost::json::value* value, std::string_view key) {
   if (value == nullptr || !value->is_object()) return nullptr;
   return value->get_object().if_contains(key);
-}
-
-std::optional<std::string> non_blank_string(const boost::json::value* value) {
-  if (value == nullptr || !value->is_string()) return std::nullopt;
-  auto trimmed = text::trim_white_space(value->get_string());
-  if (trimmed.empty()) return std::nullopt;
-  return std::string(trimmed);
 }
 
 }  // namespace
@@ -55,16 +46,6 @@ std::optional<std::uint64_t> numeric_message_id(const boost::json::value& messag
   if (id->is_uint64()) return id->get_uint64();
   if (id->is_int64() && id->get_int64() >= 0) return static_cast<std::uint64_t>(id->get_int64());
   return std::nullopt;
-}
-
-std::optional<std::string> notification_thread_id(const boost::json::value& message) {
-  const auto* params = member(&message, "params");
-  for (const auto* scope : {params, member(params, "turn"), member(params, "item")}) {
-    for (std::string_view key : {"threadId", "thread_id"}) {
-      if (auto id = non_blank_string(member(scope, key))) return id;
-    }
-  }
-  return non_blank_string(member(member(params, "thread"), "id"));
 }
 
 }  // namespace zazava::agent

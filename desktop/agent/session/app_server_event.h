@@ -1,6 +1,6 @@
 #pragma once
-// One agent message as the chat windows receive it and the event journal
-// keeps it, and small readers of agent messages.
+// Agent events as the sessions deliver them, and small readers of agent
+// messages.
 
 #include <cstdint>
 #include <functional>
@@ -11,18 +11,13 @@
 
 #include <boost/json/value.hpp>
 
-#include "common/json/record.h"
+#include "desktop/bridge/app_server_event.h"
+#include "desktop/bridge/app_server_event_journal.h"
 
 namespace zazava::agent {
 
-struct AppServerEvent {
-  std::string workspace_id;
-  std::string profile_id;
-  std::string session_key;
-  std::optional<std::uint64_t> seq;            // set by the event journal
-  std::optional<std::uint64_t> emitted_at_ms;  // set by the event journal
-  boost::json::value message;
-};
+using bridge::AppServerEvent;
+using bridge::notification_thread_id;
 
 // Where a session's readers and its connected event deliver their events.
 // An empty function is the sink of kind "none": events are dropped.
@@ -39,22 +34,4 @@ std::string_view json_str_field(const boost::json::value& value, std::string_vie
 std::string_view message_method(const boost::json::value& message);
 // A non-negative integer `id` that fits 64 bits.
 std::optional<std::uint64_t> numeric_message_id(const boost::json::value& message);
-// The thread a message is about: params.threadId/thread_id, the same inside
-// params.turn or params.item, else params.thread.id (trimmed, non-blank).
-std::optional<std::string> notification_thread_id(const boost::json::value& message);
-
 }  // namespace zazava::agent
-
-template <>
-struct zazava::json::RecordTraits<zazava::agent::AppServerEvent> {
-  using R = zazava::agent::AppServerEvent;
-  static constexpr std::string_view name = "AppServerEvent";
-  static constexpr auto fields =
-      std::tuple{field("workspaceId", &R::workspace_id).required(),
-                 field("profileId", &R::profile_id).required(),
-                 field("sessionKey", &R::session_key).required(),
-                 field("seq", &R::seq).skip_if_absent(),
-                 field("emittedAtMs", &R::emitted_at_ms).skip_if_absent(),
-                 field("message", &R::message).required()};
-  static constexpr bool positional_form = false;
-};

@@ -126,7 +126,7 @@ asio::awaitable<std::expected<SessionPtr, std::string>> spawn_app_server_session
   options.args = inputs.profile.config_args;
   options.args.emplace_back("app-server");
   process::Environment env = process::current_environment();
-  for (const auto& [name, value] : inputs.profile.env)
+  for (const auto& [name, value] : inputs.env)
     env[name] = value;
   process::set_owner_process_env(env);
   options.env = std::move(env);
@@ -159,6 +159,7 @@ asio::awaitable<std::expected<SessionPtr, std::string>> spawn_app_server_session
   session->profile = inputs.profile;
   session->client_version = inputs.client_version;
   session->default_codex_bin = inputs.default_codex_bin;
+  session->launch_env = inputs.env;
   session->stdin_pipe = std::move(*child->stdin_pipe());
   child->stdin_pipe().reset();
   asio::posix::stream_descriptor stdout_pipe = std::move(*child->stdout_pipe());

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <expected>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -37,6 +38,8 @@ struct LaunchInputs {
   providers::ProviderProfile profile;
   std::string runtime_fingerprint;
   std::optional<std::string> default_codex_bin;
+  // Added to the agent's environment (a supplier's token).
+  std::map<std::string, std::string> env;
 };
 
 // Starts the child, its two readers and the initialize/initialized

@@ -229,7 +229,8 @@ list_broker_sessions(const BrokerInfo& info) {
 asio::awaitable<std::expected<bool, std::string>> open_broker_session(
     const BrokerInfo& info, const std::string& session_key, const workspaces::WorkspaceEntry& entry,
     const std::optional<std::string>& default_codex_bin, const std::string& client_version,
-    const providers::ProviderProfile& profile, const std::string& runtime_fingerprint) {
+    const providers::ProviderProfile& profile, const std::string& runtime_fingerprint,
+    const std::map<std::string, std::string>& launch_env) {
   auto request = base_request("open", info, session_key);
   request["entry"] = json::to_value(entry);
   request["default_codex_bin"] =
@@ -237,6 +238,14 @@ asio::awaitable<std::expected<bool, std::string>> open_broker_session(
   request["client_version"] = client_version;
   request["profile"] = json::to_value(profile);
   request["runtime_fingerprint"] = runtime_fingerprint;
+  // The supplier's token for the broker's agent; over the token-checked
+  // loopback connection, never on a command line.
+  if (!launch_env.empty()) {
+    boost::json::object env;
+    for (const auto& [name, value] : launch_env)
+      env[name] = value;
+    request["launch_env"] = std::move(env);
+  }
   auto answer = co_await broker_exchange(info.port, request, kBrokerExchangeTimeout);
   if (!answer) co_return std::unexpected(answer.error());
   if (!answer->ok)
@@ -349,7 +358,7 @@ asio::awaitable<std::expected<void, std::string>> reopen_detached_session(
   auto opened = co_await open_broker_session(*session->broker_info, session->profile_id(),
                                              session->workspace(), session->default_codex_bin,
                                              session->client_version, session->profile,
-                                             session->runtime_fingerprint());
+                                             session->runtime_fingerprint(), session->launch_env);
   if (!opened) co_return std::unexpected(opened.error());
   session->paginated_history.store(*opened);
   co_await start_detached_session_stream(session);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <expected>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,7 +58,8 @@ list_broker_sessions(const BrokerInfo& info);
 asio::awaitable<std::expected<bool, std::string>> open_broker_session(
     const BrokerInfo& info, const std::string& session_key, const workspaces::WorkspaceEntry& entry,
     const std::optional<std::string>& default_codex_bin, const std::string& client_version,
-    const providers::ProviderProfile& profile, const std::string& runtime_fingerprint);
+    const providers::ProviderProfile& profile, const std::string& runtime_fingerprint,
+    const std::map<std::string, std::string>& launch_env);
 
 // The detached transports of the session operations (app_server_io.h).
 asio::awaitable<ReplyOutcome> send_detached_request(std::shared_ptr<WorkspaceSession> session,

@@ -145,12 +145,14 @@ void log_app_server_event_stage(std::string_view stage, const AppServerEvent& ev
 }
 
 AgentEventPipeline::AgentEventPipeline(asio::any_io_executor executor,
-                                       std::shared_ptr<AppEventEmitter> emitter,
-                                       AgentEventHooks hooks)
-    : executor_(std::move(executor)), emitter_(std::move(emitter)), hooks_(std::move(hooks)) {}
+                                       bridge::AppServerEventPath& path,
+                                       PersistThreadName persist_thread_name)
+    : executor_(std::move(executor)),
+      path_(path),
+      persist_thread_name_(std::move(persist_thread_name)) {}
 
 void AgentEventPipeline::handle_app_server_event(AppServerEvent event, bool attached) {
-  if (message_method(event.message) == "thread/name/updated" && hooks_.persist_thread_name) {
+  if (message_method(event.message) == "thread/name/updated" && persist_thread_name_) {
     const auto* params = member(&event.message, "params");
     std::string thread_id(text::trim_white_space(str(member(params, "threadId"))));
     std::string title(text::trim_white_space(str(member(params, "threadName"))));
@@ -160,36 +162,20 @@ void AgentEventPipeline::handle_app_server_event(AppServerEvent event, bool atta
           executor_,
           [self, event = std::move(event), attached, thread_id = std::move(thread_id),
            title = std::move(title)]() mutable -> asio::awaitable<void> {
-            auto stored =
-                co_await self->hooks_.persist_thread_name(event.workspace_id, thread_id, title);
+            auto stored = co_await self->persist_thread_name_(event.workspace_id, thread_id, title);
             if (!stored) {
               app_server_log()->warn(
                   "[thread-name] failed to persist app-server title workspace_id={} thread_id={}: "
                   "{}",
                   event.workspace_id, thread_id, stored.error());
             }
-            self->emit_app_server_event(std::move(event), attached);
+            self->path_.emit(std::move(event), attached);
           },
           asio::detached);
       return;
     }
   }
-  emit_app_server_event(std::move(event), attached);
-}
-
-void AgentEventPipeline::emit_app_server_event(AppServerEvent event, bool attached) {
-  AppServerEvent stamped = journal_.journal(std::move(event));
-  if (hooks_.track_turn_activity) hooks_.track_turn_activity(stamped);
-  if (hooks_.observe_capacity_retry) hooks_.observe_capacity_retry(stamped);
-  if (attached && hooks_.record_attached_turn_telemetry)
-    hooks_.record_attached_turn_telemetry(stamped);
-  log_app_server_event_stage("emit", stamped);
-  if (hooks_.route_dynamic_tool_call) hooks_.route_dynamic_tool_call(stamped);
-  if (!emitter_ || !emitter_->emit_to_chat_windows(kAppServerEventName, json::to_value(stamped))) {
-    app_server_log()->debug(
-        "[zazava app-server] skipped app-server event delivery because no chat window is "
-        "available");
-  }
+  path_.emit(std::move(event), attached);
 }
 
 EventSink AgentEventPipeline::sink(bool attached) {

@@ -1,7 +1,6 @@
 #pragma once
-// The road of every agent event to the chat windows: the thread-title
-// branch, the event journal, the observers, the stage log and delivery as
-// "zazava://app-server-event".
+// Agent events on their way to the chat windows: the thread-title branch in
+// front of the bridge's event path, and the stage log that the path writes.
 
 #include <expected>
 #include <functional>
@@ -14,55 +13,35 @@
 #include <boost/json/value.hpp>
 
 #include "desktop/agent/session/app_server_event.h"
-#include "desktop/agent/session/event_journal.h"
+#include "desktop/bridge/app_server_event_path.h"
 
 namespace zazava::agent {
 
-inline constexpr std::string_view kAppServerEventName = "zazava://app-server-event";
+namespace asio = boost::asio;
 
-// Delivery to the front end; the command bridge implements it.
-class AppEventEmitter {
- public:
-  virtual ~AppEventEmitter() = default;
-  // Emits to every window labelled "main" or "detached-tab-*"; false when
-  // there is no such window.
-  virtual bool emit_to_chat_windows(std::string_view event_name,
-                                    const boost::json::value& payload) = 0;
-};
-
-// Observers of other subsystems that sit on the road; each may be empty.
-struct AgentEventHooks {
-  std::function<void(const AppServerEvent&)> track_turn_activity;
-  std::function<void(const AppServerEvent&)> observe_capacity_retry;
-  std::function<void(const AppServerEvent&)> record_attached_turn_telemetry;
-  std::function<void(const AppServerEvent&)> route_dynamic_tool_call;
-  // Stores a thread title (workspace id, thread id, title).
-  std::function<asio::awaitable<std::expected<void, std::string>>(std::string, std::string,
-                                                                  std::string)>
-      persist_thread_name;
-};
-
+// The entry of every agent and synthetic event of a session into the road to
+// the chat windows (bridge::AppServerEventPath): a "thread/name/updated"
+// with a thread id and a title is emitted only after the title is stored.
 class AgentEventPipeline : public std::enable_shared_from_this<AgentEventPipeline> {
  public:
-  AgentEventPipeline(asio::any_io_executor executor, std::shared_ptr<AppEventEmitter> emitter,
-                     AgentEventHooks hooks = {});
+  // Stores a thread title (workspace id, thread id, title).
+  using PersistThreadName = std::function<asio::awaitable<std::expected<void, std::string>>(
+      std::string, std::string, std::string)>;
 
-  // Entry point of every agent and synthetic event. A "thread/name/updated"
-  // with a thread id and a title is emitted after the title is stored.
+  AgentEventPipeline(asio::any_io_executor executor, bridge::AppServerEventPath& path,
+                     PersistThreadName persist_thread_name = {});
+
+  // `attached`: the event comes from a child of this process (its turns feed
+  // this process's telemetry), not from the session broker.
   void handle_app_server_event(AppServerEvent event, bool attached);
-  // Journal, observers, stage log, delivery.
-  void emit_app_server_event(AppServerEvent event, bool attached);
 
   // The sink of kind "application handle" for a session's readers.
   EventSink sink(bool attached);
 
-  EventJournal& journal() { return journal_; }
-
  private:
   asio::any_io_executor executor_;
-  std::shared_ptr<AppEventEmitter> emitter_;
-  AgentEventHooks hooks_;
-  EventJournal journal_;
+  bridge::AppServerEventPath& path_;
+  PersistThreadName persist_thread_name_;
 };
 
 // True when the text mentions approval or permission (ASCII case ignored).
@@ -70,6 +49,7 @@ bool classify_permission_request(std::string_view text);
 
 // The one diagnostic line for selected events; "" when it does not qualify.
 std::string app_server_event_stage_line(std::string_view stage, const AppServerEvent& event);
+// The stage-log observer of the bridge's event path.
 void log_app_server_event_stage(std::string_view stage, const AppServerEvent& event);
 
 }  // namespace zazava::agent

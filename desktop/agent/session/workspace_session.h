@@ -108,6 +108,7 @@ class WorkspaceSession {
   std::string client_version;
   providers::ProviderProfile profile;
   std::optional<std::string> default_codex_bin;
+  std::map<std::string, std::string> launch_env;  // secrets: never logged
   // Where the subscription delivers the broker's events for this session.
   EventSink detached_event_sink;
   AsyncMutex reopen_lock;

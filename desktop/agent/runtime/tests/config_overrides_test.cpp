@@ -18,8 +18,8 @@ toml::table parse_item(const std::string& item) {
 }
 
 TEST(ConfigArgs, StringValuesAreQuotedSoTheAgentReadsThemBackUnchanged) {
-  for (std::string text : {"gpt-5", "del\x7f", "true", "42", "a \"quoted\" word", "back\\slash", "line\nbreak",
-                           "x = 1 # not a comment", "", "[1, 2]"}) {
+  for (std::string text : {"gpt-5", "del\x7f", "true", "42", "a \"quoted\" word", "back\\slash",
+                           "line\nbreak", "x = 1 # not a comment", "", "[1, 2]"}) {
     ConfigArgs args;
     push_config_string(args, "model", text);
     ASSERT_EQ(args.size(), 2u);
@@ -69,19 +69,21 @@ TEST(ProviderConfigOverrides, TheBearerTokenTravelsInTheEnvironmentNotOnTheComma
   providers::ProviderDefinition provider;
   provider.id = " acme ";
   provider.name = "Acme";
-  auto profile =
+  auto launch =
       apply_runtime_config_overrides(provider, supplier("s3cret"), "managed::acme::sup", "Acme");
+  const auto& profile = launch.profile;
   for (const auto& item : profile.config_args)
     EXPECT_EQ(item.find("s3cret"), std::string::npos) << item;
   EXPECT_EQ(config_arg_value(profile.config_args, "model_providers.acme.env_key"),
             "ZAZAVA_PROVIDER_TOKEN_ACME");
-  EXPECT_EQ(profile.env.at("ZAZAVA_PROVIDER_TOKEN_ACME"), "s3cret");
+  EXPECT_EQ(launch.env.at("ZAZAVA_PROVIDER_TOKEN_ACME"), "s3cret");
   EXPECT_EQ(config_arg_value(profile.config_args, "model_provider"), "acme");
   EXPECT_EQ(profile.runtime_model_provider, "acme");
 
   auto without = apply_runtime_config_overrides(provider, supplier(""), "id", "Acme");
   EXPECT_TRUE(without.env.empty());
-  EXPECT_EQ(config_arg_value(without.config_args, "model_providers.acme.env_key"), std::nullopt);
+  EXPECT_EQ(config_arg_value(without.profile.config_args, "model_providers.acme.env_key"),
+            std::nullopt);
 }
 
 TEST(ProviderConfigOverrides, ModelDefaultsFollowTheProvider) {
@@ -110,7 +112,7 @@ TEST(ProviderConfigOverrides, ModelDefaultsFollowTheProvider) {
   provider.service_tier = "fast";
   provider.disable_response_storage = true;
   provider.extra_args = {{" model ", " m2 "}, {"k", " "}, {"approval_policy", "never"}};
-  auto profile = apply_runtime_config_overrides(provider, supplier(""), "id", "P");
+  auto profile = apply_runtime_config_overrides(provider, supplier(""), "id", "P").profile;
   EXPECT_EQ(profile.model, "m1");
   EXPECT_EQ(config_arg_value(profile.config_args, "model"), "m1");
   EXPECT_EQ(config_arg_value(profile.config_args, "service_tier"), "priority");

@@ -64,7 +64,7 @@ TEST(SessionRuntime, FingerprintChangesWithEveryLaunchRelevantField) {
   std::vector<std::pair<std::string, std::function<void(SessionRuntime&)>>> changes = {
       {"model", [](SessionRuntime& r) { apply_session_model_override(r, "other"); }},
       {"provider", [](SessionRuntime& r) { r.provider_id = "p"; }},
-      {"token", [](SessionRuntime& r) { r.profile.env["T"] = "new"; }},
+      {"token", [](SessionRuntime& r) { r.launch_env["T"] = "new"; }},
       {"zelm", [](SessionRuntime& r) { r.zelm_routed = true; }},
       {"extra",
        [](SessionRuntime& r) {

@@ -61,10 +61,9 @@ class CodexSessionTest : public ::testing::Test {
     supplier.experimental_bearer_token = std::string(kToken);
     stores_->routes.suppliers.push_back(supplier);
 
-    emitter_ = std::make_shared<testing::RecordingEmitter>();
-    pipeline_ = std::make_shared<AgentEventPipeline>(runtime_.executor(), emitter_);
+    road_ = std::make_unique<testing::EventRoad>(runtime_.executor());
     sessions_ = std::make_unique<AgentSessions>(runtime_.executor(), testing::services_for(stores_),
-                                                pipeline_);
+                                                road_->pipeline);
   }
 
   void TearDown() override {
@@ -109,8 +108,8 @@ class CodexSessionTest : public ::testing::Test {
         session, "turn/start", params, TurnStartRouteContext{"fake", "local", "fake-model", {}}));
   }
 
-  std::vector<AppServerEvent> journal() {
-    return pipeline_->journal().read_after(0, kEventJournalCapacity);
+  std::vector<AppServerEvent> journal(std::uint64_t after = 0) {
+    return road_->events("w1", "managed::fake::local", after);
   }
 
   bool journal_has(std::string_view method, std::size_t count = 1) {
@@ -128,8 +127,7 @@ class CodexSessionTest : public ::testing::Test {
   testing::Runtime runtime_;
   std::unique_ptr<fx::FakeResponsesServer> server_;
   std::shared_ptr<testing::TestStores> stores_;
-  std::shared_ptr<testing::RecordingEmitter> emitter_;
-  std::shared_ptr<AgentEventPipeline> pipeline_;
+  std::unique_ptr<testing::EventRoad> road_;
   std::unique_ptr<AgentSessions> sessions_;
 };
 
@@ -190,7 +188,7 @@ TEST_F(CodexSessionTest, ConnectsStreamsATurnAndJournalsEveryNotificationInOrder
                             return message_method(e.message) == "zazava/workspace/connected";
                           }),
             1);
-  EXPECT_TRUE(eventually([&] { return emitter_->count() >= events.size(); }));
+  EXPECT_TRUE(eventually([&] { return road_->emitter.count() >= events.size(); }));
 
   // The turn's notifications arrive in the agent's order.
   std::vector<std::string> methods;
@@ -212,10 +210,9 @@ TEST_F(CodexSessionTest, ConnectsStreamsATurnAndJournalsEveryNotificationInOrder
 
   // Reading from a cursor gives the tail, in order.
   const std::uint64_t cursor = events.size() / 2;
-  auto tail = pipeline_->journal().read_after(cursor, 1000);
+  auto tail = journal(cursor);
   ASSERT_EQ(tail.size(), events.size() - cursor);
   EXPECT_EQ(tail.front().seq, cursor + 1);
-  EXPECT_EQ(pipeline_->journal().read_after(cursor, 2).size(), 2u);
 
   // The fake supplier saw the token as a bearer header.
   auto requests = server_->requests();

@@ -45,13 +45,16 @@ class Runtime {
   std::vector<std::thread> threads_;
 };
 
-class RecordingEmitter : public AppEventEmitter {
+class RecordingEmitter : public bridge::EventEmitter {
  public:
-  bool emit_to_chat_windows(std::string_view name, const boost::json::value& payload) override {
+  void emit_json(std::string_view, std::string_view) override {}
+  bridge::ChatDelivery emit_json_to_chat_windows(std::string_view name,
+                                                 std::string_view payload) override {
     std::lock_guard lock(mutex_);
-    events_.emplace_back(std::string(name), payload);
-    return true;
+    events_.emplace_back(std::string(name), std::string(payload));
+    return bridge::ChatDelivery::delivered;
   }
+  bool emit_json_to(std::string_view, std::string_view, std::string_view) override { return true; }
   std::size_t count() const {
     std::lock_guard lock(mutex_);
     return events_.size();
@@ -59,7 +62,36 @@ class RecordingEmitter : public AppEventEmitter {
 
  private:
   mutable std::mutex mutex_;
-  std::vector<std::pair<std::string, boost::json::value>> events_;
+  std::vector<std::pair<std::string, std::string>> events_;
+};
+
+// The road of agent events as the application state builds it.
+struct EventRoad {
+  explicit EventRoad(asio::any_io_executor executor)
+      : path(journal, emitter, executor, observers()),
+        pipeline(std::make_shared<AgentEventPipeline>(executor, path)) {}
+
+  static bridge::AppServerEventObservers observers() {
+    bridge::AppServerEventObservers observers;
+    observers.stage_log = log_app_server_event_stage;
+    return observers;
+  }
+
+  // Every journaled event of one session, oldest first.
+  std::vector<AppServerEvent> events(const std::string& workspace_id, const std::string& profile_id,
+                                     std::uint64_t after = 0) const {
+    bridge::AppServerEventJournalQuery query;
+    query.workspace_id = workspace_id;
+    query.profile_id = profile_id;
+    query.after_seq = after;
+    query.limit = bridge::AppServerEventJournal::kCapacity;
+    return journal.read(query).events;
+  }
+
+  bridge::AppServerEventJournal journal;
+  RecordingEmitter emitter;
+  bridge::AppServerEventPath path;
+  std::shared_ptr<AgentEventPipeline> pipeline;
 };
 
 // Polls until `condition` holds or `limit` passes.
