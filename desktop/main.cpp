@@ -1,3 +1,21 @@
-// Entry point of the desktop program; the role dispatch and the desktop run
-// live in desktop/app.
-int main() { return 0; }
+// Entry point of the desktop program: the process role is decided by the
+// first argument before anything else exists; otherwise the desktop runs.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "desktop/app/desktop_run.h"
+#include "desktop/app/process_roles.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+  const auto decision =
+      zazava::app::decide_process_entry(args, zazava::app::process_role_candidates());
+  if (decision.kind == zazava::app::EntryDecision::Kind::exit) {
+    if (!decision.error_message.empty())
+      std::fprintf(stderr, "%s\n", decision.error_message.c_str());
+    return decision.exit_status;
+  }
+  return zazava::app::run_desktop(args);
+}

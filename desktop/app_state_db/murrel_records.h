@@ -4,9 +4,13 @@
 // the Murrel runtime; their JSON form is fixed here.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <tuple>
+#include <vector>
+
+#include <boost/json/value.hpp>
 
 #include "common/json/record.h"
 
@@ -33,7 +37,7 @@ struct MurrelThreadTarget {
 };
 
 struct MurrelBindingState {
-  std::string mode;
+  std::string mode = "hiddenDefault";
   std::optional<std::string> workspace_id;
   std::optional<std::string> thread_id;
   std::optional<std::string> profile_id;
@@ -53,6 +57,34 @@ struct MurrelRuntimeStatus {
 
   bool operator==(const MurrelRuntimeStatus&) const = default;
 };
+
+struct MurrelAccessConfig {
+  std::string policy = "pairing";
+  std::vector<std::string> allow_from;
+
+  bool operator==(const MurrelAccessConfig&) const = default;
+};
+
+// The bridge's whole document (murrel_store). Pending pairings are held as
+// their JSON values, by pairing key, until the bridge gives them a record.
+struct MurrelStore {
+  std::optional<MurrelAccount> account;
+  MurrelAccessConfig access;
+  std::map<std::string, boost::json::value> pending_pairings;
+  std::string cursor;
+  std::optional<MurrelThreadTarget> hidden_thread;
+  std::optional<MurrelThreadTarget> pending_hidden_thread;
+  std::string hidden_thread_access_mode = "full-access";
+  MurrelBindingState binding;
+  MurrelRuntimeStatus status;
+
+  bool operator==(const MurrelStore&) const = default;
+};
+
+// What the bridge starts from when no document can be read.
+inline MurrelStore default_murrel_store() {
+  return {};
+}
 
 }  // namespace zazava::app_state
 
@@ -104,5 +136,30 @@ struct zazava::json::RecordTraits<zazava::app_state::MurrelRuntimeStatus> {
       field("hiddenRouteApplyPending", &R::hidden_route_apply_pending),
       field("lastSyncAt", &R::last_sync_at),
       field("lastError", &R::last_error),
+  };
+};
+
+template <>
+struct zazava::json::RecordTraits<zazava::app_state::MurrelAccessConfig> {
+  using R = zazava::app_state::MurrelAccessConfig;
+  static constexpr std::string_view name = "MurrelAccessConfig";
+  static constexpr auto fields =
+      std::tuple{field("policy", &R::policy), field("allowFrom", &R::allow_from)};
+};
+
+template <>
+struct zazava::json::RecordTraits<zazava::app_state::MurrelStore> {
+  using R = zazava::app_state::MurrelStore;
+  static constexpr std::string_view name = "MurrelStore";
+  static constexpr auto fields = std::tuple{
+      field("account", &R::account),
+      field("access", &R::access),
+      field("pendingPairings", &R::pending_pairings),
+      field("cursor", &R::cursor),
+      field("hiddenThread", &R::hidden_thread),
+      field("pendingHiddenThread", &R::pending_hidden_thread),
+      field("hiddenThreadAccessMode", &R::hidden_thread_access_mode),
+      field("binding", &R::binding),
+      field("status", &R::status),
   };
 };

@@ -17,7 +17,7 @@ namespace zazava::app_state {
 
 struct PetStore {
   bool adopted = false;
-  std::string user_id;
+  std::string user_id = "desktop-pet";  // a missing userId reads as this
   std::optional<boost::json::value> snapshot;
   std::optional<boost::json::value> persisted_record;
   std::optional<std::string> last_error;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 
 #include "desktop/settings/app_settings.h"
 
@@ -21,6 +22,8 @@ class SettingsState {
   // A copy of the current record, taken under the settings lock (held for the
   // copy alone, never across another wait).
   AppSettings current() const;
+  // The same without waiting: none when another holder has the lock now.
+  std::optional<AppSettings> try_current() const;
   // Makes `settings` current under the settings lock.
   void replace(AppSettings settings);
 

@@ -1,0 +1,255 @@
+#include "desktop/app/desktop_app.h"
+
+// g++ 12 misreads the frame of long coroutines as a new/delete mismatch.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include "common/log/log.h"
+#include "common/process/environment.h"
+#include "desktop/app/app_state_construction.h"
+#include "desktop/app/desktop_run.h"
+#include "desktop/app/run_events.h"
+#include "desktop/app/startup_bootstraps.h"
+#include "desktop/app/startup_phases.h"
+
+namespace zazava::app {
+namespace {
+
+constexpr std::string_view kMainWindowLabel = "main";
+constexpr std::string_view kUiBrowserProfileFolder = "ui-browser-profile";
+constexpr int kFatalExitStatus = 101;
+
+auto app_logger() {
+  return log::logger("zazava_lib");
+}
+
+// The page the main window shows until the front-end bridge serves the UI.
+constexpr std::string_view kPlaceholderPage =
+    "data:text/html,<!doctype html><title>Zazava</title>"
+    "<body style='margin:0;background:%23202630;color:%23e6e6e6;font:24px sans-serif;"
+    "display:flex;align-items:center;justify-content:center;height:100vh'>Zazava</body>";
+
+std::string window_event_name(platform::WindowEvent::Kind kind) {
+  switch (kind) {
+    case platform::WindowEvent::Kind::closed:
+      return "Destroyed";
+    case platform::WindowEvent::Kind::crashed:
+      return "Crashed";
+    case platform::WindowEvent::Kind::dialog_opening:
+      return "DialogOpening";
+    case platform::WindowEvent::Kind::browser_exited:
+      return "BrowserExited";
+  }
+  return "Unknown";
+}
+
+}  // namespace
+
+DesktopApp::DesktopApp(std::vector<std::string> args, platform::AppPaths paths)
+    : args_(std::move(args)), paths_(std::move(paths)), signals_(io_, SIGTERM, SIGINT) {}
+
+DesktopApp::~DesktopApp() {
+  blocking_.join();
+}
+
+std::vector<std::string> DesktopApp::window_labels() const {
+  return web_views_ ? web_views_->window_labels() : std::vector<std::string>{};
+}
+
+int DesktopApp::run() {
+  signals_.async_wait([this](const boost::system::error_code& error, int) {
+    if (!error) request_exit(0);
+  });
+  asio::co_spawn(io_, setup_app(), asio::detached);
+  io_.run();
+  return exit_status_;
+}
+
+void DesktopApp::fatal(const std::string& message) {
+  app_logger()->error("[zazava app] panic: setup failed: {}", message);
+  std::fprintf(stderr, "zazava: setup failed: %s\n", message.c_str());
+  log::flush_logs();
+  exit_status_ = kFatalExitStatus;
+  request_exit(kFatalExitStatus);
+}
+
+void DesktopApp::request_exit(std::optional<int> code) {
+  asio::post(io_, [this, code] {
+    if (exiting_) return;
+    exiting_ = true;
+    asio::co_spawn(io_, exit_sequence(code), asio::detached);
+  });
+}
+
+asio::awaitable<void> DesktopApp::exit_sequence(std::optional<int> code) {
+  log_exit_requested(code);
+  run_exit_steps(state_.get());
+  if (web_views_) co_await web_views_->shutdown();
+  log_run_loop_exit();
+  run_exit_steps(state_.get());
+  log::flush_logs();
+  if (code && exit_status_ == 0) exit_status_ = *code;
+  signals_.cancel();
+  io_.stop();
+}
+
+void DesktopApp::handle_second_instance(platform::LaunchRequest request) {
+  for (const auto& link : platform::deep_links_in(request.args)) {
+    app_logger()->info("[zazava deep-link] received url={}", link);
+  }
+  app_logger()->info("[zazava single-instance] secondary launch args=[{}] cwd={}",
+                     fmt::join(request.args, ", "), request.cwd);
+  asio::co_spawn(
+      io_,
+      [this]() -> asio::awaitable<void> {
+        auto window = web_views_ ? web_views_->find_window(kMainWindowLabel) : nullptr;
+        if (!window) {
+          app_logger()->warn(
+              "[zazava single-instance] failed to show main window: missing main window");
+          co_return;
+        }
+        if (auto shown = co_await window->show(); !shown) {
+          app_logger()->warn("[zazava single-instance] failed to show main window: {}",
+                             shown.error());
+        }
+      },
+      asio::detached);
+  auto paths = collect_open_workspace_arguments(request.args);
+  if (!paths.empty() && state_) {
+    auto pending = state_->pending_workspace_open_paths.lock();
+    for (auto& path : paths)
+      pending->push_back(std::move(path));
+  }
+}
+
+asio::awaitable<std::expected<void, std::string>> DesktopApp::create_main_window() {
+  platform::BrowserLaunchOptions options;
+  options.profile_dir = state_->data_dir / kUiBrowserProfileFolder;
+  options.browser_log_file = paths_.log_dir / "chromium.log";
+  // The UI browser opens a debugging port only when one was configured.
+  options.remote_debugging_port = state_->ui_remote_debugging_port;
+  web_views_ = std::make_unique<platform::WebViewHost>(io_.get_executor(), std::move(options));
+  web_views_->set_event_handler([this](const platform::WindowEvent& event) {
+    if (event.kind == platform::WindowEvent::Kind::closed ||
+        event.kind == platform::WindowEvent::Kind::browser_exited) {
+      log_window_event(event.label, window_event_name(event.kind));
+      // The last window gone ends the program.
+      if (!exiting_ && web_views_->window_labels().empty()) request_exit(0);
+    }
+  });
+  platform::WindowSpec spec;
+  spec.label = kMainWindowLabel;
+  spec.url = kPlaceholderPage;
+  spec.visible = false;
+  app_logger()->info(
+      "[zazava window-create] start kind=main-config label={} title=Zazava visible=false "
+      "decorations=true skip_taskbar=false focused=true",
+      spec.label);
+  auto created = co_await asio::co_spawn(web_views_->executor(), web_views_->create_window(spec),
+                                         asio::use_awaitable);
+  if (!created) co_return std::unexpected(created.error());
+  app_logger()->info("[zazava window-create] success kind=main-config label={} visible=false",
+                     spec.label);
+  co_return std::expected<void, std::string>{};
+}
+
+asio::awaitable<void> DesktopApp::setup_app() {
+  auto logger = app_logger();
+  // No prepared self-update exists until the update facility lands.
+  logger->info("[zazava app] setup start");
+
+  std::vector<std::string> command_line(args_.begin() + (args_.empty() ? 0 : 1), args_.end());
+  auto built = new_app_state({paths_.data_dir, std::nullopt, command_line});
+  if (!built) {
+    fatal(built.error());
+    co_return;
+  }
+  state_ = std::move(*built);
+
+  logger->info("[zazava startup] preload workspace open targets start");
+  spawn_open_target_preload();
+  warm_up_native_voice();
+  // A busy settings lock skips the menu sync rather than waiting.
+  if (auto settings = state_->settings.try_current()) {
+    if (auto synced = sync_explorer_context_menu(settings->windows_explorer_context_menu_enabled);
+        !synced) {
+      logger->warn("[zazava windows-shell] failed to sync explorer context menu: {}",
+                   synced.error());
+    }
+  }
+  log_startup_phase(kPhaseAfterState, window_labels());
+
+  logger->info("[zazava startup] bootstrap builtin_skills start");
+  if (auto skills = bootstrap_builtin_skills(*state_); !skills) {
+    logger->warn("[zazava builtin-skills] bootstrap failed: {}", skills.error());
+  }
+  logger->info("[zazava startup] bootstrap mobile_core start");
+  if (auto core = bootstrap_mobile_core(*state_); !core) {
+    fatal(core.error());
+    co_return;
+  }
+  log_startup_phase(kPhaseAfterMobileCore, window_labels());
+  logger->info("[zazava startup] bootstrap browser_mcp start");
+  if (auto mcp = bootstrap_browser_mcp(*state_); !mcp) {
+    fatal(mcp.error());
+    co_return;
+  }
+  log_startup_phase(kPhaseAfterBrowserMcp, window_labels());
+
+  logger->info("[zazava startup] create main window start");
+  if (process::get_env(kSkipMainWindowVariable).value_or("").empty()) {
+    if (auto window = co_await create_main_window(); !window) {
+      fatal(window.error());
+      co_return;
+    }
+  } else {
+    logger->info("[zazava startup] create main window skipped by {}", kSkipMainWindowVariable);
+  }
+  if (auto intake = bootstrap_config_import(*state_, args_); !intake) {
+    fatal(intake.error());
+    co_return;
+  }
+  log_startup_phase(kPhaseAfterMainWindow, window_labels());
+
+  logger->info("[zazava startup] bootstrap browser_host start");
+  bootstrap_browser_host(window_labels());
+  log_startup_phase(kPhaseAfterBrowserHost, window_labels());
+
+  logger->info("[zazava startup] bootstrap murrel start");
+  asio::post(blocking_, [state = state_] { bootstrap_murrel(*state); });
+  logger->info("[zazava startup] bootstrap mobile_gateway start");
+  asio::post(blocking_, [state = state_] { supervise_mobile_gateway(*state); });
+  logger->info("[zazava startup] bootstrap codex_account_gateway start");
+  asio::post(blocking_, [state = state_] { bootstrap_account_gateway(*state); });
+
+  logger->info("[zazava startup] bootstrap dynamic_island start");
+  if (auto island = bootstrap_dynamic_island(*state_); !island) {
+    fatal(island.error());
+    co_return;
+  }
+  log_startup_phase(kPhaseAfterDynamicIsland, window_labels());
+  logger->info("[zazava startup] bootstrap symphony start");
+  asio::post(blocking_, [state = state_] { bootstrap_symphony(*state); });
+  logger->info("[zazava startup] bootstrap terminal start");
+  asio::post(blocking_, [state = state_] { bootstrap_terminal(*state); });
+  logger->info("[zazava startup] setup tray start");
+  if (auto tray = setup_tray(*state_); !tray) {
+    fatal(tray.error());
+    co_return;
+  }
+  log_startup_phase(kPhaseSetupComplete, window_labels());
+  logger->info("[zazava app] setup complete");
+  log::flush_logs();
+}
+
+}  // namespace zazava::app

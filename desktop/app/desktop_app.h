@@ -1,0 +1,75 @@
+#pragma once
+
+// The running desktop application: its event loop, the UI browser, the
+// application state and the shell layers. desktop_run.cpp drives it.
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop/app/app_state.h"
+#include "desktop/platform/app_paths.h"
+#include "desktop/platform/shell_integration.h"
+#include "desktop/platform/single_instance.h"
+#include "desktop/platform/web_view_host.h"
+
+namespace zazava::app {
+
+namespace asio = boost::asio;
+
+// The shell layers, in the order the run adds them.
+struct ShellPlugins {
+  std::optional<platform::PrimaryInstance> single_instance;
+  std::unique_ptr<platform::DeepLinks> deep_links;
+  std::unique_ptr<platform::Autostart> autostart;
+  std::unique_ptr<platform::Dialogs> dialogs;
+  std::unique_ptr<platform::Notifier> notifications;
+  std::unique_ptr<platform::Opener> opener;
+  std::unique_ptr<platform::ProcessControl> process_control;
+};
+
+class DesktopApp {
+ public:
+  DesktopApp(std::vector<std::string> args, platform::AppPaths paths);
+  ~DesktopApp();
+
+  ShellPlugins& plugins() { return plugins_; }
+  asio::io_context& io() { return io_; }
+
+  // Runs the setup hook, then the loop until the exit has been handled;
+  // returns the exit status.
+  int run();
+  // Asks the loop to end (any thread): exit request, exit steps, browser
+  // closed, loop exit, exit steps again.
+  void request_exit(std::optional<int> code);
+  // A second launch handed over its arguments.
+  void handle_second_instance(platform::LaunchRequest request);
+
+  std::shared_ptr<AppState> state() const { return state_; }
+  std::vector<std::string> window_labels() const;
+
+ private:
+  asio::awaitable<void> setup_app();
+  asio::awaitable<std::expected<void, std::string>> create_main_window();
+  asio::awaitable<void> exit_sequence(std::optional<int> code);
+  void fatal(const std::string& message);
+
+  std::vector<std::string> args_;
+  platform::AppPaths paths_;
+  asio::io_context io_;
+  asio::thread_pool blocking_{2};
+  asio::signal_set signals_;
+  ShellPlugins plugins_;
+  std::unique_ptr<platform::WebViewHost> web_views_;
+  std::shared_ptr<AppState> state_;
+  bool exiting_ = false;
+  int exit_status_ = 0;
+};
+
+}  // namespace zazava::app

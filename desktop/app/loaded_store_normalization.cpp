@@ -1,0 +1,239 @@
+#include "desktop/app/loaded_store_normalization.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+
+#include "common/text/unicode_text.h"
+#include "common/util/clock.h"
+#include "desktop/app_state_db/account_gateway_store_record.h"
+
+namespace zazava::app {
+namespace {
+
+using app_state::kManagedGatewayProviderId;
+using app_state::kManagedGatewaySupplierId;
+
+constexpr std::array<std::string_view, 4> kManagedGatewayLabels = {
+    "内置网关", "内置账号网关", "Codex Account Gateway", "Built-in Account Gateway"};
+
+bool equals_ascii_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && text::to_ascii_lower(a) == text::to_ascii_lower(b);
+}
+
+std::optional<std::string> trimmed_or_none(const std::optional<std::string>& value) {
+  if (!value) return std::nullopt;
+  return text::trim_to_optional(std::string_view(*value));
+}
+
+bool is_blank_string_member(const boost::json::object& object, std::string_view key) {
+  const auto* value = object.if_contains(key);
+  return !value || !value->is_string() ||
+         text::trim_white_space(std::string_view(value->as_string())).empty();
+}
+
+}  // namespace
+
+bool is_managed_gateway_label(std::string_view label) {
+  std::string_view trimmed = text::trim_white_space(label);
+  return std::ranges::find(kManagedGatewayLabels, trimmed) != kManagedGatewayLabels.end();
+}
+
+void remove_managed_gateway_suppliers(std::vector<app_state::SupplierDefinition>& suppliers) {
+  std::erase_if(suppliers, [](const app_state::SupplierDefinition& supplier) {
+    return text::trim_white_space(supplier.id) == kManagedGatewaySupplierId ||
+           is_managed_gateway_label(supplier.name);
+  });
+}
+
+bool is_not_managed_gateway_provider(const app_state::ProviderDefinition& provider) {
+  std::string_view id = text::trim_white_space(provider.id);
+  std::string_view name = text::trim_white_space(provider.name);
+  return !(id == kManagedGatewayProviderId ||
+           equals_ascii_ignoring_case(id, kAccountGatewayProviderLabel) ||
+           equals_ascii_ignoring_case(name, kAccountGatewayProviderLabel));
+}
+
+bool is_valid_mcp_server_id(std::string_view name) {
+  if (name.empty()) return false;
+  return std::ranges::all_of(name, [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-';
+  });
+}
+
+std::optional<std::string> parse_mcp_transport_kind(std::string_view kind) {
+  std::string lowered = text::to_ascii_lower(text::trim_white_space(kind));
+  if (lowered == "http" || lowered == "streamable_http" || lowered == "streamable-http") {
+    return "http";
+  }
+  if (lowered == "stdio") return "stdio";
+  return std::nullopt;
+}
+
+std::optional<std::string> infer_mcp_transport_kind(const boost::json::object& config) {
+  if (!is_blank_string_member(config, "url")) return "http";
+  if (!is_blank_string_member(config, "command")) return "stdio";
+  return std::nullopt;
+}
+
+// The least form of the MCP config normalisation: the agent set-up code
+// owns the full rules.
+std::expected<boost::json::object, std::string> normalize_mcp_server_config(
+    boost::json::object config, bool enabled) {
+  if (config.contains("bearer_token")) {
+    return std::unexpected(std::string("bearer_token is not supported; use bearer_token_env_var"));
+  }
+  if (!config.contains("enabled")) config["enabled"] = enabled;
+  return config;
+}
+
+app_state::McpServerStore normalize_loaded_mcp_server_store(app_state::McpServerStore store) {
+  app_state::McpServerStore result;
+  result.version = 1;
+  result.updated_at = store.updated_at;
+  std::set<std::string, std::less<>> seen;
+  for (auto& entry : store.servers) {
+    std::string name(text::trim_white_space(entry.name));
+    if (name.empty() || !is_valid_mcp_server_id(name)) continue;
+    if (name == kBuiltinDevtoolsMcpServerName) continue;
+    if (!seen.insert(text::to_ascii_lower(name)).second) continue;
+    const auto* enabled_member = entry.config.if_contains("enabled");
+    bool enabled = enabled_member && enabled_member->is_bool() ? enabled_member->as_bool() : true;
+    auto config = normalize_mcp_server_config(std::move(entry.config), enabled);
+    if (!config) continue;
+    std::optional<std::string> transport = infer_mcp_transport_kind(*config);
+    if (!transport && entry.transport_kind)
+      transport = parse_mcp_transport_kind(*entry.transport_kind);
+    app_state::McpServerEntry rebuilt;
+    rebuilt.name = std::move(name);
+    rebuilt.display_name = trimmed_or_none(entry.display_name);
+    rebuilt.description = trimmed_or_none(entry.description);
+    rebuilt.transport_kind = std::move(transport);
+    rebuilt.config = std::move(*config);
+    rebuilt.created_at = entry.created_at;
+    rebuilt.updated_at = entry.updated_at;
+    result.servers.push_back(std::move(rebuilt));
+  }
+  return result;
+}
+
+std::vector<app_state::ThreadRoutingEntry> derive_thread_routes_from_workspaces(
+    const WorkspaceMap& workspaces, const std::vector<app_state::ProviderDefinition>& providers) {
+  std::unordered_map<std::string, std::string> default_supplier;
+  std::unordered_map<std::string, std::pair<std::string, std::string>> by_label;
+  for (const auto& provider : providers) {
+    if (!provider.default_supplier_id) continue;
+    default_supplier[provider.id] = *provider.default_supplier_id;
+    by_label[provider.id] = {provider.id, *provider.default_supplier_id};
+    by_label[provider.name] = {provider.id, *provider.default_supplier_id};
+  }
+  const std::pair<std::string, std::string> managed{std::string(kManagedGatewayProviderId),
+                                                    std::string(kManagedGatewaySupplierId)};
+  by_label[std::string(kManagedGatewayProviderId)] = managed;
+  by_label[std::string(kAccountGatewayProviderLabel)] = managed;
+
+  std::vector<app_state::ThreadRoutingEntry> routes;
+  std::set<std::string> route_keys;
+  const std::uint64_t now = now_ms();
+  auto add_route = [&](const std::string& workspace_id, const std::string& thread_id,
+                       const std::string& provider_id, const std::string& supplier_id,
+                       std::uint64_t updated_at) {
+    if (!route_keys.insert(workspace_id + "::" + thread_id).second) return;
+    app_state::ThreadRoutingEntry route;
+    route.thread_id = thread_id;
+    route.workspace_id = workspace_id;
+    route.provider_id = provider_id;
+    route.supplier_id = supplier_id;
+    route.updated_at = updated_at;
+    routes.push_back(std::move(route));
+  };
+  for (const auto& [id, workspace] : workspaces) {
+    for (const auto& preference : workspace.thread_profile_preferences) {
+      if (preference.profile_id == kDefaultProfileId) continue;
+      auto supplier = default_supplier.find(preference.profile_id);
+      if (supplier == default_supplier.end()) continue;
+      add_route(workspace.id, preference.thread_id, preference.profile_id, supplier->second, now);
+    }
+    for (const auto& thread : workspace.imported_threads) {
+      if (!thread.model_provider) continue;
+      auto label = by_label.find(*thread.model_provider);
+      if (label == by_label.end()) continue;
+      add_route(workspace.id, thread.thread_id, label->second.first, label->second.second,
+                thread.updated_at);
+    }
+  }
+  return routes;
+}
+
+bool prune_stale_store_references(WorkspaceMap& workspaces,
+                                  const std::set<std::string, std::less<>>& known_provider_ids) {
+  bool changed = false;
+  auto known = [&](const std::string& id) {
+    return id == kDefaultProfileId || known_provider_ids.contains(id);
+  };
+  for (auto& [id, workspace] : workspaces) {
+    if (workspace.default_profile_id && !known(*workspace.default_profile_id)) {
+      workspace.default_profile_id.reset();
+      changed = true;
+    }
+    auto removed = std::erase_if(workspace.thread_profile_preferences, [&](const auto& preference) {
+      return !known(preference.profile_id);
+    });
+    if (removed > 0) changed = true;
+  }
+  return changed;
+}
+
+std::set<std::string, std::less<>> collect_known_provider_ids(
+    const app_state::ProviderStore& store) {
+  std::set<std::string, std::less<>> ids;
+  for (const auto& provider : store.providers)
+    ids.insert(provider.id);
+  ids.insert(std::string(kManagedGatewayProviderId));
+  return ids;
+}
+
+std::set<std::string, std::less<>> collect_known_supplier_ids(
+    const app_state::SupplierStore& store) {
+  std::set<std::string, std::less<>> ids;
+  for (const auto& supplier : store.suppliers)
+    ids.insert(supplier.id);
+  ids.insert(std::string(kManagedGatewaySupplierId));
+  return ids;
+}
+
+std::optional<std::string> skill_override_entry(const std::optional<std::string>& path,
+                                                const std::optional<std::string>& name) {
+  auto trimmed_path = trimmed_or_none(path);
+  auto trimmed_name = trimmed_or_none(name);
+  if (trimmed_path && !trimmed_name) {
+    std::string key = text::to_ascii_lower(*trimmed_path);
+    std::ranges::replace(key, '\\', '/');
+    return "path:" + key;
+  }
+  if (trimmed_name && !trimmed_path) return "name:" + text::to_ascii_lower(*trimmed_name);
+  return std::nullopt;
+}
+
+std::optional<app_state::WorkspaceSkillSettings> normalize_workspace_skill_settings(
+    app_state::WorkspaceSkillSettings settings) {
+  std::string workspace_id(text::trim_white_space(settings.workspace_id));
+  if (workspace_id.empty()) return std::nullopt;
+  settings.workspace_id = std::move(workspace_id);
+  std::vector<app_state::SkillSettingEntry> kept;
+  std::set<std::string> seen;
+  for (auto it = settings.entries.rbegin(); it != settings.entries.rend(); ++it) {
+    app_state::SkillSettingEntry entry = std::move(*it);
+    entry.path = trimmed_or_none(entry.path);
+    entry.name = trimmed_or_none(entry.name);
+    auto key = skill_override_entry(entry.path, entry.name);
+    if (!key || !seen.insert(*key).second) continue;
+    kept.push_back(std::move(entry));
+  }
+  std::ranges::reverse(kept);
+  settings.entries = std::move(kept);
+  return settings;
+}
+
+}  // namespace zazava::app

@@ -1,0 +1,66 @@
+#pragma once
+
+// Repairs of stores as they are loaded at start-up, before any command sees
+// them: managed account-gateway copies dropped, MCP servers rebuilt, thread
+// routes derived from workspace data, stale provider references pruned, and
+// skill overrides de-duplicated.
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/json/object.hpp>
+
+#include "desktop/app_state_db/answer_records.h"
+#include "desktop/app_state_db/mcp_server_store_record.h"
+#include "desktop/app_state_db/provider_records.h"
+#include "desktop/app_state_db/thread_store_records.h"
+
+namespace zazava::app {
+
+inline constexpr std::string_view kDefaultProfileId = "__default__";
+inline constexpr std::string_view kAccountGatewayProviderLabel = "accountgateway";
+inline constexpr std::string_view kBuiltinDevtoolsMcpServerName = "zazava-devtools";
+
+using WorkspaceMap = std::map<std::string, app_state::WorkspaceEntry>;
+
+// True for one of the managed gateway's fixed display labels (trimmed).
+bool is_managed_gateway_label(std::string_view label);
+
+void remove_managed_gateway_suppliers(std::vector<app_state::SupplierDefinition>& suppliers);
+bool is_not_managed_gateway_provider(const app_state::ProviderDefinition& provider);
+
+// MCP server helpers of the agent set-up code, in the form start-up needs.
+bool is_valid_mcp_server_id(std::string_view name);
+std::optional<std::string> parse_mcp_transport_kind(std::string_view kind);
+std::optional<std::string> infer_mcp_transport_kind(const boost::json::object& config);
+std::expected<boost::json::object, std::string> normalize_mcp_server_config(
+    boost::json::object config, bool enabled);
+
+app_state::McpServerStore normalize_loaded_mcp_server_store(app_state::McpServerStore store);
+
+std::vector<app_state::ThreadRoutingEntry> derive_thread_routes_from_workspaces(
+    const WorkspaceMap& workspaces, const std::vector<app_state::ProviderDefinition>& providers);
+
+// Clears references to providers not in `known_provider_ids`; true when
+// anything changed.
+bool prune_stale_store_references(WorkspaceMap& workspaces,
+                                  const std::set<std::string, std::less<>>& known_provider_ids);
+
+std::set<std::string, std::less<>> collect_known_provider_ids(
+    const app_state::ProviderStore& store);
+std::set<std::string, std::less<>> collect_known_supplier_ids(
+    const app_state::SupplierStore& store);
+
+// The selector key of a skill override: "path:..." or "name:...", or none.
+std::optional<std::string> skill_override_entry(const std::optional<std::string>& path,
+                                                const std::optional<std::string>& name);
+
+// None when the record is to be dropped (blank workspace id).
+std::optional<app_state::WorkspaceSkillSettings> normalize_workspace_skill_settings(
+    app_state::WorkspaceSkillSettings settings);
+
+}  // namespace zazava::app

@@ -1,0 +1,38 @@
+#pragma once
+
+// The start-up bootstraps the setup hook runs, in its order. Those of
+// subsystems that are not built yet are their least form: they log that
+// they ran and return, and the subsystem's own code fills them in.
+
+#include <expected>
+#include <string>
+#include <vector>
+
+namespace zazava::app {
+
+struct AppState;
+
+// Open-in targets, voice warm-up, Explorer (file manager) menu.
+void spawn_open_target_preload();
+void warm_up_native_voice();
+std::expected<void, std::string> sync_explorer_context_menu(bool enabled);
+
+std::expected<void, std::string> bootstrap_builtin_skills(AppState& state);
+std::expected<void, std::string> bootstrap_mobile_core(AppState& state);
+std::expected<void, std::string> bootstrap_browser_mcp(AppState& state);
+// Registers the intake of configuration-import links and queues those the
+// program was started with.
+std::expected<void, std::string> bootstrap_config_import(AppState& state,
+                                                         const std::vector<std::string>& args);
+// Reports whether the hidden browser MCP host window exists.
+void bootstrap_browser_host(const std::vector<std::string>& window_labels);
+
+void bootstrap_murrel(AppState& state);
+void supervise_mobile_gateway(AppState& state);
+void bootstrap_account_gateway(AppState& state);
+std::expected<void, std::string> bootstrap_dynamic_island(AppState& state);
+void bootstrap_symphony(AppState& state);
+void bootstrap_terminal(AppState& state);
+std::expected<void, std::string> setup_tray(AppState& state);
+
+}  // namespace zazava::app
