@@ -13,6 +13,8 @@ from the environment variable FAKE_APP_SERVER_MODE:
                 (default 100000) notifications `bench/tick` as fast as it can
   exit-after-initialize  answers `initialize`, then exits with status 3
   initialize-only  answers `initialize`, then nothing more
+  replay        like echo, and after `initialized` writes the lines of the file
+                FAKE_APP_SERVER_LINES verbatim (bytes as they are)
   noisy         like echo, and after `initialized` writes a line that is no
                 JSON, a blank line and one line on stderr
 
@@ -64,6 +66,11 @@ def main():
                 return 3
         elif method == "initialized" and mode == "flood":
             flood(int(os.environ.get("FAKE_APP_SERVER_COUNT", "100000")))
+        elif method == "initialized" and mode == "replay":
+            with open(os.environ["FAKE_APP_SERVER_LINES"], "rb") as lines:
+                sys.stdout.flush()
+                sys.stdout.buffer.write(lines.read())
+                sys.stdout.buffer.flush()
         elif method == "initialized" and mode == "noisy":
             sys.stdout.write("this is not json\n   \n")
             sys.stdout.flush()
