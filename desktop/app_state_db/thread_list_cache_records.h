@@ -63,19 +63,20 @@ template <>
 struct zazava::json::RecordTraits<zazava::app_state::ThreadListCacheThread> {
   using R = zazava::app_state::ThreadListCacheThread;
   static constexpr std::string_view name = "ThreadListCacheThread";
+  static constexpr bool positional_form = false;
   static constexpr auto fields = std::tuple{
-      field("id", &R::id),
-      field("preview", &R::preview),
+      field("id", &R::id).required(),
+      field("preview", &R::preview).required(),
       field("messageCount", &R::message_count),
       field("userMessageCount", &R::user_message_count),
       field("lastMessagePreview", &R::last_message_preview),
       field("lastMessageRole", &R::last_message_role),
-      field("createdAt", &R::created_at),
-      field("updatedAt", &R::updated_at),
-      field("cwd", &R::cwd),
+      field("createdAt", &R::created_at).required(),
+      field("updatedAt", &R::updated_at).required(),
+      field("cwd", &R::cwd).required(),
       field("path", &R::path),
       field("name", &R::name),
-      field("statusType", &R::status_type),
+      field("statusType", &R::status_type).required(),
       field("modelProvider", &R::model_provider),
       field("preferredProfileId", &R::preferred_profile_id),
       field("providerId", &R::provider_id),
@@ -93,10 +94,10 @@ template <>
 struct zazava::json::RecordTraits<zazava::app_state::ThreadListCacheEntry> {
   using R = zazava::app_state::ThreadListCacheEntry;
   static constexpr std::string_view name = "ThreadListCacheEntry";
+  static constexpr bool positional_form = false;
   static constexpr auto fields =
       std::tuple{field("workspaceId", &R::workspace_id).required(),
-                 field("updatedAt", &R::updated_at).required(),
-                 field("threads", &R::threads)};
+                 field("updatedAt", &R::updated_at).required(), field("threads", &R::threads)};
 };
 
 template <>
