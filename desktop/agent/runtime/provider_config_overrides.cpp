@@ -51,7 +51,7 @@ std::string provider_token_env_name(std::string_view provider_id) {
 }
 
 void provider_model_config_overrides(ConfigArgs& args,
-                                     const providers::ProviderDefinition& provider) {
+                                     const app_state::ProviderDefinition& provider) {
   if (!blank(provider.model)) push_config_string(args, "model", *provider.model);
   if (!blank(provider.model_reasoning_effort)) {
     push_config_string(args, "model_reasoning_effort", *provider.model_reasoning_effort);
@@ -87,19 +87,19 @@ void provider_model_config_overrides(ConfigArgs& args,
   }
 }
 
-LaunchProfile apply_runtime_config_overrides(const providers::ProviderDefinition& provider,
-                                             const providers::SupplierDefinition& supplier,
+LaunchProfile apply_runtime_config_overrides(const app_state::ProviderDefinition& provider,
+                                             const app_state::SupplierDefinition& supplier,
                                              std::string profile_id,
                                              std::string_view display_name) {
   std::optional<std::string> model = text::trim_to_optional(
       provider.model ? std::optional<std::string_view>(*provider.model) : std::nullopt);
-  providers::ProviderDefinition working = provider;
+  app_state::ProviderDefinition working = provider;
   working.model = model;
   const std::string id(text::trim_white_space(provider.id));
   const std::string prefix = fmt::format("model_providers.{}.", id);
 
   LaunchProfile launch;
-  providers::ProviderProfile& profile = launch.profile;
+  settings::ProviderProfile& profile = launch.profile;
   profile.id = std::move(profile_id);
   profile.label = provider.name;
   profile.description = provider.description;
@@ -126,8 +126,8 @@ LaunchProfile apply_runtime_config_overrides(const providers::ProviderDefinition
   return launch;
 }
 
-SessionRuntime build_managed_gateway_runtime(const providers::SupplierDefinition& supplier) {
-  providers::ProviderDefinition provider;
+SessionRuntime build_managed_gateway_runtime(const app_state::SupplierDefinition& supplier) {
+  app_state::ProviderDefinition provider;
   provider.id = std::string(kManagedGatewayProviderId);
   provider.name = "AccountGateway";
   provider.description = "Managed by Zazava Account Gateway.";

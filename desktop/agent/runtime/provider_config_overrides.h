@@ -10,7 +10,8 @@
 
 #include "desktop/agent/runtime/config_args.h"
 #include "desktop/agent/runtime/session_runtime.h"
-#include "desktop/providers/provider_records.h"
+#include "desktop/app_state_db/provider_records.h"
+#include "desktop/settings/provider_profile.h"
 
 namespace zazava::agent {
 
@@ -29,19 +30,19 @@ std::string provider_token_env_name(std::string_view provider_id);
 // service tier, context window, auto-compaction limit, response storage,
 // extra arguments).
 void provider_model_config_overrides(ConfigArgs& args,
-                                     const providers::ProviderDefinition& provider);
+                                     const app_state::ProviderDefinition& provider);
 
 // The launch profile of a provider served through a supplier, and the
 // environment the agent needs with it (the supplier's token).
 struct LaunchProfile {
-  providers::ProviderProfile profile;
+  settings::ProviderProfile profile;
   std::map<std::string, std::string> env;
 };
-LaunchProfile apply_runtime_config_overrides(const providers::ProviderDefinition& provider,
-                                             const providers::SupplierDefinition& supplier,
+LaunchProfile apply_runtime_config_overrides(const app_state::ProviderDefinition& provider,
+                                             const app_state::SupplierDefinition& supplier,
                                              std::string profile_id, std::string_view display_name);
 
 // The session runtime of the managed account gateway.
-SessionRuntime build_managed_gateway_runtime(const providers::SupplierDefinition& supplier);
+SessionRuntime build_managed_gateway_runtime(const app_state::SupplierDefinition& supplier);
 
 }  // namespace zazava::agent

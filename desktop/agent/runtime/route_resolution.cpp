@@ -26,14 +26,14 @@ std::expected<SessionRuntime, std::string> resolve_session_route(
     }
     SessionRuntime runtime;
     runtime.route_key = std::string(kDefaultProfileId);
-    runtime.profile = providers::default_codex_profile();
+    runtime.profile = default_codex_profile();
     runtime.real_provider_override = "codex";
     return runtime;
   }
   if (id.empty() || id == kDefaultProfileId) {
     SessionRuntime runtime;
     runtime.route_key = std::string(kDefaultProfileId);
-    runtime.profile = providers::default_codex_profile();
+    runtime.profile = default_codex_profile();
     return runtime;
   }
   for (const auto& provider : stores.providers) {
@@ -41,7 +41,7 @@ std::expected<SessionRuntime, std::string> resolve_session_route(
     std::optional<std::string> wanted = trimmed(supplier_id);
     if (!wanted) wanted = trimmed(provider.default_supplier_id);
     if (!wanted) return std::unexpected(fmt::format("provider {} has no supplier", id));
-    const providers::SupplierDefinition* supplier = nullptr;
+    const app_state::SupplierDefinition* supplier = nullptr;
     for (const auto& candidate : stores.suppliers) {
       if (candidate.id == *wanted) supplier = &candidate;
     }

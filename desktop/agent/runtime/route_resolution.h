@@ -10,14 +10,15 @@
 #include <vector>
 
 #include "desktop/agent/runtime/session_runtime.h"
-#include "desktop/providers/provider_records.h"
+#include "desktop/app_state_db/provider_records.h"
+#include "desktop/settings/provider_profile.h"
 
 namespace zazava::agent {
 
 struct RouteStores {
-  std::vector<providers::ProviderProfile> launch_profiles;  // the settings' providerProfiles
-  std::vector<providers::ProviderDefinition> providers;
-  std::vector<providers::SupplierDefinition> suppliers;
+  std::vector<settings::ProviderProfile> launch_profiles;  // the settings' providerProfiles
+  std::vector<app_state::ProviderDefinition> providers;
+  std::vector<app_state::SupplierDefinition> suppliers;
 };
 
 std::expected<SessionRuntime, std::string> resolve_session_route(

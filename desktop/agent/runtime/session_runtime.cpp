@@ -99,6 +99,14 @@ std::uint64_t siphash13(std::string_view bytes) {
   return v0 ^ v1 ^ v2 ^ v3;
 }
 
+settings::ProviderProfile default_codex_profile() {
+  settings::ProviderProfile profile;
+  profile.id = "__default__";
+  profile.label = "Default Codex";
+  profile.description = "Use the plain codex runtime without imported launcher overrides.";
+  return profile;
+}
+
 std::optional<std::filesystem::path> resolve_codex_home() {
   if (auto home = process::get_env("CODEX_HOME"); home && !home->empty()) return *home;
   if (auto home = process::get_env("HOME"); home && !home->empty()) {

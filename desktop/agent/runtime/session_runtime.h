@@ -10,19 +10,20 @@
 #include <string_view>
 #include <vector>
 
-#include "desktop/providers/provider_records.h"
+#include "desktop/app_state_db/provider_records.h"
+#include "desktop/settings/provider_profile.h"
 
 namespace zazava::agent {
 
 struct SessionRuntime {
   // "__default__", a settings launch profile's id, or "managed::P::S".
   std::string route_key;
-  providers::ProviderProfile profile;
+  settings::ProviderProfile profile;
   // Variables added to the agent's environment. Secrets the agent needs (a
   // supplier's bearer token, named by the provider's `env_key`) travel here,
   // never on the command line where other users could read them.
   std::map<std::string, std::string> launch_env;
-  std::vector<providers::ProviderExtraArg> extra_args;
+  std::vector<app_state::ProviderExtraArg> extra_args;
   std::optional<std::string> provider_id;
   std::optional<std::string> supplier_id;
   std::optional<std::string> real_provider_override;
@@ -42,6 +43,9 @@ struct CodexConfigDefaults {
   std::optional<std::string> model;
   std::optional<std::string> model_reasoning_effort;
 };
+
+// The built-in launch profile of the plain codex runtime ("__default__").
+settings::ProviderProfile default_codex_profile();
 
 // The agent's data folder: CODEX_HOME, else $HOME/.codex.
 std::optional<std::filesystem::path> resolve_codex_home();

@@ -77,7 +77,7 @@ AgentSessions::resolve_route(const std::string& workspace_id, const RouteRequest
 }
 
 asio::awaitable<std::expected<SessionPtr, std::string>> AgentSessions::start_session(
-    const workspaces::WorkspaceEntry& workspace, providers::ProviderProfile profile,
+    const app_state::WorkspaceEntry& workspace, settings::ProviderProfile profile,
     std::map<std::string, std::string> env, std::string fingerprint,
     std::optional<std::string> codex_bin) {
   const std::string effective = profile.id;
@@ -151,7 +151,7 @@ asio::awaitable<std::expected<void, std::string>> AgentSessions::connect_workspa
     }
   }
 
-  providers::ProviderProfile profile = resolved->runtime.profile;
+  settings::ProviderProfile profile = resolved->runtime.profile;
   profile.id = resolved->effective_profile_id;
   auto started =
       co_await start_session(resolved->workspace, std::move(profile), resolved->runtime.launch_env,
@@ -213,7 +213,7 @@ AgentSessions::session_for_workspace_command(std::optional<std::string> session_
   auto workspace = services_.find_workspace(workspace_id);
   if (!workspace) co_return std::unexpected(std::string("workspace not found"));
   AgentSettingsView settings = services_.settings ? services_.settings() : AgentSettingsView{};
-  providers::ProviderProfile profile = providers::default_codex_profile();
+  settings::ProviderProfile profile = default_codex_profile();
   profile.id = profile_id;
   auto started = co_await start_session(*workspace, std::move(profile), {}, "builtin:" + profile_id,
                                         settings.codex_bin);
@@ -225,8 +225,8 @@ AgentSessions::session_for_workspace_command(std::optional<std::string> session_
 }
 
 asio::awaitable<std::expected<SessionPtr, std::string>> ensure_workspace_session_broker(
-    const std::filesystem::path& app_data_dir, EventSink sink, workspaces::WorkspaceEntry workspace,
-    std::string client_version, providers::ProviderProfile profile,
+    const std::filesystem::path& app_data_dir, EventSink sink, app_state::WorkspaceEntry workspace,
+    std::string client_version, settings::ProviderProfile profile,
     std::map<std::string, std::string> launch_env, std::string runtime_fingerprint,
     std::optional<std::string> default_codex_bin, std::string broker_session_key) {
   connect_log()->info(

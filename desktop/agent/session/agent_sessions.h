@@ -17,10 +17,11 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "desktop/agent/runtime/session_runtime.h"
+#include "desktop/agent/runtime/thread_route_rules.h"
 #include "desktop/agent/session/app_server_io.h"
 #include "desktop/agent/session/async_primitives.h"
 #include "desktop/agent/session/event_pipeline.h"
-#include "desktop/workspaces/workspace_entry.h"
+#include "desktop/app_state_db/answer_records.h"
 
 namespace zazava::agent {
 
@@ -40,15 +41,25 @@ struct RouteRequest {
 
 // What connecting needs of the rest of the program.
 struct AgentSessionServices {
-  std::function<std::optional<workspaces::WorkspaceEntry>(std::string_view)> find_workspace;
+  std::function<std::optional<app_state::WorkspaceEntry>(std::string_view)> find_workspace;
   std::function<AgentSettingsView()> settings;
   // Resolves the route of a resolved profile id and prepares it (account
   // gateway, Zelm, model catalog): the runtime a session starts with.
   std::function<asio::awaitable<std::expected<SessionRuntime, std::string>>(
-      const workspaces::WorkspaceEntry&, std::string profile_id,
+      const app_state::WorkspaceEntry&, std::string profile_id,
       std::optional<std::string> supplier_id, std::optional<std::string> real_provider_override)>
       build_route;
   std::string client_version;
+  // The thread routing store's routes, and the chat tabs last reported.
+  std::function<std::vector<ThreadRoutingEntry>()> thread_routes;
+  std::function<std::vector<LiveChatTabRef>()> live_chat_tabs;
+  // Reads of the thread's `workspace_threads` row (route columns, service tier).
+  std::function<std::expected<std::optional<PersistedThreadRoute>, std::string>(std::string_view,
+                                                                                std::string_view)>
+      load_thread_runtime_route;
+  std::function<std::expected<std::optional<std::string>, std::string>(std::string_view,
+                                                                       std::string_view)>
+      load_thread_service_tier;
   // The folder that holds the broker's info file.
   std::filesystem::path app_data_dir;
 };
@@ -90,6 +101,39 @@ class AgentSessions {
       std::optional<std::string> session_profile_id, std::string workspace_id);
   SessionPtr lookup_session_by_key(std::string_view key) const { return registry_.find(key); }
 
+  // --- threads ---------------------------------------------------------
+  // The session of a thread: its persisted route when the request agrees
+  // with it, the session of the chat tab that shows it, else the request's
+  // own route. Never connects.
+  asio::awaitable<std::expected<SessionPtr, std::string>> resolve_thread_session(
+      std::string workspace_id, std::string thread_id, RouteRequest route);
+  // The same, connecting the workspace when needed.
+  asio::awaitable<std::expected<SessionPtr, std::string>> resolve_thread_session_connected(
+      std::string workspace_id, std::string thread_id, RouteRequest route);
+  // resolve_thread_session, reconnecting only when the session found is dead.
+  asio::awaitable<std::expected<SessionPtr, std::string>> session_for_thread_history(
+      std::string workspace_id, std::string thread_id, RouteRequest route);
+  std::optional<std::string> resolve_tab_session_key(
+      std::string_view workspace_id, std::string_view thread_id,
+      const std::optional<std::string>& explicit_key) const;
+  std::optional<ThreadRoutingEntry> load_persisted_thread_route(std::string_view workspace_id,
+                                                                std::string_view thread_id) const;
+  std::optional<std::string> resolve_thread_service_tier(
+      std::string_view workspace_id, std::string_view thread_id,
+      const std::optional<ThreadRoutingEntry>& entry) const;
+  std::expected<std::string, std::string> workspace_root_path(std::string_view workspace_id) const;
+
+  // Answers a server request of a thread's session (an approval from a
+  // phone, say); only a request that is pending for that thread is answered.
+  asio::awaitable<std::expected<void, std::string>> respond_to_thread_server_request(
+      std::string workspace_id, std::string thread_id, boost::json::value request_id,
+      boost::json::value result);
+
+  // The runtime a thread is started with: the route, the user's codex
+  // defaults (plain route), the feature flags and an explicit model.
+  asio::awaitable<std::expected<SessionRuntime, std::string>> build_session_runtime(
+      std::string workspace_id, RouteRequest route, std::optional<std::string> model);
+
   // The session key the route resolves to (workspace id "::" effective
   // session profile id), for callers that need it before connecting.
   asio::awaitable<std::expected<std::string, std::string>> session_key_for(std::string workspace_id,
@@ -100,7 +144,7 @@ class AgentSessions {
 
  private:
   struct ResolvedRoute {
-    workspaces::WorkspaceEntry workspace;
+    app_state::WorkspaceEntry workspace;
     AgentSettingsView settings;
     SessionRuntime runtime;
     std::string effective_profile_id;
@@ -108,8 +152,12 @@ class AgentSessions {
   };
   asio::awaitable<std::expected<ResolvedRoute, std::string>> resolve_route(
       const std::string& workspace_id, const RouteRequest& route);
+  // Which route serves a thread, before resolution (steps shared by the
+  // three thread resolutions).
+  RouteRequest thread_route_request(const std::string& workspace_id, const std::string& thread_id,
+                                    const RouteRequest& route) const;
   asio::awaitable<std::expected<SessionPtr, std::string>> start_session(
-      const workspaces::WorkspaceEntry& workspace, providers::ProviderProfile profile,
+      const app_state::WorkspaceEntry& workspace, settings::ProviderProfile profile,
       std::map<std::string, std::string> env, std::string fingerprint,
       std::optional<std::string> codex_bin);
   std::shared_ptr<AsyncMutex> connect_lock(const std::string& workspace_id);
@@ -124,8 +172,8 @@ class AgentSessions {
 
 // Opens a detached session in the running workspace session broker.
 asio::awaitable<std::expected<SessionPtr, std::string>> ensure_workspace_session_broker(
-    const std::filesystem::path& app_data_dir, EventSink sink, workspaces::WorkspaceEntry workspace,
-    std::string client_version, providers::ProviderProfile profile,
+    const std::filesystem::path& app_data_dir, EventSink sink, app_state::WorkspaceEntry workspace,
+    std::string client_version, settings::ProviderProfile profile,
     std::map<std::string, std::string> launch_env, std::string runtime_fingerprint,
     std::optional<std::string> default_codex_bin, std::string broker_session_key);
 

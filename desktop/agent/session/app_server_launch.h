@@ -13,8 +13,9 @@
 #include "common/process/child_process.h"
 #include "desktop/agent/session/app_server_event.h"
 #include "desktop/agent/session/app_server_io.h"
-#include "desktop/providers/provider_records.h"
-#include "desktop/workspaces/workspace_entry.h"
+#include "desktop/app_state_db/answer_records.h"
+#include "desktop/app_state_db/provider_records.h"
+#include "desktop/settings/provider_profile.h"
 
 namespace zazava::agent {
 
@@ -33,9 +34,9 @@ asio::awaitable<std::expected<std::optional<std::string>, std::string>> probe_co
 
 struct LaunchInputs {
   EventSink sink;  // empty: events are dropped
-  workspaces::WorkspaceEntry workspace;
+  app_state::WorkspaceEntry workspace;
   std::string client_version;
-  providers::ProviderProfile profile;
+  settings::ProviderProfile profile;
   std::string runtime_fingerprint;
   std::optional<std::string> default_codex_bin;
   // Added to the agent's environment (a supplier's token).

@@ -227,9 +227,9 @@ list_broker_sessions(const BrokerInfo& info) {
 }
 
 asio::awaitable<std::expected<bool, std::string>> open_broker_session(
-    const BrokerInfo& info, const std::string& session_key, const workspaces::WorkspaceEntry& entry,
+    const BrokerInfo& info, const std::string& session_key, const app_state::WorkspaceEntry& entry,
     const std::optional<std::string>& default_codex_bin, const std::string& client_version,
-    const providers::ProviderProfile& profile, const std::string& runtime_fingerprint,
+    const settings::ProviderProfile& profile, const std::string& runtime_fingerprint,
     const std::map<std::string, std::string>& launch_env) {
   auto request = base_request("open", info, session_key);
   request["entry"] = json::to_value(entry);

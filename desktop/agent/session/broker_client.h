@@ -56,9 +56,9 @@ list_broker_sessions(const BrokerInfo& info);
 
 // "open": the broker's answer's safePaginatedThreadHistoryCreation.
 asio::awaitable<std::expected<bool, std::string>> open_broker_session(
-    const BrokerInfo& info, const std::string& session_key, const workspaces::WorkspaceEntry& entry,
+    const BrokerInfo& info, const std::string& session_key, const app_state::WorkspaceEntry& entry,
     const std::optional<std::string>& default_codex_bin, const std::string& client_version,
-    const providers::ProviderProfile& profile, const std::string& runtime_fingerprint,
+    const settings::ProviderProfile& profile, const std::string& runtime_fingerprint,
     const std::map<std::string, std::string>& launch_env);
 
 // The detached transports of the session operations (app_server_io.h).

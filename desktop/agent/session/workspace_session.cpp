@@ -9,7 +9,7 @@
 namespace zazava::agent {
 
 WorkspaceSession::WorkspaceSession(asio::any_io_executor executor, SessionTransport transport,
-                                   workspaces::WorkspaceEntry workspace, std::string profile_id,
+                                   app_state::WorkspaceEntry workspace, std::string profile_id,
                                    std::string runtime_fingerprint)
     : child_lock(executor),
       stdin_lock(executor),

@@ -24,8 +24,9 @@
 #include "desktop/agent/runtime/access_settings.h"
 #include "desktop/agent/session/app_server_event.h"
 #include "desktop/agent/session/async_primitives.h"
-#include "desktop/providers/provider_records.h"
-#include "desktop/workspaces/workspace_entry.h"
+#include "desktop/app_state_db/answer_records.h"
+#include "desktop/app_state_db/provider_records.h"
+#include "desktop/settings/provider_profile.h"
 
 namespace zazava::agent {
 
@@ -55,13 +56,13 @@ enum class SessionTransport { attached, detached };
 class WorkspaceSession {
  public:
   WorkspaceSession(asio::any_io_executor executor, SessionTransport transport,
-                   workspaces::WorkspaceEntry workspace, std::string profile_id,
+                   app_state::WorkspaceEntry workspace, std::string profile_id,
                    std::string runtime_fingerprint);
 
   asio::any_io_executor executor() const { return executor_; }
   SessionTransport transport() const { return transport_; }
   bool attached() const { return transport_ == SessionTransport::attached; }
-  const workspaces::WorkspaceEntry& workspace() const { return workspace_; }
+  const app_state::WorkspaceEntry& workspace() const { return workspace_; }
   const std::string& workspace_id() const { return workspace_.id; }
   const std::string& profile_id() const { return profile_id_; }
   // workspace id "::" profile id
@@ -106,7 +107,7 @@ class WorkspaceSession {
   // --- detached transport --------------------------------------------------
   std::optional<BrokerInfo> broker_info;
   std::string client_version;
-  providers::ProviderProfile profile;
+  settings::ProviderProfile profile;
   std::optional<std::string> default_codex_bin;
   std::map<std::string, std::string> launch_env;  // secrets: never logged
   // Where the subscription delivers the broker's events for this session.
@@ -118,7 +119,7 @@ class WorkspaceSession {
  private:
   asio::any_io_executor executor_;
   SessionTransport transport_;
-  workspaces::WorkspaceEntry workspace_;
+  app_state::WorkspaceEntry workspace_;
   std::string profile_id_;
   std::string session_key_;
   std::string runtime_fingerprint_;

@@ -56,8 +56,8 @@ TEST(ConfigArgs, SetReplacesTheFirstPairOfTheKeyOrAppends) {
   EXPECT_EQ(config_arg_value(args, "missing"), std::nullopt);
 }
 
-providers::SupplierDefinition supplier(std::string token) {
-  providers::SupplierDefinition s;
+app_state::SupplierDefinition supplier(std::string token) {
+  app_state::SupplierDefinition s;
   s.id = "sup";
   s.base_url = "http://127.0.0.1:9/v1";
   s.wire_api = "responses";
@@ -66,7 +66,7 @@ providers::SupplierDefinition supplier(std::string token) {
 }
 
 TEST(ProviderConfigOverrides, TheBearerTokenTravelsInTheEnvironmentNotOnTheCommandLine) {
-  providers::ProviderDefinition provider;
+  app_state::ProviderDefinition provider;
   provider.id = " acme ";
   provider.name = "Acme";
   auto launch =
@@ -98,7 +98,7 @@ TEST(ProviderConfigOverrides, ModelDefaultsFollowTheProvider) {
                                          {-5, "unknown", std::nullopt},
                                          {std::nullopt, "unknown", std::nullopt},
                                          {INT64_MAX, "unknown", "92233720368547758"}}) {
-    providers::ProviderDefinition provider;
+    app_state::ProviderDefinition provider;
     provider.id = "p";
     provider.model = c.model;
     provider.model_context_window = c.window;
@@ -106,7 +106,7 @@ TEST(ProviderConfigOverrides, ModelDefaultsFollowTheProvider) {
     provider_model_config_overrides(args, provider);
     EXPECT_EQ(config_arg_value(args, "model_auto_compact_token_limit"), c.limit);
   }
-  providers::ProviderDefinition provider;
+  app_state::ProviderDefinition provider;
   provider.id = "p";
   provider.model = "  m1  ";
   provider.service_tier = "fast";

@@ -42,19 +42,19 @@ class CodexSessionTest : public ::testing::Test {
     ::setenv("HOME", home_.path().c_str(), 1);
 
     stores_ = std::make_shared<testing::TestStores>();
-    workspaces::WorkspaceEntry workspace;
+    app_state::WorkspaceEntry workspace;
     workspace.id = "w1";
     workspace.name = "w1";
     workspace.path = workspace_dir_.path().string();
     workspace.codex_bin = codex->string();
     stores_->workspaces.push_back(workspace);
-    providers::ProviderDefinition provider;
+    app_state::ProviderDefinition provider;
     provider.id = "fake";
     provider.name = "Fake";
     provider.model = "fake-model";
     provider.default_supplier_id = "local";
     stores_->routes.providers.push_back(provider);
-    providers::SupplierDefinition supplier;
+    app_state::SupplierDefinition supplier;
     supplier.id = "local";
     supplier.base_url = server_->base_url();
     supplier.wire_api = "responses";

@@ -108,7 +108,7 @@ inline bool eventually(const std::function<bool()>& condition,
 // Stores the tests can change between connections.
 struct TestStores {
   std::mutex mutex;
-  std::vector<workspaces::WorkspaceEntry> workspaces;
+  std::vector<app_state::WorkspaceEntry> workspaces;
   AgentSettingsView settings;
   RouteStores routes;
 };
@@ -116,7 +116,7 @@ struct TestStores {
 inline AgentSessionServices services_for(std::shared_ptr<TestStores> stores) {
   AgentSessionServices services;
   services.find_workspace =
-      [stores](std::string_view id) -> std::optional<workspaces::WorkspaceEntry> {
+      [stores](std::string_view id) -> std::optional<app_state::WorkspaceEntry> {
     std::lock_guard lock(stores->mutex);
     for (const auto& w : stores->workspaces) {
       if (w.id == id) return w;
@@ -127,7 +127,7 @@ inline AgentSessionServices services_for(std::shared_ptr<TestStores> stores) {
     std::lock_guard lock(stores->mutex);
     return stores->settings;
   };
-  services.build_route = [stores](const workspaces::WorkspaceEntry&, std::string profile_id,
+  services.build_route = [stores](const app_state::WorkspaceEntry&, std::string profile_id,
                                   std::optional<std::string> supplier_id,
                                   std::optional<std::string> override_id)
       -> asio::awaitable<std::expected<SessionRuntime, std::string>> {
