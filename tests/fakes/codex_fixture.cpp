@@ -62,11 +62,12 @@ fs::path fake_script(std::string_view name) {
 #endif
 }
 
-FakeResponsesServer::FakeResponsesServer(const boost::json::value& script, std::string token)
+FakeResponsesServer::FakeResponsesServer(const boost::json::value& script, std::string token,
+                                         std::string_view program)
     : dir_("fake-responses") {
   const fs::path script_path = dir_.path() / "script.json";
   std::ofstream(script_path) << boost::json::serialize(script);
-  const std::string server = fake_script("fake_responses_server.py").string();
+  const std::string server = fake_script(program).string();
   const std::string log = (dir_.path() / "requests.jsonl").string();
   std::vector<std::string> args = {"python3", server, "--script", script_path.string(),
                                    "--log",   log};

@@ -36,7 +36,10 @@ class FakeResponsesServer {
  public:
   // `script`: {"steps": [...]} as README.md describes; `token`: the bearer
   // token the server requires (empty: none).
-  FakeResponsesServer(const boost::json::value& script, std::string token = {});
+  // `program`: another fake of tests/fakes with the same command line, such
+  // as "fake_chat_supplier.py" (a Chat Completions supplier).
+  FakeResponsesServer(const boost::json::value& script, std::string token = {},
+                      std::string_view program = "fake_responses_server.py");
   ~FakeResponsesServer();
   FakeResponsesServer(const FakeResponsesServer&) = delete;
   FakeResponsesServer& operator=(const FakeResponsesServer&) = delete;

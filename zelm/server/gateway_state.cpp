@@ -50,6 +50,8 @@ std::expected<GatewayServer, GatewayError> build_gateway_server(const config::Ga
   } else if (data) {
     state->request_log_path = *data / "zazava" / "zelm" / "request-logs.json";
   }
+  state->zazava = target_route::new_zazava_route_state(
+      state->admin_token, state->reasoning_cache_path, state->request_log_path);
   return GatewayServer{config.server, std::move(state)};
 }
 

@@ -5,6 +5,7 @@
 #include "zelm/config/gateway_config.h"
 #include "zelm/core/errors/gateway_error.h"
 #include "zelm/core/rate_limiter/rate_limiter.h"
+#include "zelm/server/routes/zazava/route_state.h"
 
 #include <atomic>
 #include <chrono>
@@ -31,6 +32,8 @@ struct GatewayAppState {
   // Files of the administrative state (the target registry reads them).
   std::optional<std::filesystem::path> reasoning_cache_path;
   std::optional<std::filesystem::path> request_log_path;
+  // The shared state of the Zazava scopes, built from the three values above.
+  std::shared_ptr<target_route::ZazavaRouteState> zazava;
 
   // The environment the server was built from (sidecar mode, parent pid).
   config::EnvLookup env = config::process_environment();

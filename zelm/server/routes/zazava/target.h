@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace zelm::zazava {
+namespace zelm::target_route {
 
 enum class TargetCapability { text_only, multimodal };
 
@@ -45,4 +45,4 @@ struct ZazavaTarget {
   UnsupportedMultimodalPolicy unsupported_multimodal_policy = UnsupportedMultimodalPolicy::fail;
 };
 
-}  // namespace zelm::zazava
+}  // namespace zelm::target_route

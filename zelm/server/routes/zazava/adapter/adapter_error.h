@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace zelm::zazava {
+namespace zelm::target_route {
 
 // A refusal of the Responses adapter or of the request reader. Every refusal
 // of the request conversion has status 400; the first one ends the request.
@@ -19,4 +19,4 @@ inline AdapterError bad_request(std::string message, std::string code) {
   return AdapterError{std::move(message), std::move(code), 400};
 }
 
-}  // namespace zelm::zazava
+}  // namespace zelm::target_route

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace zelm::zazava {
+namespace zelm::target_route {
 
 namespace json = boost::json;
 
@@ -181,4 +181,4 @@ json::object assemble_chat_body(json::array messages, const std::string& model, 
   return body;
 }
 
-}  // namespace zelm::zazava
+}  // namespace zelm::target_route

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace zelm::zazava {
+namespace zelm::target_route {
 
 struct SupplierProfile {
   bool deepseek = false;
@@ -36,4 +36,4 @@ boost::json::object assemble_chat_body(boost::json::array messages, const std::s
                                        const ZazavaResponsesRequest& request,
                                        const SupplierProfile& profile);
 
-}  // namespace zelm::zazava
+}  // namespace zelm::target_route

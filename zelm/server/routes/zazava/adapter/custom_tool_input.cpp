@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace zelm::zazava {
+namespace zelm::target_route {
 
 namespace {
 
@@ -162,4 +162,4 @@ std::optional<std::string> partial_custom_tool_input(std::string_view arguments,
   return decode_partial_json_string(arguments, *position).text;
 }
 
-}  // namespace zelm::zazava
+}  // namespace zelm::target_route

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <utility>
 
-namespace zelm::zazava {
+namespace zelm::target_route {
 
 // Position just after the opening quote of the string value of the first
 // string in `text` that equals a key, is followed by ':' and then by '"'.
@@ -43,4 +43,4 @@ DecodedString decode_partial_json_string(std::string_view text, std::size_t posi
 // "input" for apply_patch; "input" otherwise), or none.
 std::optional<std::string> partial_custom_tool_input(std::string_view arguments, bool apply_patch);
 
-}  // namespace zelm::zazava
+}  // namespace zelm::target_route

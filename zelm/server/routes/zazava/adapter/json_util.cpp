@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace zelm::zazava {
+namespace zelm::target_route {
 
 namespace json = boost::json;
 
@@ -118,4 +118,4 @@ std::int64_t unix_seconds_now() {
   return seconds < 0 ? 0 : seconds;
 }
 
-}  // namespace zelm::zazava
+}  // namespace zelm::target_route

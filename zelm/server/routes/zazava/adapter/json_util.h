@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace zelm::zazava {
+namespace zelm::target_route {
 
 // Compact JSON with object members sorted by key at every depth.
 std::string sorted_json(const boost::json::value& value);
@@ -37,4 +37,4 @@ std::string new_uuid_hex();
 // Whole seconds since the Unix epoch (0 before it).
 std::int64_t unix_seconds_now();
 
-}  // namespace zelm::zazava
+}  // namespace zelm::target_route

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace zelm::zazava {
+namespace zelm::target_route {
 
 namespace json = boost::json;
 
@@ -269,4 +269,4 @@ std::expected<json::value, AdapterError> apply_multimodal_policy(const json::val
   return json::value(json::string(joined));
 }
 
-}  // namespace zelm::zazava
+}  // namespace zelm::target_route

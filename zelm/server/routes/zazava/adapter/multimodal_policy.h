@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace zelm::zazava {
+namespace zelm::target_route {
 
 struct MultimodalCounts {
   unsigned image = 0;
@@ -34,4 +34,4 @@ std::expected<boost::json::value, AdapterError> apply_multimodal_policy(
     const boost::json::value& content, const ZazavaTarget& target,
     std::string_view requested_model);
 
-}  // namespace zelm::zazava
+}  // namespace zelm::target_route

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace zelm::zazava {
+namespace zelm::target_route {
 
 namespace json = boost::json;
 
@@ -92,4 +92,4 @@ void apply_reasoning_replay(json::array& messages, const ReasoningReplayMap& rep
   }
 }
 
-}  // namespace zelm::zazava
+}  // namespace zelm::target_route

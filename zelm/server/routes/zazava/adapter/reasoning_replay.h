@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace zelm::zazava {
+namespace zelm::target_route {
 
 using ReasoningReplayMap = std::map<std::string, std::string>;
 
@@ -32,4 +32,4 @@ struct ReplayContext {
 void apply_reasoning_replay(boost::json::array& messages, const ReasoningReplayMap& replay,
                             const ReplayContext& context);
 
-}  // namespace zelm::zazava
+}  // namespace zelm::target_route

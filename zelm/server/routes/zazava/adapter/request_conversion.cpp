@@ -10,7 +10,7 @@
 
 #include <vector>
 
-namespace zelm::zazava {
+namespace zelm::target_route {
 
 namespace json = boost::json;
 
@@ -300,4 +300,4 @@ std::expected<ConvertedChatRequest, AdapterError> responses_request_to_chat_requ
   return result;
 }
 
-}  // namespace zelm::zazava
+}  // namespace zelm::target_route

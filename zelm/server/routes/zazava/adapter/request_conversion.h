@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-namespace zelm::zazava {
+namespace zelm::target_route {
 
 struct ConvertedChatRequest {
   std::string model;
@@ -33,4 +33,4 @@ std::expected<ConvertedChatRequest, AdapterError> responses_request_to_chat_requ
     const ZazavaResponsesRequest& request, const ZazavaTarget& target,
     const ReasoningReplayMap& replay);
 
-}  // namespace zelm::zazava
+}  // namespace zelm::target_route

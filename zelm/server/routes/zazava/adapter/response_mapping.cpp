@@ -4,7 +4,7 @@
 
 #include <boost/json/parse.hpp>
 
-namespace zelm::zazava {
+namespace zelm::target_route {
 
 namespace json = boost::json;
 
@@ -217,4 +217,4 @@ MappedChatResponse chat_completion_to_response(const json::value& completion,
   return result;
 }
 
-}  // namespace zelm::zazava
+}  // namespace zelm::target_route

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace zelm::zazava {
+namespace zelm::target_route {
 
 using ReplayPairs = std::vector<std::pair<std::string, std::string>>;
 
@@ -34,4 +34,4 @@ std::optional<boost::json::object> map_chat_usage(const boost::json::value* usag
 boost::json::object build_reasoning_item(std::string id, std::string text, std::string status);
 std::string custom_tool_input_from_arguments(std::string_view arguments, bool apply_patch);
 
-}  // namespace zelm::zazava
+}  // namespace zelm::target_route

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace zelm::zazava {
+namespace zelm::target_route {
 
 namespace json = boost::json;
 
@@ -109,4 +109,4 @@ std::vector<std::string> collect_replay_call_ids(const ZazavaResponsesRequest& r
   return ids;
 }
 
-}  // namespace zelm::zazava
+}  // namespace zelm::target_route

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace zelm::zazava {
+namespace zelm::target_route {
 
 struct ZazavaResponsesRequest {
   std::string model;
@@ -65,11 +65,11 @@ std::expected<ZazavaResponsesRequest, AdapterError> parse_target_responses_reque
 // without repeats.
 std::vector<std::string> collect_replay_call_ids(const ZazavaResponsesRequest& request);
 
-}  // namespace zelm::zazava
+}  // namespace zelm::target_route
 
 template <>
-struct zazava::json::RecordTraits<zelm::zazava::ZazavaResponsesRequest> {
-  using R = zelm::zazava::ZazavaResponsesRequest;
+struct zazava::json::RecordTraits<zelm::target_route::ZazavaResponsesRequest> {
+  using R = zelm::target_route::ZazavaResponsesRequest;
   static constexpr std::string_view name = "ZazavaResponsesRequest";
   static constexpr bool all_positions_required = true;
   static constexpr auto fields =

@@ -9,7 +9,7 @@
 
 #include <set>
 
-namespace zelm::zazava {
+namespace zelm::target_route {
 
 namespace json = boost::json;
 
@@ -497,4 +497,4 @@ void ResponsesStreamTranslator::handle_event_text(std::string_view text) {
   }
 }
 
-}  // namespace zelm::zazava
+}  // namespace zelm::target_route

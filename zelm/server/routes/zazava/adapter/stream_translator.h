@@ -22,7 +22,7 @@
 #include <variant>
 #include <vector>
 
-namespace zelm::zazava {
+namespace zelm::target_route {
 
 inline constexpr std::string_view kDoneMarker = "data: [DONE]\n\n";
 
@@ -135,4 +135,4 @@ class ResponsesStreamTranslator {
   std::vector<std::string> frames_;
 };
 
-}  // namespace zelm::zazava
+}  // namespace zelm::target_route

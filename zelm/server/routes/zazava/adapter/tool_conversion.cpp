@@ -6,7 +6,7 @@
 
 #include <cctype>
 
-namespace zelm::zazava {
+namespace zelm::target_route {
 
 namespace json = boost::json;
 
@@ -271,4 +271,4 @@ std::expected<json::value, AdapterError> convert_tool_call_items(const json::val
                    {"function", json::object{{"name", chat_name}, {"arguments", arguments}}}});
 }
 
-}  // namespace zelm::zazava
+}  // namespace zelm::target_route

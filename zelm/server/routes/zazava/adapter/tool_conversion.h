@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-namespace zelm::zazava {
+namespace zelm::target_route {
 
 struct ToolNameEntry {
   std::string name;                       // the tool's own name
@@ -56,4 +56,4 @@ std::string resolve_chat_tool_name(const ToolNameMap& tool_names, std::string_vi
 std::expected<boost::json::value, AdapterError> convert_tool_call_items(
     const boost::json::value& item, const ToolNameMap& tool_names, bool is_custom_item);
 
-}  // namespace zelm::zazava
+}  // namespace zelm::target_route

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace zelm::zazava {
+namespace zelm::target_route {
 namespace {
 
 using testing::J;
@@ -105,4 +105,4 @@ TEST(ChatBody, ToolChoice) {
 }
 
 }  // namespace
-}  // namespace zelm::zazava
+}  // namespace zelm::target_route

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace zelm::zazava {
+namespace zelm::target_route {
 namespace {
 
 TEST(CustomToolInput, PartialValuesAreDecodedAsFarAsTheyGo) {
@@ -38,4 +38,4 @@ TEST(CustomToolInput, PartialValuesAreDecodedAsFarAsTheyGo) {
 }
 
 }  // namespace
-}  // namespace zelm::zazava
+}  // namespace zelm::target_route

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace zelm::zazava {
+namespace zelm::target_route {
 namespace {
 
 using testing::J;
@@ -115,4 +115,4 @@ TEST(MultimodalPolicy, NonArrayContent) {
 }
 
 }  // namespace
-}  // namespace zelm::zazava
+}  // namespace zelm::target_route

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace zelm::zazava {
+namespace zelm::target_route {
 namespace {
 
 using testing::J;
@@ -211,4 +211,4 @@ TEST(RequestConversion, ModelFallsBackToTheTargetModel) {
 }
 
 }  // namespace
-}  // namespace zelm::zazava
+}  // namespace zelm::target_route

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace zelm::zazava {
+namespace zelm::target_route {
 namespace {
 
 using testing::J;
@@ -243,4 +243,4 @@ TEST(StreamTranslator, UsageAndTerminalEventsHappenOnce) {
 }
 
 }  // namespace
-}  // namespace zelm::zazava
+}  // namespace zelm::target_route

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace zelm::zazava::testing {
+namespace zelm::target_route::testing {
 
 inline boost::json::value J(std::string_view text) {
   return boost::json::parse(text);
@@ -19,4 +19,4 @@ inline std::string S(const boost::json::value& value) {
   return sorted_json(value);
 }
 
-}  // namespace zelm::zazava::testing
+}  // namespace zelm::target_route::testing

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace zelm::zazava {
+namespace zelm::target_route {
 namespace {
 
 using testing::J;
@@ -135,4 +135,4 @@ TEST(ToolConversion, ToolCallItems) {
 }
 
 }  // namespace
-}  // namespace zelm::zazava
+}  // namespace zelm::target_route

@@ -1,0 +1,96 @@
+#include "zelm/server/routes/zazava/request_log.h"
+
+#include "tests/fakes/codex_fixture.h"
+#include "zelm/server/routes/zazava/reasoning_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace zelm::target_route {
+namespace {
+
+using ::zazava::testing::TempDir;
+
+TEST(RequestLog, BoundsCompletionAndCleaning) {
+  RequestLogStore store(std::nullopt);
+  const auto first = store.begin({"t", std::nullopt, "p", "m", "m", false});
+  for (std::size_t i = 0; i < kRequestLogLimit; ++i)
+    store.begin({"t", std::nullopt, "p", "m", "m", true});
+  EXPECT_EQ(store.entries().size(), kRequestLogLimit);
+  EXPECT_FALSE(store.complete(first, 200, std::nullopt));  // pushed out
+
+  const auto handle = store.begin({"t", "s", "p", "m", "m", true});
+  EXPECT_TRUE(store.complete(handle, 502, " line one\n  Bearer abc\tthree "));
+  EXPECT_FALSE(store.complete(handle, 200, std::nullopt));
+  const auto entry = store.entries(1).at(0);
+  EXPECT_EQ(entry.status_code, 502);
+  EXPECT_EQ(entry.error, "line one Bearer [redacted] three");
+
+  EXPECT_EQ(clean_request_log_error(" \n "), std::nullopt);
+  const std::string long_text(801, 'x');
+  EXPECT_EQ(clean_request_log_error(long_text), std::string(797, 'x') + "...");
+  EXPECT_EQ(clean_request_log_error(std::string(800, 'y')), std::string(800, 'y'));
+  std::string accented;
+  for (int i = 0; i < 801; ++i)
+    accented += "\xC3\xA9";
+  EXPECT_EQ(clean_request_log_error(accented)->size(), 797 * 2 + 3);
+}
+
+TEST(RequestLog, FileRoundTripClosesInterruptedEntries) {
+  TempDir dir("request-log");
+  const auto path = dir.path() / "request-logs.json";
+  std::ofstream(path) << R"({"schemaVersion":1,"entries":[
+    {"id":"req_a","targetId":"t","providerType":"p","requestedModel":"m","routedModel":"m","stream":false,"createdAtMs":1000,"statusCode":200},
+    {"id":" ","targetId":"t","providerType":"p","requestedModel":"m","routedModel":"m","stream":false,"createdAtMs":3000},
+    {"id":"req_b","targetId":"t","providerType":"p","requestedModel":"m","routedModel":"m","stream":true,"createdAtMs":2000,"completedAtMs":2500,"durationMs":500,"statusCode":200,"error":null}]})";
+  RequestLogStore store(path);
+  store.load();
+  const auto entries = store.entries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].id, "req_b");
+  EXPECT_EQ(entries[1].status_code, kClientClosedStatus);
+  EXPECT_EQ(entries[1].error, "Zelm runtime stopped before request completion");
+
+  store.persist();
+  const auto perms = std::filesystem::status(path).permissions() & std::filesystem::perms::all;
+  EXPECT_EQ(perms, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  RequestLogStore again(path);
+  again.load();
+  EXPECT_EQ(again.entries(), entries);
+
+  std::ofstream(path, std::ios::trunc) << R"({"schemaVersion":2,"entries":[]})";
+  RequestLogStore newer(path);
+  newer.load();
+  EXPECT_TRUE(newer.entries().empty());
+}
+
+TEST(ReasoningCache, StoreEvictReloadAndPurge) {
+  TempDir dir("reasoning-cache");
+  const auto path = dir.path() / "deepseek-reasoning-cache.json";
+  {
+    ReasoningCache cache(path);
+    cache.record("t", {{"c1", "r"}, {"c2", "r"}, {" ", "r"}, {"c3", "  "}});
+    EXPECT_EQ(cache.size(), 2u);
+    EXPECT_EQ(cache.sequence(), 2u);
+    cache.record("u", {{"c1", "other"}});
+    std::vector<std::pair<std::string, std::string>> many;
+    for (std::size_t i = 0; i < kReasoningCacheLimit; ++i)
+      many.emplace_back("k" + std::to_string(i), "r");
+    cache.record("t", many);
+    EXPECT_EQ(cache.size(), kReasoningCacheLimit);
+    EXPECT_TRUE(cache.lookup("t", {"c1", "c2"}).empty());  // the oldest went first
+    EXPECT_EQ(cache.lookup("t", {"k0", "missing"}).size(), 1u);
+  }
+  const auto perms = std::filesystem::status(path).permissions() & std::filesystem::perms::all;
+  EXPECT_EQ(perms, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  ReasoningCache reloaded(path);
+  reloaded.load();
+  EXPECT_EQ(reloaded.size(), kReasoningCacheLimit);
+  EXPECT_EQ(reloaded.sequence(), kReasoningCacheLimit + 3);
+  reloaded.purge_target("t");
+  EXPECT_EQ(reloaded.size(), 0u);
+}
+
+}  // namespace
+}  // namespace zelm::target_route
