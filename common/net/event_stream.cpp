@@ -40,6 +40,9 @@ boost::asio::awaitable<std::optional<std::string>> EventStream::next() {
 }
 
 void EventStream::close_reader() {
+  // Closing alone completes waiting receivers only: a producer waiting on a
+  // full queue is woken by the cancel, and its send reports the client gone.
+  channel_.cancel();
   channel_.close();
 }
 
