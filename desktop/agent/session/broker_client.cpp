@@ -2,14 +2,15 @@
 
 #include <fmt/format.h>
 
-#include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/streambuf.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/write.hpp>
@@ -166,18 +167,22 @@ asio::awaitable<ReplyOutcome> await_detached_request(
 }
 
 asio::awaitable<void> run_detached_session_subscription(std::shared_ptr<WorkspaceSession> session,
-                                                        BrokerInfo info, std::string broker_key) {
-  auto socket = co_await connect_broker(info.port);
-  if (!socket) {
+                                                        BrokerInfo info, std::string broker_key,
+                                                        std::shared_ptr<DetachedStreamTask> task) {
+  auto connected = co_await connect_broker(info.port);
+  if (!connected) {
     detached_log()->warn("[zazava detached][stream] connect failed session_key={} error={}",
-                         broker_key, socket.error());
+                         broker_key, connected.error());
     co_return;
   }
+  auto socket = std::make_shared<tcp::socket>(std::move(*connected));
+  if (!task->attach(socket)) co_return;
   if (!(co_await write_json_line(*socket, base_request("subscribe", info, broker_key)))) co_return;
   asio::streambuf buffer(kMaxBrokerLineBytes);
   while (true) {
     auto line = co_await read_json_line(*socket, buffer);
     if (!line || !*line) co_return;
+    if (!socket->is_open()) co_return;
     auto parsed = json::parse(**line);
     if (!parsed || !parsed->is_object()) continue;
     const auto& object = parsed->get_object();
@@ -193,6 +198,27 @@ asio::awaitable<void> run_detached_session_subscription(std::shared_ptr<Workspac
 }
 
 }  // namespace
+
+void DetachedStreamTask::abort() {
+  std::shared_ptr<tcp::socket> socket;
+  {
+    std::lock_guard lock(mutex_);
+    aborted_ = true;
+    socket = std::move(socket_);
+  }
+  if (!socket) return;
+  asio::post(strand_, [socket] {
+    boost::system::error_code ec;
+    socket->close(ec);
+  });
+}
+
+bool DetachedStreamTask::attach(std::shared_ptr<tcp::socket> socket) {
+  std::lock_guard lock(mutex_);
+  if (aborted_) return false;
+  socket_ = std::move(socket);
+  return true;
+}
 
 asio::awaitable<std::expected<BrokerResponse, std::string>> broker_exchange(
     std::uint16_t port, const boost::json::value& request, std::chrono::seconds limit) {
@@ -321,8 +347,7 @@ asio::awaitable<std::expected<void, std::string>> close_detached_session(
     std::shared_ptr<WorkspaceSession> session) {
   {
     auto guard = co_await session->stream_task_lock.lock();
-    if (auto task = std::exchange(session->stream_task, nullptr))
-      task->emit(asio::cancellation_type::all);
+    if (auto task = std::exchange(session->stream_task, nullptr)) task->abort();
   }
   detached_log()->info(
       "[zazava lifecycle] closing detached workspace session session_key={} workspace_id={} "
@@ -368,18 +393,18 @@ asio::awaitable<std::expected<void, std::string>> reopen_detached_session(
 asio::awaitable<void> start_detached_session_stream(std::shared_ptr<WorkspaceSession> session) {
   {
     auto guard = co_await session->stream_task_lock.lock();
-    if (auto old = std::exchange(session->stream_task, nullptr))
-      old->emit(asio::cancellation_type::all);
+    if (auto old = std::exchange(session->stream_task, nullptr)) old->abort();
   }
   if (!session->broker_info) co_return;
-  auto signal = std::make_shared<asio::cancellation_signal>();
-  asio::co_spawn(
-      session->executor(),
-      run_detached_session_subscription(session, *session->broker_info, session->profile_id()),
-      asio::bind_cancellation_slot(signal->slot(), asio::detached));
+  // The task and its connection live on a strand of their own, so that an
+  // abort from any thread closes the connection safely.
+  auto task = std::make_shared<DetachedStreamTask>(asio::make_strand(session->executor()));
+  asio::co_spawn(task->strand(),
+                 run_detached_session_subscription(session, *session->broker_info,
+                                                   session->profile_id(), task),
+                 asio::detached);
   auto guard = co_await session->stream_task_lock.lock();
-  if (auto other = std::exchange(session->stream_task, signal))
-    other->emit(asio::cancellation_type::all);
+  if (auto other = std::exchange(session->stream_task, task)) other->abort();
 }
 
 }  // namespace zazava::agent

@@ -7,11 +7,14 @@
 #include <expected>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/json/value.hpp>
 
 #include "desktop/agent/session/app_server_event.h"
@@ -40,6 +43,24 @@ struct DetachedWorkspaceSessionSnapshot {
   bool child_alive = false;
   std::optional<std::uint64_t> created_at_ms;
   std::optional<std::uint64_t> last_activity_at_ms;
+};
+
+// The handle of a subscription task: abort() ends it at its next wait (the
+// task's connection is closed on the task's own strand).
+class DetachedStreamTask {
+ public:
+  explicit DetachedStreamTask(asio::any_io_executor strand) : strand_(std::move(strand)) {}
+  void abort();
+  // Called by the task: the connection to close on abort; false when the
+  // task was aborted before it connected.
+  bool attach(std::shared_ptr<asio::ip::tcp::socket> socket);
+  const asio::any_io_executor& strand() const { return strand_; }
+
+ private:
+  asio::any_io_executor strand_;
+  std::mutex mutex_;
+  bool aborted_ = false;
+  std::shared_ptr<asio::ip::tcp::socket> socket_;
 };
 
 // One exchange on a new connection to 127.0.0.1:port, bounded by `limit`.

@@ -15,7 +15,6 @@
 #include <tuple>
 
 #include <boost/asio/any_io_executor.hpp>
-#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/json/value.hpp>
 
@@ -52,6 +51,9 @@ struct BrokerInfo {
 };
 
 enum class SessionTransport { attached, detached };
+
+// The running subscription of a detached session to its broker events.
+class DetachedStreamTask;
 
 class WorkspaceSession {
  public:
@@ -114,7 +116,7 @@ class WorkspaceSession {
   EventSink detached_event_sink;
   AsyncMutex reopen_lock;
   AsyncMutex stream_task_lock;
-  std::shared_ptr<asio::cancellation_signal> stream_task;  // under stream_task_lock
+  std::shared_ptr<DetachedStreamTask> stream_task;  // under stream_task_lock
 
  private:
   asio::any_io_executor executor_;
