@@ -10,6 +10,7 @@
 #include "desktop/agent/runtime/access_settings.h"
 #include "desktop/agent/runtime/config_args.h"
 #include "desktop/agent/runtime/route_resolution.h"
+#include "desktop/agent/runtime/service_tiers.h"
 #include "desktop/agent/runtime/session_profile_rules.h"
 #include "desktop/agent/runtime/session_runtime.h"
 #include "tests/fakes/codex_fixture.h"
@@ -151,6 +152,33 @@ TEST(AccessSettings, PaginatedHistoryVersionTest) {
     EXPECT_FALSE(supports_paginated_thread_history(std::string(no))) << no;
   }
   EXPECT_FALSE(supports_paginated_thread_history(std::nullopt));
+}
+
+}  // namespace
+}  // namespace zazava::agent
+
+namespace zazava::agent {
+namespace {
+
+TEST(ServiceTiers, FastNeedsTheModelsCatalogEntry) {
+  zazava::testing::TempDir dir("catalog");
+  const auto catalog = dir.path() / "catalog.json";
+  std::ofstream(catalog)
+      << R"({"models":[{"slug":"NoTiers"},{"id":"m-fast","serviceTiers":[{"id":"priority"}]},)"
+         R"({"model":"m-fast","service_tiers":[]},{"slug":"m-default","default_service_tier":" Fast "}]})";
+  SessionRuntime runtime;
+  set_config_arg(runtime.profile.config_args, "model_catalog_json", toml_string(catalog.string()));
+  runtime.model = "m-fast";
+  EXPECT_TRUE(model_catalog_supports_fast_tier(" FAST ", runtime, std::nullopt));
+  EXPECT_FALSE(model_catalog_supports_fast_tier("fast", runtime, std::string("notiers")));
+  EXPECT_TRUE(model_catalog_supports_fast_tier("fast", runtime, std::string("m-default")));
+  EXPECT_TRUE(model_catalog_supports_fast_tier("flex", runtime, std::string("notiers")));
+  EXPECT_FALSE(model_catalog_supports_fast_tier("  ", runtime, std::nullopt));
+  EXPECT_TRUE(model_catalog_supports_fast_tier("fast", runtime, std::string("listed-nowhere")));
+  EXPECT_FALSE(
+      model_catalog_supports_fast_tier("fast", runtime, std::string("DADEZE.gpt-5.6-SOL")));
+  EXPECT_EQ(resolve_lowercase_override(std::string(" "), std::string("High"), true), std::nullopt);
+  EXPECT_EQ(resolve_lowercase_override(std::nullopt, std::string(" High "), false), "high");
 }
 
 }  // namespace
