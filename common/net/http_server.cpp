@@ -421,6 +421,10 @@ asio::awaitable<void> ServerCore::accept_loop(std::shared_ptr<ServerCore> self,
       continue;  // a failed accept (out of descriptors, reset) must not end the server
     }
     set_close_on_exec(socket.native_handle());
+    // Streamed answers are many small writes: without this, Nagle's
+    // algorithm holds each one back until the client's delayed ACK (40 ms).
+    boost::system::error_code no_delay_ec;
+    socket.set_option(tcp::no_delay(true), no_delay_ec);
     if (self->state_ != State::kRunning ||
         self->open_connections() >= self->options_.max_connections) {
       boost::system::error_code ignored;

@@ -1,5 +1,7 @@
 #include "zelm/server/gateway_main.h"
 
+#include "zelm/server/routes/zazava/zazava_routes.h"
+
 #include "common/log/log.h"
 #include "zelm/config/config_loading.h"
 #include "zelm/server/gateway_state.h"
@@ -37,7 +39,10 @@ boost::asio::awaitable<std::expected<void, GatewayError>> run_gateway() {
     log->info("   POST /v1/chat/completions - Chat completions");
     log->info("   POST /v1/embeddings - Text embeddings");
   }
-  co_return co_await run_http_server(std::move(*server));
+  auto state = server->state;
+  auto handlers = target_route::make_zazava_route_handlers(
+      state->zazava, [state] { return state->config()->server.stream_idle_timeout; });
+  co_return co_await run_http_server(std::move(*server), std::move(handlers));
 }
 
 }  // namespace

@@ -1,0 +1,160 @@
+#include "zelm/server/routes/zazava/stream_task.h"
+
+#include "common/log/log.h"
+#include "common/net/extractors.h"
+#include "common/net/sse_parser.h"
+#include "zelm/server/routes/zazava/adapter/stream_translator.h"
+
+#include <fmt/format.h>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+namespace zelm::target_route {
+
+namespace asio = boost::asio;
+namespace net = ::zazava::net;
+using namespace asio::experimental::awaitable_operators;
+
+namespace {
+
+auto adapter_log() {
+  return ::zazava::log::logger("varrow::server::routes::zazava::adapter");
+}
+
+std::string headers_summary(const net::HttpBodyStream& upstream) {
+  std::string out;
+  for (const auto* name : {"content-encoding", "transfer-encoding", "connection", "server"}) {
+    if (!out.empty()) out += ", ";
+    const auto value = upstream.header(name);
+    out +=
+        fmt::format("{}={}", name,
+                    value && net::is_visible_ascii(*value) ? *value : std::string_view("(absent)"));
+  }
+  return out;
+}
+
+// Sends the translator's queued frames in order; false when the agent has
+// gone (the rest is not sent).
+asio::awaitable<bool> send_frames(ResponsesStreamTranslator& translator, net::EventWriter& writer) {
+  for (auto& frame : translator.take_frames()) {
+    if (!co_await writer.send(std::move(frame))) {
+      adapter_log()->error("failed to send Zazava SSE event: {}", "channel closed");
+      co_return false;
+    }
+  }
+  co_return true;
+}
+
+asio::awaitable<void> stream_chat_as_responses(StreamJob job, net::HttpBodyStream upstream,
+                                               net::EventWriter writer) {
+  auto state = job.state;
+  const auto blocking = job.blocking;
+  const auto handle = job.request_log;
+  ResponsesStreamTranslator translator(
+      job.response_id, job.model, std::move(job.tool_names),
+      StreamHooks{[&](std::uint16_t status, std::optional<std::string> error) {
+                    complete_request_log(state, blocking, handle, status, error);
+                  },
+                  [&, target_id = job.target_id](ReplayPairs pairs) {
+                    asio::post(blocking, [state, target_id, pairs = std::move(pairs)] {
+                      state->reasoning_cache.record(target_id, pairs);
+                    });
+                  }});
+  const auto client_gone = [&](std::string_view why) {
+    complete_request_log(state, blocking, handle, kClientClosedStatus, why);
+  };
+
+  translator.start();
+  if (!co_await send_frames(translator, writer)) {
+    client_gone("client disconnected before stream start");
+    co_return;
+  }
+  const auto headers = headers_summary(upstream);
+  net::SseParser parser;
+  asio::steady_timer timer(co_await asio::this_coro::executor);
+  bool gone = false;
+  std::vector<net::SseEvent> events;
+
+  while (!translator.finished() && !gone) {
+    std::expected<std::optional<std::string>, net::HttpClientError> chunk;
+    if (job.idle_timeout_secs > 0) {
+      timer.expires_after(std::chrono::seconds(job.idle_timeout_secs));
+      auto raced = co_await (upstream.next_chunk() || timer.async_wait(asio::use_awaitable));
+      if (raced.index() == 1) {
+        const auto text = fmt::format("upstream stream idle timeout after {}s; headers: {}",
+                                      job.idle_timeout_secs, headers);
+        adapter_log()->warn("Zazava {}", text);
+        translator.fail(text);
+        break;
+      }
+      chunk = std::move(std::get<0>(raced));
+    } else {
+      chunk = co_await upstream.next_chunk();
+    }
+    if (!chunk) {
+      translator.fail(fmt::format("upstream stream read error: {}; headers: {}",
+                                  chunk.error().message, headers));
+      break;
+    }
+    if (!*chunk) {
+      translator.body_ended();
+      break;
+    }
+    state->request_logs.mark_first_response(handle);
+    events.clear();
+    if (auto fed = parser.feed(**chunk, events); !fed) {
+      // A line or event past the reader's bounds: the stream cannot be
+      // read further.
+      translator.fail(
+          fmt::format("upstream stream read error: {}; headers: {}", fed.error(), headers));
+      break;
+    }
+    for (const auto& event : events) {
+      translator.handle_event_text(event.data);
+      if (!co_await send_frames(translator, writer)) {
+        gone = true;
+        break;
+      }
+      if (translator.finished()) break;
+    }
+  }
+  if (!gone && !co_await send_frames(translator, writer)) gone = true;
+  if (gone) {
+    client_gone("client disconnected while streaming");
+    upstream.cancel();
+  }
+  co_await writer.send(std::string(kDoneMarker));
+  co_await writer.close();
+}
+
+}  // namespace
+
+void complete_request_log(const std::shared_ptr<ZazavaRouteState>& state,
+                          const asio::any_io_executor& blocking, const RequestLogHandle& handle,
+                          std::uint16_t status, std::optional<std::string_view> error) {
+  if (!state->request_logs.complete(handle, status, error)) return;
+  if (!state->request_logs.path()) return;
+  asio::post(blocking, [state] { state->request_logs.persist(); });
+}
+
+asio::awaitable<net::Response> sse_response_headers(StreamJob job, net::HttpBodyStream upstream) {
+  const auto executor = co_await asio::this_coro::executor;
+  auto [writer, stream] = net::make_event_stream(executor, kStreamEventChannelCapacity);
+  asio::co_spawn(executor,
+                 stream_chat_as_responses(std::move(job), std::move(upstream), std::move(writer)),
+                 asio::detached);
+  auto response = net::make_event_stream_response(std::move(stream));
+  auto& message = response.message;
+  message.set("content-type", "text/event-stream");
+  message.set("cache-control", "no-cache");
+  message.set("connection", "keep-alive");
+  message.set("x-accel-buffering", "no");
+  co_return response;
+}
+
+}  // namespace zelm::target_route

@@ -1,0 +1,251 @@
+#include "zelm/server/routes/zazava/target_responses.h"
+
+#include "common/log/log.h"
+#include "common/net/extractors.h"
+#include "zelm/core/errors/error_response.h"
+#include "zelm/server/routes/zazava/adapter/json_util.h"
+#include "zelm/server/routes/zazava/adapter/request_conversion.h"
+#include "zelm/server/routes/zazava/adapter/response_mapping.h"
+#include "zelm/server/routes/zazava/redaction.h"
+#include "zelm/server/routes/zazava/stream_task.h"
+#include "zelm/server/routes/zazava/upstream_error.h"
+
+#include <fmt/format.h>
+#include <openssl/crypto.h>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/json/parse.hpp>
+
+namespace zelm::target_route {
+
+namespace asio = boost::asio;
+namespace net = ::zazava::net;
+namespace http = boost::beast::http;
+using namespace asio::experimental::awaitable_operators;
+
+namespace {
+
+auto route_log() {
+  return ::zazava::log::logger("varrow::server::routes::zazava");
+}
+
+// Client error texts may quote URLs and headers: masked like every text
+// that reaches the log or the caller.
+std::string redact_client_error(const net::HttpClientError& error) {
+  return redact_secrets(error.message);
+}
+
+net::Outcome answer(HttpResponse response) {
+  return net::Response{std::move(response), nullptr, nullptr};
+}
+
+std::string_view error_type_for_status(std::uint16_t status) {
+  if (status == 500 || status == 502 || status == 503 || status == 504) return "server_error";
+  if (status == 401) return "authentication_error";
+  return "invalid_request_error";
+}
+
+net::Outcome adapter_error_answer(const AdapterError& error) {
+  HttpResponse response;
+  response.result(error.status);
+  return answer(write_dadeze_error_body(
+      std::move(response),
+      DadeZEErrorDetail{error.message, std::string(error_type_for_status(error.status)),
+                        std::nullopt, error.code}));
+}
+
+// The target copied out of the registry, or the finished 404/401 answer.
+std::expected<ZazavaTarget, net::Outcome> check_target_token(const ZazavaRouteState& state,
+                                                             const net::RequestContext& ctx,
+                                                             std::string_view target_id) {
+  auto target = state.targets.get(std::string(target_id));
+  if (!target) {
+    return std::unexpected(answer(gateway_error_to_dadeze_error(
+        GatewayError::NotFound{fmt::format("Zazava target not found: {}", target_id)})));
+  }
+  const auto token = extract_bearer_token(ctx.header(http::field::authorization));
+  if (!token || !tokens_equal(*token, target->bearer_token)) {
+    HttpResponse response;
+    response.result(http::status::unauthorized);
+    return std::unexpected(answer(write_dadeze_error_body(
+        std::move(response),
+        DadeZEErrorDetail{"invalid Zazava target token", "authentication_error", std::nullopt,
+                          "authentication_error"})));
+  }
+  return std::move(*target);
+}
+
+// The credential sent upstream: upstreamBearerToken when present, else
+// apiKey; blank means none.
+std::optional<std::string> upstream_credential(const ZazavaTarget& target) {
+  const auto& chosen = target.upstream_bearer_token ? target.upstream_bearer_token : target.api_key;
+  if (!chosen) return std::nullopt;
+  const auto trimmed = trim(*chosen);
+  if (trimmed.empty()) return std::nullopt;
+  return std::string(trimmed);
+}
+
+// Opens the upstream call; the head has arrived when it succeeds.
+asio::awaitable<std::expected<net::HttpBodyStream, GatewayError>> send_upstream(
+    net::PooledHttpClient& client, const ZazavaTarget& target, const boost::json::object& body,
+    bool streamed, std::chrono::milliseconds headers_timeout) {
+  if (trim(target.wire_api) != "chat/completions") {
+    co_return std::unexpected(GatewayError::NotImplemented{
+        fmt::format("Zazava target wireApi `{}` is not implemented", target.wire_api)});
+  }
+  const auto credential = upstream_credential(target);
+  if (target.requires_dadeze_auth && !credential) {
+    co_return std::unexpected(GatewayError::Auth{"Zazava target upstream bearer token is missing"});
+  }
+  net::HttpClientRequest request;
+  request.method = "POST";
+  request.url = chat_completions_url(target.base_url);
+  request.headers.emplace_back("Content-Type", "application/json");
+  if (credential) request.headers.emplace_back("Authorization", "Bearer " + *credential);
+  request.body = sorted_json(body);
+  request.follow_redirects = false;
+  request.max_body_bytes = kUpstreamBodyLimit;
+  if (streamed) {
+    request.total_timeout = std::chrono::milliseconds(0);
+    request.connect_timeout = kStreamConnectTimeout;
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    timer.expires_after(headers_timeout);
+    auto raced =
+        co_await (client.open_stream(std::move(request)) || timer.async_wait(asio::use_awaitable));
+    if (raced.index() == 1) {
+      co_return std::unexpected(GatewayError::Timeout{fmt::format(
+          "{} upstream stream did not receive response headers after {}s", target.provider_type,
+          std::chrono::duration_cast<std::chrono::seconds>(headers_timeout).count())});
+    }
+    auto opened = std::move(std::get<0>(raced));
+    if (!opened)
+      co_return std::unexpected(GatewayError::HttpClient{{redact_client_error(opened.error())}});
+    co_return std::move(*opened);
+  }
+  request.total_timeout = kPlainCallTimeout;
+  auto opened = co_await client.open_stream(std::move(request));
+  if (!opened)
+    co_return std::unexpected(GatewayError::HttpClient{{redact_client_error(opened.error())}});
+  co_return std::move(*opened);
+}
+
+}  // namespace
+
+std::optional<std::string> extract_bearer_token(std::optional<std::string_view> header) {
+  if (!header || !net::is_visible_ascii(*header)) return std::nullopt;
+  constexpr std::string_view kScheme = "Bearer ";
+  if (!header->starts_with(kScheme)) return std::nullopt;
+  const auto token = trim(header->substr(kScheme.size()));
+  if (token.empty()) return std::nullopt;
+  return std::string(token);
+}
+
+bool tokens_equal(std::string_view given, std::string_view expected) noexcept {
+  if (expected.empty()) return false;
+  // Compare equal lengths only; a length mismatch still costs a comparison.
+  if (given.size() != expected.size()) {
+    (void)CRYPTO_memcmp(expected.data(), expected.data(), expected.size());
+    return false;
+  }
+  return CRYPTO_memcmp(given.data(), expected.data(), expected.size()) == 0;
+}
+
+net::Handler make_target_responses_handler(TargetRouteServices services) {
+  auto shared = std::make_shared<TargetRouteServices>(std::move(services));
+  return [shared](net::RequestContext& ctx) -> asio::awaitable<net::Outcome> {
+    auto& services = *shared;
+    auto& state = *services.state;
+    const std::string target_id(ctx.path_param("target_id").value_or(""));
+
+    // The caller is checked before any of the body is taken in.
+    auto target = check_target_token(state, ctx, target_id);
+    if (!target) co_return std::move(target.error());
+    auto payload = co_await net::json_value_body(ctx, kTargetResponsesBodyLimit);
+    if (!payload) co_return std::unexpected(std::move(payload.error()));
+    auto body_text = co_await ctx.body(kTargetResponsesBodyLimit);
+    auto request = parse_target_responses_request(body_text ? *body_text : std::string_view());
+    if (!request) co_return adapter_error_answer(request.error());
+
+    const bool streamed = request->streaming();
+    const auto requested = std::string(trim(request->model));
+    std::string routed = requested;
+    if (routed.empty() && target->model) routed = std::string(trim(*target->model));
+    const auto handle = state.request_logs.begin(
+        RequestLogFields{target->target_id, target->supplier_id, target->provider_type, requested,
+                         routed, streamed});
+    route_log()->info("Zazava Responses API request target={} model={}", target->target_id,
+                      request->model);
+    const auto complete = [&](std::uint16_t status, std::optional<std::string_view> error) {
+      complete_request_log(services.state, services.blocking, handle, status, error);
+    };
+
+    const auto replay =
+        state.reasoning_cache.lookup(target->target_id, collect_replay_call_ids(*request));
+    auto converted = responses_request_to_chat_request(*request, *target, replay);
+    if (!converted) {
+      complete(converted.error().status, converted.error().message);
+      co_return adapter_error_answer(converted.error());
+    }
+
+    auto upstream = co_await send_upstream(*services.client, *target, converted->body, streamed,
+                                           services.stream_headers_timeout);
+    if (!upstream) {
+      const auto text = to_string(upstream.error());
+      route_log()->error("Zazava Responses API error: {}", text);
+      complete(502, text);
+      co_return answer(gateway_error_to_dadeze_error(upstream.error()));
+    }
+
+    const auto status = upstream->status();
+    const bool success = status >= 200 && status <= 299;
+    if (streamed && success) {
+      StreamJob job{"resp_" + new_uuid_hex(),
+                    converted->model,
+                    target->target_id,
+                    handle,
+                    std::move(converted->tool_names),
+                    services.state,
+                    services.blocking,
+                    services.stream_idle_timeout_secs ? services.stream_idle_timeout_secs() : 0};
+      co_return co_await sse_response_headers(std::move(job), std::move(*upstream));
+    }
+
+    // A refusal, or a whole answer: the body is read in one piece.
+    state.request_logs.mark_first_response(handle);
+    auto text = co_await upstream->read_to_end();
+    if (!text) {
+      const GatewayError error = GatewayError::HttpClient{{redact_client_error(text.error())}};
+      complete(502, to_string(error));
+      co_return answer(gateway_error_to_dadeze_error(error));
+    }
+    if (!success) {
+      const auto error =
+          map_upstream_error(target->provider_type, static_cast<std::uint16_t>(status), *text);
+      complete(static_cast<std::uint16_t>(status), to_string(error));
+      co_return answer(gateway_error_to_dadeze_error(error));
+    }
+    boost::system::error_code ec;
+    const auto completion = boost::json::parse(*text, ec);
+    if (ec) {
+      complete(502,
+               fmt::format("failed to parse upstream chat completion response: {}", ec.message()));
+      co_return answer(gateway_error_to_dadeze_error(GatewayError::Serialization{fmt::format(
+          "failed to parse Zazava upstream chat completion response: {}", ec.message())}));
+    }
+    auto mapped = chat_completion_to_response(completion, *request, *converted);
+    if (!mapped.replay_pairs.empty()) {
+      // The cache file is written on the blocking pool, not on this thread.
+      asio::post(services.blocking, [state = services.state, id = target->target_id,
+                                     pairs = std::move(mapped.replay_pairs)] {
+        state->reasoning_cache.record(id, pairs);
+      });
+    }
+    complete(200, std::nullopt);
+    co_return net::make_json_response(http::status::ok, sorted_json(mapped.response));
+  };
+}
+
+}  // namespace zelm::target_route

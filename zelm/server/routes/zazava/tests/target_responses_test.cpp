@@ -1,0 +1,371 @@
+// The per-target Responses route end to end: a real HTTP server with the
+// route, the fake chat-completions supplier behind it, direct HTTP calls and
+// the real `codex exec` as the agent.
+
+#include "zelm/server/routes/zazava/target_responses.h"
+
+#include "common/net/application.h"
+#include "common/net/http_client.h"
+#include "common/net/http_server.h"
+#include "common/process/completed_run.h"
+#include "tests/fakes/codex_fixture.h"
+
+#include <gtest/gtest.h>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_future.hpp>
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
+
+namespace zelm::target_route {
+namespace {
+
+namespace asio = boost::asio;
+namespace net = ::zazava::net;
+namespace json = boost::json;
+using ::zazava::testing::FakeResponsesServer;
+using ::zazava::testing::TempDir;
+
+constexpr std::string_view kToken = "target-token-1";
+
+class TargetRoute : public ::testing::Test {
+ protected:
+  void start(const json::value& script, std::uint64_t idle_timeout_secs = 0,
+             std::chrono::milliseconds headers_timeout = kStreamHeadersTimeout) {
+    supplier_ = std::make_unique<FakeResponsesServer>(script, "up-key", "fake_chat_supplier.py");
+    state_ = new_zazava_route_state(std::nullopt, dir_.path() / "deepseek-reasoning-cache.json",
+                                    dir_.path() / "request-logs.json");
+    ZazavaTarget target;
+    target.target_id = "t1";
+    target.bearer_token = std::string(kToken);
+    target.provider_type = "fakechat";
+    target.base_url = "http://127.0.0.1:" + std::to_string(supplier_->port()) + "/v1/";
+    target.api_key = "up-key";
+    state_->targets.insert_or_assign("t1", target);
+
+    TargetRouteServices services;
+    services.state = state_;
+    services.client = std::make_shared<net::PooledHttpClient>();
+    services.blocking = writers_.get_executor();
+    services.stream_idle_timeout_secs = [idle_timeout_secs] { return idle_timeout_secs; };
+    services.stream_headers_timeout = headers_timeout;
+    auto app = std::make_shared<net::Application>();
+    app->router()
+        .scope("/zazava")
+        .scope("/{target_id}/v1")
+        .route(net::http::verb::post, "/responses",
+               make_target_responses_handler(std::move(services)));
+    server_ = std::make_unique<net::HttpServer>(io_.get_executor(), app);
+    ASSERT_TRUE(server_->listen({asio::ip::make_address("127.0.0.1"), 0}));
+    server_->start();
+    port_ = server_->local_endpoints().front().port();
+    for (int i = 0; i < 2; ++i)
+      threads_.emplace_back([this] { io_.run(); });
+  }
+
+  void TearDown() override {
+    if (server_) {
+      asio::co_spawn(io_, server_->stop_handle().stop(false), asio::use_future).get();
+    }
+    work_.reset();
+    io_.stop();
+    for (auto& thread : threads_)
+      thread.join();
+    writers_.join();
+  }
+
+  std::string base_url() const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/zazava/t1/v1";
+  }
+
+  net::HttpClientResponse post(std::string body, std::string token = std::string(kToken),
+                               std::string path = "/responses") {
+    net::HttpClientRequest request;
+    request.method = "POST";
+    request.url = base_url() + path;
+    request.headers = {{"Content-Type", "application/json"}};
+    if (!token.empty()) request.headers.emplace_back("Authorization", "Bearer " + token);
+    request.body = std::move(body);
+    request.total_timeout = std::chrono::seconds(30);
+    auto response = net::perform_http_request(request);
+    EXPECT_TRUE(response) << (response ? "" : response.error().message);
+    return response ? *response : net::HttpClientResponse{};
+  }
+
+  // The event names of an SSE body, in order.
+  static std::vector<std::string> event_names(const std::string& body) {
+    std::vector<std::string> names;
+    for (std::size_t at = 0; (at = body.find("event: ", at)) != std::string::npos;) {
+      const auto end = body.find('\n', at);
+      names.push_back(body.substr(at + 7, end - at - 7));
+      at = end;
+    }
+    return names;
+  }
+
+  // Waits until the newest request-log entry is complete.
+  ZazavaRequestLog completed_log() {
+    for (int i = 0; i < 200; ++i) {
+      const auto entries = state_->request_logs.entries(1);
+      if (!entries.empty() && entries[0].completed_at_ms) return entries[0];
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ADD_FAILURE() << "the request log entry was not completed";
+    return {};
+  }
+
+  TempDir dir_{"zelm-target-route"};
+  std::unique_ptr<FakeResponsesServer> supplier_;
+  std::shared_ptr<ZazavaRouteState> state_;
+  asio::io_context io_;
+  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_{
+      io_.get_executor()};
+  asio::thread_pool writers_{1};
+  std::unique_ptr<net::HttpServer> server_;
+  std::vector<std::thread> threads_;
+  unsigned short port_ = 0;
+};
+
+TEST_F(TargetRoute, TokenAndRequestChecksComeFirst) {
+  start(json::parse(R"({"steps":[]})"));
+  auto unknown = [&] {
+    net::HttpClientRequest request;
+    request.method = "POST";
+    request.url = "http://127.0.0.1:" + std::to_string(port_) + "/zazava/nope/v1/responses";
+    request.headers = {{"Content-Type", "application/json"}};
+    request.body = "{}";
+    return *net::perform_http_request(request);
+  }();
+  EXPECT_EQ(unknown.status, 404u);
+  EXPECT_EQ(json::parse(unknown.body).at("error").at("message"),
+            "Not found: Zazava target not found: nope");
+
+  const auto wrong = post(R"({"model":"m","input":"x"})", "other-token");
+  EXPECT_EQ(wrong.status, 401u);
+  EXPECT_EQ(
+      json::serialize(json::parse(wrong.body)),
+      R"({"error":{"message":"invalid Zazava target token","type":"authentication_error","param":null,"code":"authentication_error"}})");
+  const auto blank_model = post(R"({"model":" ","input":"x"})");
+  EXPECT_EQ(blank_model.status, 400u);
+  EXPECT_EQ(json::parse(blank_model.body).at("error").at("code"), "invalid_request");
+  // Refusals before the entry leave no request log.
+  EXPECT_TRUE(state_->request_logs.entries().empty());
+  // An adapter refusal completes an entry with its status.
+  const auto tool = post(R"({"model":"m","input":"x","tools":[{"type":"web_search"}]})");
+  EXPECT_EQ(tool.status, 400u);
+  EXPECT_EQ(completed_log().status_code, 400);
+}
+
+TEST_F(TargetRoute, WholeAnswerIsMappedAndReasoningRemembered) {
+  start(json::parse(R"({"steps":[
+    {"kind":"tool_call","command":"ls","call_id":"call_a","reasoning":"look first"},
+    {"kind":"text","text":"done"}]})"));
+  const auto first = post(R"({"model":" fake-model ","input":"list files"})");
+  ASSERT_EQ(first.status, 200u) << first.body;
+  const auto response = json::parse(first.body);
+  EXPECT_EQ(response.at("id"), "resp_chatcmpl-fake-1");
+  EXPECT_EQ(response.at("output").at(0).at("type"), "reasoning");
+  EXPECT_EQ(response.at("output").at(1).at("call_id"), "call_a");
+  EXPECT_EQ(response.at("usage").at("total_tokens"), 18);
+  const auto log = completed_log();
+  EXPECT_EQ(log.status_code, 200);
+  EXPECT_EQ(log.requested_model, "fake-model");
+  EXPECT_TRUE(log.first_response_ms.has_value());
+
+  // The supplier got the credential and a chat body.
+  const auto sent = supplier_->requests().at(0);
+  EXPECT_EQ(sent.at("authorization"), "Bearer up-key");
+  EXPECT_EQ(sent.at("body").at("messages").at(0).at("content"), "list files");
+
+  // The cache file is written off the request thread; wait for it.
+  for (int i = 0; i < 100 && state_->reasoning_cache.size() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(state_->reasoning_cache.lookup("t1", {"call_a"}).at("call_a"), "look first");
+}
+
+TEST_F(TargetRoute, UpstreamFailuresAreMapped) {
+  start(json::parse(R"({"steps":[
+    {"kind":"http_error","status":429,"message":"slow down, key sk-1 Bearer abc123"},
+    {"kind":"http_error","status":502,"html":"<html>bad gateway</html>"},
+    {"kind":"not_json","body":"<html>hi</html>"}]})"));
+  const auto limited = post(R"({"model":"m","input":"x"})");
+  EXPECT_EQ(limited.status, 429u);
+  EXPECT_EQ(json::parse(limited.body).at("error").at("message"),
+            "Rate limit exceeded: slow down, key sk-1 Bearer [redacted]");
+  EXPECT_EQ(completed_log().status_code, 429);
+
+  const auto html = post(R"({"model":"m","input":"x"})");
+  EXPECT_EQ(html.status, 503u);
+  EXPECT_EQ(json::parse(html.body).at("error").at("message"),
+            "Service unavailable: fakechat upstream error: <html>bad gateway</html>");
+
+  const auto not_json = post(R"({"model":"m","input":"x"})");
+  EXPECT_EQ(not_json.status, 400u);
+  EXPECT_EQ(json::parse(not_json.body).at("error").at("code"), "invalid_request");
+  const auto log = completed_log();
+  EXPECT_EQ(log.status_code, 502);
+  EXPECT_TRUE(log.error->starts_with("failed to parse upstream chat completion response: "));
+
+  // The request log on disk is the user's alone.
+  for (int i = 0; i < 100 && !std::filesystem::exists(dir_.path() / "request-logs.json"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const auto perms = std::filesystem::status(dir_.path() / "request-logs.json").permissions();
+  EXPECT_EQ(perms & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST_F(TargetRoute, StreamFaultsEndWithTheirEvents) {
+  start(json::parse(R"({"steps":[
+    {"kind":"deltas","deltas":["a","b"],"raw_before":["data: {not json\n\n","event: x\n: comment\n\n"]},
+    {"kind":"stall","deltas":["partial"]},
+    {"kind":"error_chunk","message":"upstream exploded"},
+    {"kind":"text","text":"late","headers_delay_ms":2500}]})"),
+        /*idle_timeout_secs=*/1, std::chrono::milliseconds(1000));
+  const auto malformed = post(R"({"model":"m","input":"x","stream":true})");
+  EXPECT_EQ(malformed.status, 200u);
+  EXPECT_EQ(event_names(malformed.body).back(), "response.done");
+  EXPECT_TRUE(malformed.body.ends_with("data: [DONE]\n\n"));
+  EXPECT_EQ(completed_log().status_code, 200);
+
+  const auto stalled = post(R"({"model":"m","input":"x","stream":true})");
+  EXPECT_EQ(event_names(stalled.body).back(), "response.failed");
+  EXPECT_NE(stalled.body.find("upstream stream idle timeout after 1s; headers: "),
+            std::string::npos);
+  EXPECT_EQ(completed_log().status_code, 502);
+
+  const auto error_chunk = post(R"({"model":"m","input":"x","stream":true})");
+  EXPECT_EQ(event_names(error_chunk.body).back(), "response.failed");
+  EXPECT_NE(error_chunk.body.find("upstream exploded"), std::string::npos);
+
+  const auto late = post(R"({"model":"m","input":"x","stream":true})");
+  EXPECT_EQ(late.status, 408u);
+  EXPECT_EQ(json::parse(late.body).at("error").at("message"),
+            "Timeout error: fakechat upstream stream did not receive response headers after 1s");
+  EXPECT_EQ(completed_log().status_code, 502);
+}
+
+TEST_F(TargetRoute, ClientGoingAwayMidStreamEndsTheTask) {
+  start(json::parse(
+      R"({"steps":[{"kind":"deltas","deltas":["1","2","3","4","5","6","7","8","9","10"],"delay_ms":150}]})"));
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port_);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  const std::string body = R"({"model":"m","input":"x","stream":true})";
+  const std::string head =
+      "POST /zazava/t1/v1/responses HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+      "Authorization: Bearer " +
+      std::string(kToken) + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+      body;
+  ASSERT_EQ(::write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+  char buffer[4096];
+  ASSERT_GT(::read(fd, buffer, sizeof(buffer)), 0);  // the head and the first events
+  ::close(fd);
+  const auto log = completed_log();
+  EXPECT_EQ(log.status_code, 499);
+  EXPECT_EQ(log.error, "client disconnected while streaming");
+  for (int i = 0; i < 100 && server_->open_connections() > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(server_->open_connections(), 0u);
+}
+
+// --- the real agent ----------------------------------------------------------
+
+class TargetRouteWithCodex : public TargetRoute {
+ protected:
+  // Runs `codex exec` with a provider whose base URL is the target's scope.
+  ::zazava::process::CompletedRun codex_exec(const std::string& prompt) {
+    const auto codex = ::zazava::testing::find_codex_program();
+    if (!codex) return {};
+    std::filesystem::create_directories(codex_home_.path());
+    std::ofstream(codex_home_.path() / "config.toml")
+        << "model = \"fake-model\"\nmodel_provider = \"zelm\"\n"
+        // Built-in tools cannot reach a chat-completions supplier.
+        << "web_search = \"disabled\"\n"
+        << "[model_providers.zelm]\nname = \"zelm\"\nbase_url = \"" << base_url() << "\"\n"
+        << "wire_api = \"responses\"\nenv_key = \"ZELM_TARGET_TOKEN\"\n";
+    ::zazava::process::SpawnOptions options;
+    options.program = *codex;
+    options.args = {"exec", "--skip-git-repo-check", "--dangerously-bypass-approvals-and-sandbox",
+                    "-C",   work_.path().string(),   prompt};
+    auto env = ::zazava::process::current_environment();
+    env["CODEX_HOME"] = codex_home_.path().string();
+    env["HOME"] = home_.path().string();
+    env["ZELM_TARGET_TOKEN"] = std::string(kToken);
+    options.env = std::move(env);
+    options.stdout_ = ::zazava::process::Stdio::pipe();
+    options.stderr_ = ::zazava::process::Stdio::pipe();
+    asio::io_context io;
+    auto run =
+        asio::co_spawn(io,
+                       ::zazava::process::run_to_completion(
+                           std::move(options), {std::chrono::milliseconds(120'000), 1 << 20}),
+                       asio::use_future);
+    io.run();
+    auto result = run.get();
+    EXPECT_TRUE(result) << (result ? "" : result.error());
+    if (result && !result->status.success()) {
+      ADD_FAILURE() << "codex exec: " << result->status.describe() << "\n"
+                    << result->out << result->err;
+    }
+    return result ? *result : ::zazava::process::CompletedRun{};
+  }
+
+  TempDir codex_home_{"codex-home"};
+  TempDir home_{"codex-user-home"};
+  TempDir work_{"codex-work"};
+};
+
+TEST_F(TargetRouteWithCodex, AgentCompletesPlainStreamedAndToolTurns) {
+  if (!::zazava::testing::find_codex_program()) GTEST_SKIP() << "codex is not installed";
+  start(json::parse(R"J({"steps":[
+    {"kind":"text","text":"PLAIN-ANSWER-42"},
+    {"kind":"deltas","deltas":["STREAMED","-","ANSWER"],"delay_ms":20},
+    {"kind":"tool_call","command":"echo tool-output-$((6*7))","call_id":"call_shell_1","split":4},
+    {"kind":"text","text":"TOOL-TURN-DONE"}]})J"));
+
+  const auto plain = codex_exec("say the plain answer");
+  EXPECT_NE(plain.out.find("PLAIN-ANSWER-42"), std::string::npos) << plain.out << plain.err;
+  const auto streamed = codex_exec("say the streamed answer");
+  EXPECT_NE(streamed.out.find("STREAMED-ANSWER"), std::string::npos)
+      << streamed.out << streamed.err;
+  const auto tool = codex_exec("run the command");
+  EXPECT_NE(tool.out.find("TOOL-TURN-DONE"), std::string::npos) << tool.out << tool.err;
+
+  // The transcript the supplier received: the tool call and its output come
+  // back on the last call, as an assistant tool-call message and a tool message.
+  const auto requests = supplier_->requests();
+  ASSERT_EQ(requests.size(), 4u);
+  const auto& last = requests[3].at("body");
+  EXPECT_EQ(last.at("stream"), true);
+  const auto& messages = last.at("messages").as_array();
+  bool saw_call = false, saw_output = false;
+  for (const auto& message : messages) {
+    if (message.at("role") == "assistant" && message.as_object().contains("tool_calls")) {
+      EXPECT_EQ(message.at("tool_calls").at(0).at("id"), "call_shell_1");
+      saw_call = true;
+    }
+    if (message.at("role") == "tool") {
+      EXPECT_EQ(message.at("tool_call_id"), "call_shell_1");
+      EXPECT_NE(std::string(message.at("content").as_string()).find("tool-output-42"),
+                std::string::npos)
+          << message;
+      saw_output = true;
+    }
+  }
+  EXPECT_TRUE(saw_call && saw_output) << json::serialize(last);
+  EXPECT_EQ(completed_log().status_code, 200);
+}
+
+}  // namespace
+}  // namespace zelm::target_route
