@@ -23,3 +23,4 @@ pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 
 include(GoogleTest)
+find_package(ZLIB REQUIRED)

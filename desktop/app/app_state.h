@@ -43,6 +43,7 @@
 #include "desktop/app_state_db/thread_list_cache_records.h"
 #include "desktop/app_state_db/thread_store_records.h"
 #include "desktop/app_state_db/zelm_store_record.h"
+#include "desktop/codex_setup/mcp_server_store.h"
 #include "desktop/settings/settings_state.h"
 #include "desktop/symphony/symphony_db.h"
 
@@ -128,7 +129,7 @@ struct AppState {
   // 15-19: providers, suppliers, MCP servers, skills, remote environments.
   Guarded<app_state::ProviderStore> provider_definitions;
   Guarded<app_state::SupplierStore> supplier_definitions;
-  Guarded<app_state::McpServerStore> mcp_servers;
+  codex_setup::McpServerStoreState mcp_servers;
   Guarded<app_state::SkillSettingsStore> skill_settings;
   Guarded<app_state::RemoteCodexEnvironmentStore> remote_environments;
   Guarded<std::set<std::string, std::less<>>> remote_environment_workspace_ids;

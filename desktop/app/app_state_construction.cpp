@@ -161,9 +161,9 @@ std::expected<std::shared_ptr<AppState>, std::string> new_app_state(const AppSta
 
   // MCP servers and skills.
   auto mcp_loaded = load_startup_document<app_state::McpServerStore>(pool, "mcp_server_store");
-  app_state::McpServerStore mcp_servers = mcp_loaded.value
-                                              ? normalize_loaded_mcp_server_store(*mcp_loaded.value)
-                                              : app_state::McpServerStore{};
+  app_state::McpServerStore mcp_servers =
+      mcp_loaded.value ? codex_setup::normalize_loaded_mcp_server_store(*mcp_loaded.value)
+                       : app_state::McpServerStore{};
   auto skills = repair_skill_settings(loaded_or(
       load_startup_document<app_state::SkillSettingsStore>(pool, "skill_settings_store"), {}));
 

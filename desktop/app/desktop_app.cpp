@@ -16,6 +16,7 @@
 
 #include "common/log/log.h"
 #include "common/process/environment.h"
+#include "common/process/owner_watchdog.h"
 #include "desktop/app/app_state_construction.h"
 #include "desktop/app/desktop_run.h"
 #include "desktop/app/run_events.h"
@@ -169,7 +170,13 @@ asio::awaitable<void> DesktopApp::setup_app() {
   logger->info("[zazava app] setup start");
 
   std::vector<std::string> command_line(args_.begin() + (args_.empty() ? 0 : 1), args_.end());
-  auto built = new_app_state({paths_.data_dir, std::nullopt, command_line});
+  // The program's resource folder (shipped skills, the DevTools runtime) is
+  // the folder of its executable.
+  std::optional<std::filesystem::path> resource_dir;
+  if (auto executable = process::process_image_path(::getpid())) {
+    resource_dir = executable->parent_path();
+  }
+  auto built = new_app_state({paths_.data_dir, resource_dir, command_line});
   if (!built) {
     fatal(built.error());
     co_return;

@@ -26,12 +26,6 @@ std::optional<std::string> trimmed_or_none(const std::optional<std::string>& val
   return text::trim_to_optional(std::string_view(*value));
 }
 
-bool is_blank_string_member(const boost::json::object& object, std::string_view key) {
-  const auto* value = object.if_contains(key);
-  return !value || !value->is_string() ||
-         text::trim_white_space(std::string_view(value->as_string())).empty();
-}
-
 }  // namespace
 
 bool is_managed_gateway_label(std::string_view label) {
@@ -52,70 +46,6 @@ bool is_not_managed_gateway_provider(const app_state::ProviderDefinition& provid
   return !(id == kManagedGatewayProviderId ||
            equals_ascii_ignoring_case(id, kAccountGatewayProviderLabel) ||
            equals_ascii_ignoring_case(name, kAccountGatewayProviderLabel));
-}
-
-bool is_valid_mcp_server_id(std::string_view name) {
-  if (name.empty()) return false;
-  return std::ranges::all_of(name, [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '-';
-  });
-}
-
-std::optional<std::string> parse_mcp_transport_kind(std::string_view kind) {
-  std::string lowered = text::to_ascii_lower(text::trim_white_space(kind));
-  if (lowered == "http" || lowered == "streamable_http" || lowered == "streamable-http") {
-    return "http";
-  }
-  if (lowered == "stdio") return "stdio";
-  return std::nullopt;
-}
-
-std::optional<std::string> infer_mcp_transport_kind(const boost::json::object& config) {
-  if (!is_blank_string_member(config, "url")) return "http";
-  if (!is_blank_string_member(config, "command")) return "stdio";
-  return std::nullopt;
-}
-
-// The least form of the MCP config normalisation: the agent set-up code
-// owns the full rules.
-std::expected<boost::json::object, std::string> normalize_mcp_server_config(
-    boost::json::object config, bool enabled) {
-  if (config.contains("bearer_token")) {
-    return std::unexpected(std::string("bearer_token is not supported; use bearer_token_env_var"));
-  }
-  if (!config.contains("enabled")) config["enabled"] = enabled;
-  return config;
-}
-
-app_state::McpServerStore normalize_loaded_mcp_server_store(app_state::McpServerStore store) {
-  app_state::McpServerStore result;
-  result.version = 1;
-  result.updated_at = store.updated_at;
-  std::set<std::string, std::less<>> seen;
-  for (auto& entry : store.servers) {
-    std::string name(text::trim_white_space(entry.name));
-    if (name.empty() || !is_valid_mcp_server_id(name)) continue;
-    if (name == kBuiltinDevtoolsMcpServerName) continue;
-    if (!seen.insert(text::to_ascii_lower(name)).second) continue;
-    const auto* enabled_member = entry.config.if_contains("enabled");
-    bool enabled = enabled_member && enabled_member->is_bool() ? enabled_member->as_bool() : true;
-    auto config = normalize_mcp_server_config(std::move(entry.config), enabled);
-    if (!config) continue;
-    std::optional<std::string> transport = infer_mcp_transport_kind(*config);
-    if (!transport && entry.transport_kind)
-      transport = parse_mcp_transport_kind(*entry.transport_kind);
-    app_state::McpServerEntry rebuilt;
-    rebuilt.name = std::move(name);
-    rebuilt.display_name = trimmed_or_none(entry.display_name);
-    rebuilt.description = trimmed_or_none(entry.description);
-    rebuilt.transport_kind = std::move(transport);
-    rebuilt.config = std::move(*config);
-    rebuilt.created_at = entry.created_at;
-    rebuilt.updated_at = entry.updated_at;
-    result.servers.push_back(std::move(rebuilt));
-  }
-  return result;
 }
 
 std::vector<app_state::ThreadRoutingEntry> derive_thread_routes_from_workspaces(

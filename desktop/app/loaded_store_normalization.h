@@ -1,9 +1,10 @@
 #pragma once
 
 // Repairs of stores as they are loaded at start-up, before any command sees
-// them: managed account-gateway copies dropped, MCP servers rebuilt, thread
-// routes derived from workspace data, stale provider references pruned, and
-// skill overrides de-duplicated.
+// them: managed account-gateway copies dropped, thread routes derived from
+// workspace data, stale provider references pruned, and skill overrides
+// de-duplicated. (The MCP servers are rebuilt by the codex set-up code:
+// codex_setup::normalize_loaded_mcp_server_store.)
 
 #include <map>
 #include <optional>
@@ -23,7 +24,6 @@ namespace zazava::app {
 
 inline constexpr std::string_view kDefaultProfileId = "__default__";
 inline constexpr std::string_view kAccountGatewayProviderLabel = "accountgateway";
-inline constexpr std::string_view kBuiltinDevtoolsMcpServerName = "zazava-devtools";
 
 using WorkspaceMap = std::map<std::string, app_state::WorkspaceEntry>;
 
@@ -32,15 +32,6 @@ bool is_managed_gateway_label(std::string_view label);
 
 void remove_managed_gateway_suppliers(std::vector<app_state::SupplierDefinition>& suppliers);
 bool is_not_managed_gateway_provider(const app_state::ProviderDefinition& provider);
-
-// MCP server helpers of the agent set-up code, in the form start-up needs.
-bool is_valid_mcp_server_id(std::string_view name);
-std::optional<std::string> parse_mcp_transport_kind(std::string_view kind);
-std::optional<std::string> infer_mcp_transport_kind(const boost::json::object& config);
-std::expected<boost::json::object, std::string> normalize_mcp_server_config(
-    boost::json::object config, bool enabled);
-
-app_state::McpServerStore normalize_loaded_mcp_server_store(app_state::McpServerStore store);
 
 std::vector<app_state::ThreadRoutingEntry> derive_thread_routes_from_workspaces(
     const WorkspaceMap& workspaces, const std::vector<app_state::ProviderDefinition>& providers);

@@ -4,6 +4,7 @@
 
 #include "common/log/log.h"
 #include "desktop/app/app_state.h"
+#include "desktop/codex_setup/builtin_skills.h"
 
 namespace zazava::app {
 namespace {
@@ -33,9 +34,13 @@ std::expected<void, std::string> sync_explorer_context_menu(bool) {
   return {};
 }
 
-std::expected<void, std::string> bootstrap_builtin_skills(AppState&) {
-  not_built_yet("builtin skills");
-  return {};
+std::expected<void, std::string> bootstrap_builtin_skills(AppState& state) {
+  codex_setup::BuiltinSkillPaths paths;
+  paths.resource_dir = state.resource_dir;
+  paths.app_data_dir = state.data_dir;
+  paths.executable = codex_setup::current_executable_path();
+  return codex_setup::bootstrap_builtin_skills(paths,
+                                               codex_setup::CodexEnvironment::from_process());
 }
 
 std::expected<void, std::string> bootstrap_mobile_core(AppState&) {

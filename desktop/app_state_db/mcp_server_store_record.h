@@ -1,7 +1,9 @@
 #pragma once
 
 // The user's MCP servers (document mcp_server_store), owned by the MCP store
-// code of the agent set-up; the JSON form is fixed here.
+// code of the codex set-up (desktop/codex_setup/mcp_server_store.h); the JSON
+// form is fixed here: members in any order or positionally, unknown members
+// skipped, a name required, and the config written with its keys sorted.
 
 #include <cstdint>
 #include <optional>
@@ -43,11 +45,11 @@ struct zazava::json::RecordTraits<zazava::app_state::McpServerEntry> {
   using R = zazava::app_state::McpServerEntry;
   static constexpr std::string_view name = "McpServerEntry";
   static constexpr auto fields = std::tuple{
-      field("name", &R::name),
+      field("name", &R::name).required(),
       field("displayName", &R::display_name),
       field("description", &R::description),
       field("transportKind", &R::transport_kind),
-      field("config", &R::config),
+      field<zazava::app_state::SortedJsonValue<boost::json::object>>("config", &R::config),
       field("createdAt", &R::created_at),
       field("updatedAt", &R::updated_at),
   };

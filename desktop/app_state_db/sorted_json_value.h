@@ -59,6 +59,18 @@ struct SortedJsonValue<boost::json::value> {
   }
 };
 
+template <>
+struct SortedJsonValue<boost::json::object> {
+  template <class Source>
+  static bool read(Source& source, boost::json::object& out) {
+    return json::Codec<boost::json::object>::read(source, out);
+  }
+  template <class Writer>
+  static void write(Writer& writer, const boost::json::object& value) {
+    SortedJsonValue<boost::json::value>::write(writer, boost::json::value(value));
+  }
+};
+
 template <class T>
 struct SortedJsonValue<std::optional<T>> {
   template <class Source>

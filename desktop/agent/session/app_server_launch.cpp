@@ -17,97 +17,34 @@
 #include "common/text/unicode_text.h"
 #include "desktop/agent/runtime/access_settings.h"
 #include "desktop/agent/runtime/session_profile_rules.h"
+#include "desktop/codex_setup/codex_locator.h"
+#include "desktop/codex_setup/codex_probe.h"
 
 namespace zazava::agent {
 namespace {
 
 using namespace boost::asio::experimental::awaitable_operators;
 
-constexpr std::string_view kNotFound =
-    "Codex CLI not found. Install Codex and ensure `codex` is on your PATH.";
-
 auto lifecycle_log() {
   return log::logger("zazava_lib::app_server");
 }
 
-asio::awaitable<std::string> read_all(asio::posix::stream_descriptor& pipe) {
-  std::string out;
-  char chunk[8192];
-  while (true) {
-    boost::system::error_code ec;
-    std::size_t n = co_await pipe.async_read_some(asio::buffer(chunk),
-                                                  asio::redirect_error(asio::use_awaitable, ec));
-    out.append(chunk, n);
-    if (ec) co_return out;
-  }
-}
-
-struct ProbeOutput {
-  std::string out;
-  std::string err;
-  process::ExitStatus status;
-};
-
-asio::awaitable<ProbeOutput> collect(process::ChildProcess& child) {
-  ProbeOutput result;
-  auto [out, err] = co_await (read_all(*child.stdout_pipe()) && read_all(*child.stderr_pipe()));
-  result.out = std::move(out);
-  result.err = std::move(err);
-  result.status = co_await child.async_wait();
-  co_return result;
-}
-
-std::string trimmed_text(const std::string& bytes) {
-  return std::string(text::trim_white_space(text::to_valid_utf8(bytes)));
-}
-
 }  // namespace
 
+// Both come from the codex set-up code, so that every local `codex` child
+// sees the same search folders in its PATH.
 process::SpawnOptions resolve_codex_command(const std::optional<std::string>& codex_bin) {
-  std::string program = "codex";
-  if (codex_bin) {
-    std::string_view text = text::trim_white_space(*codex_bin);
-    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
-      text = text.substr(1, text.size() - 2);
-    }
-    if (!text.empty()) program = std::string(text);
-  }
-  process::SpawnOptions options;
-  options.program = program;
+  const auto env = codex_setup::CodexEnvironment::from_process();
+  auto options =
+      codex_setup::codex_spawn_options(codex_setup::resolve_codex_command(codex_bin, env), env, {});
   options.stderr_ = process::Stdio::null();
   return options;
 }
 
 asio::awaitable<std::expected<std::optional<std::string>, std::string>> probe_codex_version(
     std::optional<std::string> codex_bin) {
-  auto options = resolve_codex_command(codex_bin);
-  const std::string path_value = process::get_env("PATH").value_or("");
-  if (!process::find_executable(options.program, path_value)) {
-    co_return std::unexpected(std::string(kNotFound));
-  }
-  options.args = {"--version"};
-  options.stdout_ = process::Stdio::pipe();
-  options.stderr_ = process::Stdio::pipe();
-  auto executor = co_await asio::this_coro::executor;
-  auto child = process::spawn_process(executor, options);
-  if (!child) co_return std::unexpected(child.error());
-  asio::steady_timer timer(executor, kVersionProbeTimeout);
-  auto outcome = co_await (collect(*child) || timer.async_wait(asio::use_awaitable));
-  if (outcome.index() == 1) {
-    // Leave the program running (the probe only stops waiting for it).
-    child->detach();
-    co_return std::unexpected(std::string("Timed out while checking Codex CLI."));
-  }
-  const auto& result = std::get<0>(outcome);
-  if (!result.status.success()) {
-    std::string detail = trimmed_text(result.err);
-    if (detail.empty()) detail = trimmed_text(result.out);
-    if (detail.empty()) co_return std::unexpected(std::string("Codex CLI failed to start."));
-    co_return std::unexpected(fmt::format("Codex CLI failed to start: {}", detail));
-  }
-  std::string version = trimmed_text(result.out);
-  if (version.empty()) co_return std::optional<std::string>();
-  co_return std::optional<std::string>(std::move(version));
+  const auto env = codex_setup::CodexEnvironment::from_process();
+  co_return co_await codex_setup::probe_codex_version(codex_bin, env);
 }
 
 asio::awaitable<std::expected<SessionPtr, std::string>> spawn_app_server_session(
@@ -125,7 +62,8 @@ asio::awaitable<std::expected<SessionPtr, std::string>> spawn_app_server_session
   options.working_dir = inputs.workspace.path;
   options.args = inputs.profile.config_args;
   options.args.emplace_back("app-server");
-  process::Environment env = process::current_environment();
+  // The command's environment carries the codex search path in PATH.
+  process::Environment env = options.env.value_or(process::current_environment());
   for (const auto& [name, value] : inputs.env)
     env[name] = value;
   process::set_owner_process_env(env);

@@ -22,8 +22,8 @@ namespace zazava::agent {
 inline constexpr std::chrono::seconds kVersionProbeTimeout{5};
 
 // The command that runs the configured codex program (absent or blank means
-// "codex"), with no argument yet. Surrounding white space and a pair of
-// enclosing double quotes are removed.
+// "codex"), with no argument yet: codex_setup::resolve_codex_command, with
+// the codex search folders in the child's PATH.
 process::SpawnOptions resolve_codex_command(const std::optional<std::string>& codex_bin);
 
 // Runs the program with "--version": its trimmed output (nothing when it

@@ -1,4 +1,5 @@
 #include "desktop/app/loaded_store_normalization.h"
+#include "desktop/codex_setup/mcp_server_store.h"
 
 #include <gtest/gtest.h>
 
@@ -32,9 +33,9 @@ TEST(LoadedStoreNormalizationTest, McpServersTrimmedValidatedDeduplicatedAndTran
                    server("zazava-devtools", R"({})"),
                    server("Zazava-Devtools", R"({"url":" http://x "})", "stdio"),
                    server("remote", R"({"enabled":false})", "Streamable-HTTP"),
-                   server("odd", R"({})", "carrier-pigeon"),
+                   server("odd", R"({"enabled":false})", "carrier-pigeon"),
                    server("secret", R"({"bearer_token":"x"})")};
-  auto result = normalize_loaded_mcp_server_store(store);
+  auto result = codex_setup::normalize_loaded_mcp_server_store(store);
   EXPECT_EQ(result.version, 1u);
   EXPECT_EQ(result.updated_at, 77u);
   ASSERT_EQ(result.servers.size(), 4u);
