@@ -13,8 +13,8 @@ from the environment variable FAKE_APP_SERVER_MODE:
                 (default 100000) notifications `bench/tick` as fast as it can
   exit-after-initialize  answers `initialize`, then exits with status 3
   initialize-only  answers `initialize`, then nothing more
-  replay        like echo, and after `initialized` writes the lines of the file
-                FAKE_APP_SERVER_LINES verbatim (bytes as they are)
+  replay        like echo, and after `initialized` (and FAKE_APP_SERVER_DELAY_MS)
+                writes the lines of the file FAKE_APP_SERVER_LINES verbatim
   noisy         like echo, and after `initialized` writes a line that is no
                 JSON, a blank line and one line on stderr
 
@@ -67,6 +67,7 @@ def main():
         elif method == "initialized" and mode == "flood":
             flood(int(os.environ.get("FAKE_APP_SERVER_COUNT", "100000")))
         elif method == "initialized" and mode == "replay":
+            time.sleep(float(os.environ.get("FAKE_APP_SERVER_DELAY_MS", "0")) / 1000.0)
             with open(os.environ["FAKE_APP_SERVER_LINES"], "rb") as lines:
                 sys.stdout.flush()
                 sys.stdout.buffer.write(lines.read())

@@ -207,4 +207,52 @@ class BroadcastChannel {
   std::shared_ptr<Shared> shared_;
 };
 
+// An unbounded queue with one consumer and any number of producers: sending
+// never waits. The consumer learns the end once close() was called and the
+// queue is drained.
+template <class T>
+class UnboundedQueue {
+ public:
+  explicit UnboundedQueue(asio::any_io_executor executor) : doorbell_(std::move(executor), 1) {}
+
+  void send(T value) {
+    {
+      std::lock_guard lock(mutex_);
+      if (closed_) return;
+      values_.push_back(std::move(value));
+    }
+    doorbell_.try_send(boost::system::error_code{});
+  }
+
+  void close() {
+    {
+      std::lock_guard lock(mutex_);
+      closed_ = true;
+    }
+    doorbell_.try_send(boost::system::error_code{});
+  }
+
+  // The next value; nothing at the end.
+  asio::awaitable<std::optional<T>> receive() {
+    while (true) {
+      {
+        std::lock_guard lock(mutex_);
+        if (!values_.empty()) {
+          T value = std::move(values_.front());
+          values_.pop_front();
+          co_return std::optional<T>(std::move(value));
+        }
+        if (closed_) co_return std::nullopt;
+      }
+      co_await doorbell_.async_receive(asio::as_tuple(asio::use_awaitable));
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::deque<T> values_;
+  bool closed_ = false;
+  asio::experimental::concurrent_channel<void(boost::system::error_code)> doorbell_;
+};
+
 }  // namespace zazava::agent

@@ -267,3 +267,63 @@ TEST_F(BrokerClientTest, DiagnosticsPictureInEverySituation) {
 
 }  // namespace
 }  // namespace zazava::agent
+
+#include "desktop/agent/session/broker_hosted_session.h"
+
+namespace zazava::agent {
+namespace {
+
+TEST(BrokerHostedSession, EventsReachTheSubscribersPresentWithTelemetryAfterThem) {
+  fx::TempDir dir("hosted");
+  testing::Runtime runtime;
+  const auto lines = dir.path() / "lines.txt";
+  std::ofstream(lines) << R"({"method":"turn/started","params":{"threadId":"t1"}})"
+                       << "\n"
+                       << R"({"method":"turn/completed","params":{"threadId":"t1"}})"
+                       << "\n";
+  ::setenv("FAKE_APP_SERVER_LINES", lines.c_str(), 1);
+  ::setenv("FAKE_APP_SERVER_DELAY_MS", "300", 1);
+  ::setenv("FAKE_APP_SERVER_MODE", "replay", 1);
+  BrokerHostedLaunch launch;
+  launch.session_key = "detached::tab::1";
+  launch.entry.id = "w1";
+  launch.entry.path = dir.path().string();
+  launch.entry.codex_bin = fx::fake_script("fake_app_server.py").string();
+  launch.client_version = "0.1.0";
+  launch.profile.id = "detached::tab::1";
+  std::atomic<int> telemetry_calls{0};
+  auto entry = runtime.run(spawn_broker_hosted_session(
+      launch, [&](const AppServerEvent& event) -> std::optional<boost::json::value> {
+        ++telemetry_calls;
+        if (message_method(event.message) != "turn/completed") return std::nullopt;
+        return boost::json::object{
+            {"workspaceId", "w1"}, {"threadId", "t1"}, {"turnId", "u"}, {"completedAtMs", 1}};
+      }));
+  ASSERT_TRUE(entry) << entry.error();
+  std::mutex mutex;
+  std::vector<std::string> kinds;
+  (*entry)->add_subscriber([&](const boost::json::value& event) {
+    std::lock_guard lock(mutex);
+    kinds.emplace_back(event.at("kind").as_string());
+    if (event.at("kind") == "appEvent")
+      kinds.back() += " " + std::string(message_method(event.at("payload").at("message")));
+    return true;
+  });
+  ASSERT_TRUE(eventually([&] {
+    std::lock_guard lock(mutex);
+    return kinds.size() == 3;
+  }));
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(kinds, (std::vector<std::string>{"appEvent turn/started", "appEvent turn/completed",
+                                               "telemetryUpdated"}))
+        << "the connected event came before the subscription and is not replayed";
+  }
+  EXPECT_GE(telemetry_calls.load(), 3) << "the connected event fed the telemetry too";
+  EXPECT_GE((*entry)->last_activity_at_ms(), (*entry)->created_at_ms());
+  EXPECT_EQ((*entry)->session()->session_key(), "w1::detached::tab::1");
+  runtime.run(close_app_server_session((*entry)->session()));
+}
+
+}  // namespace
+}  // namespace zazava::agent
