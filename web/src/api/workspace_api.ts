@@ -37,3 +37,11 @@ export const addWorkspace = commandWrapper("add_workspace", [
 ]);
 
 export const codexDoctor = commandWrapper("codex_doctor", ["codexBin"]);
+
+export function workspaceName(entry: WorkspaceEntry | null | undefined): string {
+  return typeof entry?.name === "string" ? entry.name : "";
+}
+
+export function workspacePath(entry: WorkspaceEntry | null | undefined): string {
+  return typeof entry?.path === "string" ? entry.path : "";
+}

@@ -10,6 +10,8 @@ import { browserLanguage, normalizeAppLanguageSetting, resolveAppLocale } from "
 import { useAppShellStore, visibleSurface } from "./app_store";
 import { RegionErrorBoundary, ShellErrorBoundary } from "./error_boundaries";
 import { HomeSurface } from "./home_surface";
+import { ChatSurface } from "./tabs/chat_surface";
+import { useTabMemory } from "./tabs/use_tab_memory";
 import { Toaster } from "./modal/toaster";
 import { NavigationRail } from "./navigation_rail";
 import { SettingsFrame } from "./settings_frame";
@@ -86,6 +88,11 @@ function ShellLayout() {
               </RegionErrorBoundary>
             </div>
           )}
+          <div className="lu-surface lu-surface--chat" hidden={surface !== "chat"}>
+            <RegionErrorBoundary scope="chat" resetKey="chat" texts={texts}>
+              <ChatSurface />
+            </RegionErrorBoundary>
+          </div>
           {settingsMounted ? (
             <RegionErrorBoundary scope="settings" resetKey={String(settingsHydrated)} texts={texts}>
               <SettingsFrame texts={texts} />
@@ -105,6 +112,7 @@ function LocalisedShell() {
   useHydration();
   useAppShortcuts();
   useWorkspaceOpenRequests();
+  useTabMemory();
   return (
     <I18nProvider locale={locale} languageSetting={languageSetting}>
       <ShellLayout />

@@ -1,5 +1,5 @@
-// The top bar of the main window: the home entry of the tab strip, the gear
-// menu and the window buttons. The bar itself is the window's drag region.
+// The top bar of the main window: the tab strip, the gear menu and the
+// window buttons. The bar itself is the window's drag region.
 import type { MouseEvent } from "react";
 import { appLog } from "../api/app_log";
 import {
@@ -9,9 +9,9 @@ import {
   startDraggingCurrentWindow,
   toggleMaximizeCurrentWindow,
 } from "../api/window_api";
-import { useI18n } from "../i18n/use_i18n";
-import { useAppShellStore, visibleSurface } from "./app_store";
+import { useAppShellStore } from "./app_store";
 import { EntrySettingsMenu } from "./entry_settings_menu";
+import { TabStrip } from "./tabs/tab_strip";
 import type { ShellTexts } from "./shell_texts";
 
 function logWindowFailure(operation: string) {
@@ -30,25 +30,13 @@ function onCloseClicked(): void {
 }
 
 export function TitleBar({ texts }: { texts: ShellTexts }) {
-  const { t } = useI18n();
-  const surface = useAppShellStore(visibleSurface);
-  const goHome = useAppShellStore((state) => state.goHome);
   const onDragStart = (event: MouseEvent<HTMLElement>) => {
     if (event.button !== 0 || event.target !== event.currentTarget) return;
     startDraggingCurrentWindow().catch(logWindowFailure("drag"));
   };
   return (
     <header className="lu-title-bar" onMouseDown={onDragStart} onDoubleClick={() => void toggleMaximizeCurrentWindow()}>
-      <nav className="lu-tab-strip" aria-label="tabs">
-        <button
-          type="button"
-          className="lu-tab"
-          aria-current={surface === "home" ? "page" : undefined}
-          onClick={() => goHome("start")}
-        >
-          {t("app.window.home")}
-        </button>
-      </nav>
+      <TabStrip />
       <div className="lu-title-bar-actions">
         <EntrySettingsMenu texts={texts} />
         <button type="button" className="lu-window-button" aria-label={texts.windowControls.minimize} onClick={() => void minimizeCurrentWindow().catch(logWindowFailure("minimize"))}>

@@ -4,27 +4,19 @@
 import { useEffect } from "react";
 import { appLog } from "../api/app_log";
 import { listenAppSettingsUpdated } from "../api/events";
-import { getAppSettings, getSystemLocale } from "../api/settings_api";
-import { listWorkspaces } from "../api/workspace_api";
+import { getSystemLocale } from "../api/settings_api";
+import { refreshSettingsData, refreshWorkspaces as refreshWorkspaceList } from "./workspaces/workspace_controller";
 import { applyApplicationZoomScale } from "../api/zoom_api";
 import { useAppShellStore } from "./app_store";
 import { applyDocumentTheme } from "./theme";
 
 export async function refreshWorkspaces(): Promise<void> {
-  const { set } = useAppShellStore.getState();
-  set({ loading: true });
-  try {
-    set({ workspaces: await listWorkspaces() });
-  } catch (error) {
-    appLog("warn", "workspaces", "failed to refresh workspaces", error);
-  } finally {
-    set({ loading: false, workspacesHydrated: true });
-  }
+  await refreshWorkspaceList();
 }
 
 export async function refreshSettings(): Promise<void> {
   try {
-    useAppShellStore.getState().set({ settings: await getAppSettings(), settingsHydrated: true });
+    await refreshSettingsData();
   } catch (error) {
     appLog("warn", "settings", "failed to refresh settings", error);
     useAppShellStore.getState().set({ settingsHydrated: true });

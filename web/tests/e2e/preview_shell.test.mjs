@@ -50,11 +50,11 @@ describe("front end in the browser preview", () => {
       await page.getByTestId("app-shell").waitFor({ timeout: 15_000 });
       await page.getByTestId("entry-settings-button").click();
       await page.locator('[data-testid="entry-settings-menu"] [data-value="zh-CN"]').click();
-      await page.getByRole("heading", { name: "工作区主页" }).waitFor({ timeout: 5_000 });
+      await page.getByRole("heading", { name: "你今天要构建什么？" }).waitFor({ timeout: 5_000 });
       assert.equal(await page.evaluate(() => document.documentElement.lang), "zh-CN");
       await page.reload();
       await page.getByTestId("app-shell").waitFor({ timeout: 15_000 });
-      await page.getByRole("heading", { name: "工作区主页" }).waitFor({ timeout: 5_000 });
+      await page.getByRole("heading", { name: "你今天要构建什么？" }).waitFor({ timeout: 5_000 });
       assert.deepEqual(problems, []);
     } finally {
       await context.close();

@@ -52,6 +52,7 @@ export async function startStaticServer(root, port = 0) {
   const { port: boundPort } = server.address();
   return {
     url: `http://127.0.0.1:${boundPort}`,
+    server,
     close: () => new Promise((resolveClose) => server.close(resolveClose)),
   };
 }

@@ -1,0 +1,637 @@
+// The turn road of a chat tab: from a prepared message to `send_user_message`
+// (creating or resuming the thread first), the local queue and its
+// auto-drain, steering a running turn with a queued message, and
+// interrupting. Answers reach the page only through the session's turn-start
+// handshake, so an answer that arrives after a thread or route change is
+// ignored.
+import { createStore, type StoreApi } from "zustand/vanilla";
+import { appLog } from "../api/app_log";
+import { compactThread, interruptTurn, readWorkspaceFile, resumeThread, sendUserMessage, startThread, turnSteer } from "../api/command_table";
+import { asRecord, asText, type JsonRecord } from "../api/normalize";
+import { isRiskControlBlockedError } from "../api/profiles";
+import {
+  cloneComposerDocument,
+  composerDocumentPlainText,
+  createComposerDocumentFromPlainText,
+  createEmptyComposerDocument,
+  prepareComposerDocumentForSend,
+  type ComposerDocument,
+  type InputItem,
+  type PreparedMessage,
+} from "../composer/composer_document";
+import { DADEZE_CHAT_MODELS, type PickerModel } from "../settings/provider_store";
+import { buildServerApprovalResult, removePendingApproval, type PendingApproval } from "./approvals";
+import { respondToServerRequest } from "../api/command_table";
+import type { ChatSession } from "./chat_session";
+import {
+  decideSubmit,
+  nextMessageToDrain,
+  pauseQueue,
+  removeQueued,
+  restoreQueued,
+  resumeAfterReply,
+  takeQueued,
+  cancelAllQueued,
+  reorderQueued,
+  type PageActivity,
+  type QueueState,
+} from "./message_queue";
+import { modelSupportsFast, resolveActiveModelId, resolveActiveThinkingForModel, resolveTurnServiceTier, type SpeedOverride } from "./pickers";
+import { accessModeRuntimeOverrides } from "./runtime_state";
+import { buildSystemMessage, type ChatMessage } from "./transcript";
+
+export interface TurnRoadState {
+  document: ComposerDocument;
+  modelOverride: string | null;
+  thinkingOverride: string | null;
+  speedOverride: SpeedOverride;
+  planMode: boolean;
+  models: PickerModel[];
+  submittingQueuedId: string | null;
+  interruptWhenTurnKnown: boolean;
+}
+
+interface SentRecord {
+  threadId: string;
+  turnId: string;
+  prepared: PreparedMessage;
+}
+
+const FILE_REFERENCE_LIMIT_NOTE = 64 * 1024;
+
+function errorText(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}
+
+export class TurnRoad {
+  readonly store: StoreApi<TurnRoadState>;
+  private readonly sentRecords = new Map<string, SentRecord>();
+  private readonly manualInterrupts = new Map<string, { threadId: string; requestedAt: number }>();
+  private readonly interruptsInFlight = new Map<string, Promise<boolean>>();
+  private readonly threadTierPreference = new Map<string, string>();
+  private drainScheduled = false;
+
+  constructor(private readonly session: ChatSession, initial: { document: ComposerDocument | null; queue: PreparedMessage[]; paused: boolean; planMode: boolean }) {
+    this.store = createStore<TurnRoadState>(() => ({
+      document: initial.document ?? createEmptyComposerDocument(),
+      modelOverride: null,
+      thinkingOverride: null,
+      speedOverride: null,
+      planMode: initial.planMode,
+      models: DADEZE_CHAT_MODELS,
+      submittingQueuedId: null,
+      interruptWhenTurnKnown: false,
+    }));
+    session.set({ queue: { queue: initial.queue, paused: initial.paused && initial.queue.length > 0, resumeDrainAfterReply: false } });
+    session.hooks.onAssistantReplyCompleted = (info) => this.onAssistantReplyCompleted(info);
+    session.hooks.onTurnIdKnown = (turnId) => {
+      if (this.store.getState().interruptWhenTurnKnown) {
+        this.store.setState({ interruptWhenTurnKnown: false });
+        void this.interrupt(turnId);
+      }
+    };
+    session.store.subscribe((state, previous) => {
+      if (state.queue !== previous.queue) {
+        session.inputs.onViewStateChange(session.inputs.tabId, { messageQueue: state.queue.queue, queueAutoDrainPaused: state.queue.paused });
+      }
+      if (state.phase === "error" && previous.phase !== "error" && state.queue.queue.length > 0) this.setQueue(pauseQueue(state.queue));
+      this.scheduleDrain();
+    });
+  }
+
+  get texts() {
+    return this.session.texts;
+  }
+
+  private get queue(): QueueState {
+    return this.session.store.getState().queue;
+  }
+
+  private setQueue(queue: QueueState): void {
+    if (queue !== this.queue) this.session.set({ queue });
+  }
+
+  activity(): PageActivity {
+    const state = this.session.store.getState();
+    return {
+      initializing: this.session.initializing,
+      processing: this.session.processing,
+      creatingThread: state.threadBootstrap,
+      sendInFlight: state.sendInFlight,
+    };
+  }
+
+  setDocument(document: ComposerDocument): void {
+    this.store.setState({ document });
+  }
+
+  // ---- model and speed -----------------------------------------------------
+
+  activeModel(): { id: string; model: PickerModel | null } {
+    const state = this.store.getState();
+    const runtime = this.session.store.getState().runtime;
+    const id = resolveActiveModelId({ models: state.models, supplierCatalog: false, override: state.modelOverride, runtimeModel: runtime?.model ?? null, configuredModel: null });
+    return { id, model: state.models.find((model) => model.id === id) ?? null };
+  }
+
+  activeThinking(): string | null {
+    const { model } = this.activeModel();
+    return resolveActiveThinkingForModel({ model, override: this.store.getState().thinkingOverride, baseline: this.session.store.getState().runtime?.reasoningEffort ?? null });
+  }
+
+  private threadPreference(threadId: string | null): string | null {
+    if (threadId === null) return null;
+    const stored = this.threadTierPreference.get(threadId);
+    const listed = this.session.inputs.threads.find((thread) => thread.id === threadId)?.serviceTier ?? null;
+    const value = stored ?? listed ?? this.session.inputs.tabServiceTier;
+    return value === "fast" || value === "default" ? value : null;
+  }
+
+  // ---- composer send ---------------------------------------------------------
+
+  /** The composer's send: prepare the document and submit it. */
+  composerSend(): void {
+    const state = this.session.store.getState();
+    if (state.threadBootstrap || (state.sendInFlight && this.session.activeThreadId === null)) return;
+    const document = this.store.getState().document;
+    const plain = composerDocumentPlainText(document).trim();
+    if (plain.startsWith("/") && this.runSlashCommand(plain)) {
+      this.store.setState({ document: createEmptyComposerDocument() });
+      return;
+    }
+    const prepared = prepareComposerDocumentForSend(document);
+    if (prepared === null) return;
+    if (prepared.blockedAttachmentIds.length > 0) {
+      this.session.setError(this.texts.attachmentsNotSendable);
+      return;
+    }
+    this.store.setState({ document: createEmptyComposerDocument() });
+    this.submit(prepared);
+  }
+
+  submit(prepared: PreparedMessage): void {
+    const decision = decideSubmit(this.queue, this.activity(), prepared);
+    this.setQueue(decision.state);
+    if (decision.action === "dispatch") void this.dispatch(prepared);
+    else if (decision.action === "send-now") {
+      void this.dispatch(prepared, { restoreOnFailure: true }).then((sent) => {
+        if (!sent) this.setQueue({ ...this.queue, resumeDrainAfterReply: false, paused: true });
+      });
+    }
+  }
+
+  async dispatch(prepared: PreparedMessage, options: { restoreOnFailure?: boolean } = {}): Promise<boolean> {
+    const creating = this.session.activeThreadId === null;
+    if (creating) {
+      this.session.set({ threadBootstrap: true });
+      this.session.setPhase("sending");
+    }
+    this.session.set({ sendInFlight: true });
+    try {
+      return await this.send(prepared, options.restoreOnFailure ?? true);
+    } finally {
+      this.session.set({ sendInFlight: false });
+      if (this.session.activeThreadId === null || creating) this.session.set({ threadBootstrap: false });
+    }
+  }
+
+  private async expandFileReferences(prepared: PreparedMessage): Promise<{ text: string; inputItems: InputItem[] }> {
+    const items = [...prepared.inputItems];
+    const texts = this.texts;
+    const workspaceId = this.session.inputs.workspace.id;
+    for (const node of prepared.composerDocument.body) {
+      if (node.type !== "mention" || node.kind !== "file") continue;
+      const reference = asRecord(node.meta?.codeReference);
+      const path = asText(reference.path) || node.path;
+      const file = asRecord(await readWorkspaceFile({ workspaceId, path }));
+      let content = asText(file.content);
+      const lines = [texts.fileReferenceHeader, texts.pathLine(path), texts.nameLine(node.label)];
+      if (Object.keys(reference).length > 0) {
+        const all = content.split("\n");
+        const clamp = (value: number) => Math.min(Math.max(1, value), Math.max(1, all.length));
+        let start = clamp(Number(reference.startLine) || 1);
+        let end = clamp(Number(reference.endLine) || start);
+        if (end < start) [start, end] = [end, start];
+        content = all.slice(start - 1, end).join("\n");
+        lines.push(texts.linesLine(start, end));
+      }
+      if (file.truncated === true) lines.push(texts.truncatedLine);
+      items.push({ type: "text", text: `${lines.join("\n")}\n${content}`, text_elements: [] });
+    }
+    for (const attachment of prepared.composerDocument.attachments) {
+      if (attachment.type !== "file") continue;
+      const file = asRecord(await readWorkspaceFile({ workspaceId, path: attachment.path }));
+      const lines = [texts.attachedFileHeader, texts.pathLine(attachment.path), texts.nameLine(attachment.name)];
+      if (file.truncated === true) lines.push(texts.truncatedLine);
+      items.push({ type: "text", text: `${lines.join("\n")}\n${asText(file.content)}`, text_elements: [] });
+    }
+    void FILE_REFERENCE_LIMIT_NOTE;
+    return { text: prepared.text, inputItems: items };
+  }
+
+  private async ensureThread(prepared: PreparedMessage): Promise<string> {
+    const session = this.session;
+    const route = session.routeArgs();
+    const workspaceId = session.inputs.workspace.id;
+    let threadId = session.activeThreadId;
+    if (threadId !== null && !session.loadedThreads.has(session.loadedKey(threadId))) {
+      const answer = await resumeThread({ workspaceId, threadId, accessMode: session.inputs.accessMode, ...route });
+      await session.history.bootstrap(answer, threadId).catch((error: unknown) => appLog("warn", "thread-history", "bootstrap after resume failed", error));
+      session.takeRuntimeState(answer);
+      session.loadedThreads.add(session.loadedKey(threadId));
+      return threadId;
+    }
+    if (threadId !== null) return threadId;
+    const answer = await startThread({
+      workspaceId,
+      accessMode: session.inputs.accessMode,
+      environmentProfileIds: session.inputs.initialEnvironmentProfileIds,
+      ...route,
+    });
+    session.history.initializeStartedThread(answer);
+    const started = session.history.getState().threadId;
+    if (started === null) throw new Error("thread/start response is missing thread.id");
+    threadId = started;
+    session.inputs.onTabUpdate(session.inputs.tabId, { threadBootstrapThreadId: threadId });
+    session.takeRuntimeState(answer);
+    session.loadedThreads.add(session.loadedKey(threadId));
+    session.setActiveThread(threadId);
+    const title = prepared.previewText.trim().slice(0, 24) || session.inputs.workspace.name;
+    session.inputs.onTabUpdate(session.inputs.tabId, {
+      threadId,
+      title,
+      profileId: session.inputs.profileId,
+      supplierId: session.inputs.supplierId,
+      realProviderOverride: session.inputs.realProviderOverride,
+      accessMode: session.inputs.accessMode,
+      initialEnvironmentProfileIds: null,
+      threadBootstrapThreadId: null,
+    });
+    await session.inputs.onRefreshThreads(workspaceId, session.inputs.profileId);
+    return threadId;
+  }
+
+  private buildSendRecord(threadId: string, expanded: { text: string; inputItems: InputItem[] }): JsonRecord {
+    const session = this.session;
+    const state = this.store.getState();
+    const runtime = session.store.getState().runtime;
+    const { id: activeModelId, model } = this.activeModel();
+    const resolvedModel = state.modelOverride ?? runtime?.model ?? activeModelId;
+    if (!resolvedModel) throw new Error("turn model routing requires a resolved model");
+    const effort = this.activeThinking() ?? runtime?.reasoningEffort ?? null;
+    const tier = resolveTurnServiceTier({
+      fastSupported: modelSupportsFast(model, resolvedModel),
+      override: state.speedOverride,
+      runtimeTier: runtime?.serviceTier ?? null,
+      threadPreference: this.threadPreference(threadId),
+    });
+    const settings: JsonRecord = { model: resolvedModel, developer_instructions: null };
+    if (effort !== null) settings.reasoning_effort = effort;
+    return {
+      workspaceId: session.inputs.workspace.id,
+      threadId,
+      text: expanded.text,
+      inputItems: expanded.inputItems,
+      model: state.modelOverride,
+      modelOverrideExplicit: state.modelOverride !== null,
+      effort,
+      serviceTier: tier.serviceTier,
+      serviceTierExplicit: tier.serviceTierExplicit,
+      collaborationMode: { mode: state.planMode ? "plan" : "default", settings },
+      personality: runtime?.personality ?? null,
+      accessMode: session.inputs.accessMode,
+      ingressSource: "desktop",
+      sourceMessageId: null,
+      ...session.routeArgs(),
+    };
+  }
+
+  private async send(prepared: PreparedMessage, restoreOnFailure: boolean): Promise<boolean> {
+    const session = this.session;
+    let optimisticId: string | null = null;
+    try {
+      const expanded = await this.expandFileReferences(prepared);
+      if (expanded.inputItems.length === 0) return false;
+      session.setError(null);
+      if (session.inputs.previewMode) {
+        const user: ChatMessage = { id: prepared.id, role: "user", content: prepared.previewText, inlineTokens: prepared.previewTokens, attachments: prepared.previewAttachments, timestamp: Date.now(), status: "done" };
+        const reply: ChatMessage = { ...buildSystemMessage(this.texts.uiPreviewReply), role: "assistant" };
+        session.set({ messages: [...session.store.getState().messages, user, reply] });
+        session.setPhase("ready");
+        return true;
+      }
+      optimisticId = prepared.id;
+      const optimistic: ChatMessage = {
+        id: optimisticId,
+        role: "user",
+        content: prepared.previewText,
+        inlineTokens: prepared.previewTokens,
+        attachments: prepared.previewAttachments,
+        timestamp: Date.now(),
+        status: "done",
+      };
+      session.set({ messages: [...session.store.getState().messages, optimistic] });
+      if (session.activeThreadId === null) {
+        session.set({ threadBootstrap: true });
+        session.setPhase("sending");
+      }
+      const threadId = await this.ensureThread(prepared);
+      const record = this.buildSendRecord(threadId, expanded);
+      session.setPhase("sending");
+      session.gate = "pending-turn";
+      const context = session.captureTurnStartContext(threadId);
+      let answer: unknown;
+      try {
+        answer = await sendUserMessage(record);
+      } catch (error) {
+        if (!/thread not found:/i.test(errorText(error))) throw error;
+        const resumed = await resumeThread({ workspaceId: session.inputs.workspace.id, threadId, accessMode: session.inputs.accessMode, ...session.routeArgs() });
+        session.takeRuntimeState(resumed);
+        session.loadedThreads.add(session.loadedKey(threadId));
+        answer = await sendUserMessage(record);
+      }
+      const envelope = asRecord(answer);
+      const errorMessage = asText(asRecord(envelope.error).message);
+      if (errorMessage) throw new Error(errorMessage);
+      const result = asRecord(envelope.result);
+      const turnId = asText(asRecord(result.turn).id) || asText(result.turnId) || asText(envelope.turnId);
+      if (turnId) {
+        const ack = session.acknowledgeTurnStart(context, turnId);
+        if (this.store.getState().interruptWhenTurnKnown) {
+          this.store.setState({ interruptWhenTurnKnown: false });
+          if (ack === "active") void this.interrupt(turnId);
+        }
+        if (ack === "stale") {
+          appLog("info", "turn-lifecycle", "ignored stale turn/start response", { turnId });
+          return true;
+        }
+        session.set({ messages: session.store.getState().messages.map((message) => (message.id === optimisticId ? { ...message, turnId } : message)) });
+        this.sentRecords.set(optimisticId, { threadId, turnId, prepared: { ...prepared, composerDocument: cloneComposerDocument(prepared.composerDocument) } });
+      }
+      const state = this.store.getState();
+      session.applyRuntimeOverrides({
+        ...(state.modelOverride !== null ? { model: state.modelOverride } : {}),
+        ...(this.activeThinking() !== null ? { reasoningEffort: this.activeThinking() } : {}),
+        ...accessModeRuntimeOverrides(session.inputs.accessMode),
+        ...(record.serviceTierExplicit === true ? { serviceTier: (record.serviceTier as string | null) ?? "default" } : {}),
+      });
+      this.store.setState({ modelOverride: null, thinkingOverride: null, speedOverride: null });
+      return true;
+    } catch (error) {
+      this.onSendFailure(prepared, optimisticId, error, restoreOnFailure);
+      return false;
+    }
+  }
+
+  private onSendFailure(prepared: PreparedMessage, optimisticId: string | null, error: unknown, restoreOnFailure: boolean): void {
+    const session = this.session;
+    const message = errorText(error);
+    session.set({ threadBootstrap: false });
+    this.store.setState({ interruptWhenTurnKnown: false });
+    session.gate = "idle";
+    if (optimisticId !== null) this.sentRecords.delete(optimisticId);
+    const shown = isRiskControlBlockedError(message) ? this.texts.riskControlBlockedMessage : this.texts.sendFailed(message);
+    session.setError(message);
+    session.setPhase("error");
+    const document = this.store.getState().document;
+    const composerEmpty = composerDocumentPlainText(document).trim().length === 0 && document.attachments.length === 0;
+    if (restoreOnFailure && session.inputs.appSettings.restoreUnsentInputOnSendFailure !== false && composerEmpty) {
+      this.store.setState({ document: cloneComposerDocument(prepared.composerDocument) ?? createComposerDocumentFromPlainText(prepared.previewText) });
+    }
+    let messages = session.store.getState().messages.filter((entry) => entry.id !== optimisticId);
+    const last = messages[messages.length - 1];
+    if (last && last.role === "assistant" && last.status === "streaming") {
+      messages = [...messages.slice(0, -1), { ...buildSystemMessage(shown), id: last.id }];
+    } else {
+      messages = [...messages, buildSystemMessage(shown)];
+    }
+    session.set({ messages });
+  }
+
+  // ---- queue ----------------------------------------------------------------
+
+  private scheduleDrain(): void {
+    if (this.drainScheduled) return;
+    this.drainScheduled = true;
+    queueMicrotask(() => {
+      this.drainScheduled = false;
+      this.drain();
+    });
+  }
+
+  private drain(): void {
+    const next = nextMessageToDrain(this.queue, this.activity());
+    if (next === null) return;
+    this.session.set({ sendInFlight: true });
+    void this.dispatch(next, { restoreOnFailure: false }).then((sent) => {
+      this.setQueue(sent ? removeQueued(this.queue, next.id) : pauseQueue(this.queue));
+    });
+  }
+
+  cancelQueue(): void {
+    this.setQueue(cancelAllQueued(this.queue));
+  }
+
+  cancelQueued(id: string): void {
+    this.setQueue(takeQueued(this.queue, id).state);
+  }
+
+  editQueued(id: string): void {
+    const taken = takeQueued(this.queue, id);
+    if (!taken.message) return;
+    this.setQueue(taken.state);
+    this.store.setState({ document: cloneComposerDocument(taken.message.composerDocument) ?? createComposerDocumentFromPlainText(taken.message.previewText) });
+  }
+
+  reorderQueued(movedId: string, targetId: string): void {
+    this.setQueue(reorderQueued(this.queue, movedId, targetId));
+  }
+
+  /** Sends a queued message now: into the running turn (steer) or, while paused and idle, as a new turn. */
+  async submitQueued(id: string): Promise<void> {
+    if (this.store.getState().submittingQueuedId !== null) return;
+    const index = this.queue.queue.findIndex((message) => message.id === id);
+    if (index < 0) return;
+    const message = this.queue.queue[index] as PreparedMessage;
+    this.store.setState({ submittingQueuedId: id });
+    try {
+      if (this.session.activeThreadId !== null && this.session.activeTurnId !== null && this.session.processing) {
+        await this.steer(message, index);
+        return;
+      }
+      if (!this.queue.paused || this.session.initializing || this.session.processing) return;
+      this.setQueue({ ...removeQueued(this.queue, id), resumeDrainAfterReply: true });
+      const sent = await this.dispatch(message, { restoreOnFailure: false });
+      if (!sent) this.setQueue({ ...restoreQueued(this.queue, message, index), resumeDrainAfterReply: false });
+    } finally {
+      this.store.setState({ submittingQueuedId: null });
+    }
+  }
+
+  private async steer(message: PreparedMessage, index: number, retried = false): Promise<void> {
+    const session = this.session;
+    const threadId = session.activeThreadId;
+    const turnId = session.activeTurnId;
+    if (threadId === null || turnId === null || !session.processing) {
+      session.setError(this.texts.guideRequiresActiveTurn);
+      session.pushSystemMessage(this.texts.guideRequiresActiveTurn);
+      return;
+    }
+    const expanded = await this.expandFileReferences(message);
+    if (expanded.inputItems.length === 0) return;
+    this.setQueue(removeQueued(this.queue, message.id));
+    const optimistic: ChatMessage = { id: message.id, role: "user", content: message.previewText, inlineTokens: message.previewTokens, timestamp: Date.now(), status: "done", turnId };
+    session.set({ messages: [...session.store.getState().messages, optimistic] });
+    try {
+      await turnSteer({ workspaceId: session.inputs.workspace.id, threadId, turnId, text: expanded.text, inputItems: expanded.inputItems, ...session.routeArgs() });
+    } catch (error) {
+      const text = errorText(error);
+      session.set({ messages: session.store.getState().messages.filter((entry) => entry.id !== message.id) });
+      const mismatch = /expected active turn id `([^`]+)` but found `([^`]+)`/i.exec(text);
+      const agentTurn = mismatch?.[2];
+      if (agentTurn && !retried && agentTurn !== turnId) {
+        session.setActiveTurn(agentTurn);
+        this.setQueue(restoreQueued(this.queue, message, index));
+        await this.steer(message, index, true);
+        return;
+      }
+      this.setQueue(restoreQueued(this.queue, message, index));
+      if (/no active turn to steer|cannot steer a (review|compact) turn/i.test(text)) return;
+      session.setError(text);
+      session.pushSystemMessage(this.texts.guideFailed(text));
+    }
+  }
+
+  // ---- interrupt --------------------------------------------------------------
+
+  /** The primary button in "interrupt" mode. */
+  requestInterrupt(): void {
+    if (this.session.activeThreadId === null) return;
+    const turnId = this.session.activeTurnId;
+    if (turnId === null) {
+      if (this.session.gate !== "idle") this.store.setState({ interruptWhenTurnKnown: true });
+      return;
+    }
+    void this.interrupt(turnId);
+  }
+
+  interrupt(turnId: string): Promise<boolean> {
+    const threadId = this.session.activeThreadId;
+    if (threadId === null) return Promise.resolve(false);
+    const inFlight = this.interruptsInFlight.get(turnId);
+    if (inFlight) return inFlight;
+    if (this.manualInterrupts.get(turnId)?.threadId === threadId) return Promise.resolve(true);
+    this.manualInterrupts.set(turnId, { threadId, requestedAt: Date.now() });
+    if (this.manualInterrupts.size > 32) {
+      const newest = [...this.manualInterrupts.entries()].slice(-16);
+      this.manualInterrupts.clear();
+      for (const [key, value] of newest) this.manualInterrupts.set(key, value);
+    }
+    const request = interruptTurn({ workspaceId: this.session.inputs.workspace.id, threadId, turnId, ...this.session.routeArgs() })
+      .then(() => true)
+      .catch((error: unknown) => {
+        this.manualInterrupts.delete(turnId);
+        console.warn("[zazava] interrupt request failed", error);
+        return false;
+      })
+      .finally(() => this.interruptsInFlight.delete(turnId));
+    this.interruptsInFlight.set(turnId, request);
+    return request;
+  }
+
+  // ---- completion notices ----------------------------------------------------------
+
+  private onAssistantReplyCompleted(info: { threadId: string | null; turnId: string | null; status: string }): void {
+    const now = Date.now();
+    for (const [turnId, record] of this.manualInterrupts) if (now - record.requestedAt > 300_000) this.manualInterrupts.delete(turnId);
+    let suppressed = false;
+    if (info.turnId !== null && this.manualInterrupts.has(info.turnId)) {
+      this.manualInterrupts.delete(info.turnId);
+      suppressed = true;
+      appLog("info", "dynamic-island", "suppress completion after manual interrupt", { turnId: info.turnId });
+    } else if (info.turnId === null) {
+      const entry = [...this.manualInterrupts.entries()].find(([, record]) => info.threadId === null || record.threadId === info.threadId);
+      if (entry) {
+        this.manualInterrupts.delete(entry[0]);
+        suppressed = true;
+      }
+    }
+    if (suppressed) return;
+    this.setQueue(resumeAfterReply(this.queue));
+    this.session.markCompletionNotice();
+  }
+
+  // ---- approvals ----------------------------------------------------------------
+
+  async respondToApproval(approval: PendingApproval, decision: "accept" | "decline"): Promise<void> {
+    const session = this.session;
+    await respondToServerRequest({ workspaceId: session.inputs.workspace.id, requestId: approval.requestId, result: buildServerApprovalResult(approval, decision), ...session.routeArgs() });
+    if (decision === "decline") {
+      session.set({ approvals: removePendingApproval(session.store.getState().approvals, approval.requestId) });
+      session.syncApprovalPublication();
+    }
+  }
+
+  // ---- slash commands ---------------------------------------------------------------
+
+  /** Runs the page-level commands that need no picker; false sends the text as a message. */
+  private runSlashCommand(text: string): boolean {
+    const match = /^\/([A-Za-z0-9_-]+)(?:\s+([\s\S]*))?$/.exec(text);
+    if (!match) return false;
+    const name = (match[1] ?? "").toLowerCase();
+    const argument = (match[2] ?? "").trim().toLowerCase();
+    const session = this.session;
+    if (name === "compact") {
+      if (session.processing) session.pushSystemMessage(this.texts.compactWait);
+      else if (session.activeThreadId === null) session.pushSystemMessage(this.texts.compactNoThread);
+      else {
+        void compactThread({ workspaceId: session.inputs.workspace.id, threadId: session.activeThreadId, ...session.routeArgs() })
+          .then(() => session.pushSystemMessage(this.texts.compactRequested))
+          .catch((error: unknown) => {
+            session.setError(errorText(error));
+            session.pushSystemMessage(this.texts.commandFailed(errorText(error)));
+          });
+      }
+      return true;
+    }
+    if (name === "plan") {
+      this.store.setState({ planMode: !this.store.getState().planMode });
+      return true;
+    }
+    if (name === "fast") {
+      const { id, model } = this.activeModel();
+      if (!modelSupportsFast(model, id)) {
+        this.store.setState({ speedOverride: "__clear__" });
+        session.pushSystemMessage(this.texts.fastModeOff);
+        return true;
+      }
+      const on = this.store.getState().speedOverride === "fast";
+      if (argument === "" || argument === "on" || argument === "off") {
+        const next = argument === "" ? !on : argument === "on";
+        this.store.setState({ speedOverride: next ? "fast" : "__clear__" });
+        if (session.activeThreadId) this.threadTierPreference.set(session.activeThreadId, next ? "fast" : "default");
+        session.pushSystemMessage(next ? this.texts.fastModeOn : this.texts.fastModeOff);
+      } else if (argument === "status") {
+        session.pushSystemMessage(on ? this.texts.fastModeOn : this.texts.fastModeOff);
+      } else {
+        session.pushSystemMessage(this.texts.fastUsage);
+      }
+      return true;
+    }
+    return false;
+  }
+
+  /** The message that offers withdraw and edit: the last sent user message with nothing after it. */
+  rollbackCandidate(messages: ChatMessage[]): string | null {
+    for (let index = messages.length - 1; index >= 0; index -= 1) {
+      const message = messages[index];
+      if (!message || message.role === "assistant" || message.variant !== undefined) return null;
+      if (message.role === "user") return this.sentRecords.has(message.id) ? message.id : null;
+    }
+    return null;
+  }
+}
+
+export function emptyDocumentWithText(text: string): ComposerDocument {
+  return createComposerDocumentFromPlainText(text);
+}

@@ -1,0 +1,294 @@
+// The screen of one chat tab: the transcript, the composer with its queue and
+// pickers, and the approval dialog, wired to the tab's session controller
+// and turn road. The shell keeps one page mounted per tab.
+import { workspaceName, workspacePath } from "../api/workspace_api";
+import { useEffect, useMemo, useRef, useState } from "react";
+import { useStore } from "zustand";
+import type { JsonRecord } from "../api/normalize";
+import type { AppSettings } from "../api/settings/app_settings";
+import type { WorkspaceEntry } from "../api/workspace_api";
+import { updateThreadAccessMode } from "../api/command_table";
+import { ComposerEditor, type ComposerEditorHandle } from "../composer/composer_editor";
+import { composerDocumentPlainText, createComposerDocumentFromPlainText, normalizeComposerSendBehavior, removeComposerAttachment, resolveComposerEnterAction, type PreparedMessage, type ComposerDocument } from "../composer/composer_document";
+import { getComposerText } from "../composer/composer_texts";
+import { ComposerView } from "../composer/composer_view";
+import { composerSendHint } from "../i18n/relative_time";
+import { useI18n } from "../i18n/use_i18n";
+import { InternalBrowserNavigationProvider } from "../markdown/navigation";
+import { openLocalPath } from "../api/opener_api";
+import { ApprovalDialog } from "./approval_dialog";
+import { ChatSession, type ChatTabPatch, type ChatViewPatch, type ThreadSummaryRef } from "./chat_session";
+import { MessageList } from "./message_list";
+import { canSubmitQueuedMessages } from "./message_queue";
+import { buildModelThinkingOptions, ensureActiveThinkingOption, isFastModeEnabled, modelSupportsFast } from "./pickers";
+import { accessModeRuntimeOverrides, contextRemainingPercent, formatProcessingElapsed } from "./runtime_state";
+import { mergeHistoryAndLive } from "./transcript";
+import { TurnRoad } from "./turn_road";
+
+export interface WorkspaceChatPageProps {
+  tabId: string;
+  workspace: WorkspaceEntry;
+  profileId: string;
+  supplierId: string | null;
+  realProviderOverride: string | null;
+  tabServiceTier: string | null;
+  accessMode: string;
+  threadId: string | null;
+  terminalRuntimeModeOverride: string | null;
+  isActiveTab: boolean;
+  appSettings: AppSettings;
+  threads: ThreadSummaryRef[];
+  initialComposerDocument: ComposerDocument | null;
+  initialMessageQueue: PreparedMessage[];
+  initialQueueAutoDrainPaused: boolean;
+  initialPrompt: string | null;
+  initialPlanModeEnabled: boolean | null;
+  initialEnvironmentProfileIds: string[] | null;
+  revealLatestRequestKey: number;
+  onTabUpdate: (tabId: string, patch: ChatTabPatch & { composerDocument?: ComposerDocument | null }) => void;
+  onViewStateChange: (tabId: string, patch: ChatViewPatch & { composerDocument?: ComposerDocument | null }) => void;
+  onRefreshThreads: (workspaceId: string, profileId: string) => Promise<void> | void;
+  onPendingApprovalChange?: (tabId: string, approval: JsonRecord | null) => void;
+  onApplyThreadPresentationPatch?: (workspaceId: string, threadId: string, patch: JsonRecord) => void;
+  onSetThreadAccessMode?: (workspaceId: string, threadId: string, accessMode: string) => void;
+}
+
+function useElapsed(startedAt: number | null): string | null {
+  const [now, setNow] = useState(() => Date.now());
+  useEffect(() => {
+    if (startedAt === null) return undefined;
+    const timer = setInterval(() => setNow(Date.now()), 1000);
+    return () => clearInterval(timer);
+  }, [startedAt]);
+  return startedAt === null ? null : formatProcessingElapsed(Math.max(0, now - startedAt));
+}
+
+export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
+  const { locale } = useI18n();
+  const inputs = {
+    tabId: props.tabId,
+    workspace: {
+      id: props.workspace.id,
+      name: workspaceName(props.workspace),
+      path: workspacePath(props.workspace),
+      connectedProfileIds: props.workspace.connectedProfileIds,
+    },
+    profileId: props.profileId,
+    supplierId: props.supplierId,
+    realProviderOverride: props.realProviderOverride,
+    tabServiceTier: props.tabServiceTier,
+    accessMode: props.accessMode,
+    threadId: props.threadId,
+    terminalRuntimeModeOverride: props.terminalRuntimeModeOverride,
+    locale,
+    appSettings: props.appSettings,
+    threads: props.threads,
+    initialEnvironmentProfileIds: props.initialEnvironmentProfileIds,
+    onTabUpdate: props.onTabUpdate,
+    onViewStateChange: props.onViewStateChange,
+    onRefreshThreads: props.onRefreshThreads,
+    onPendingApprovalChange: props.onPendingApprovalChange,
+    onApplyThreadPresentationPatch: props.onApplyThreadPresentationPatch,
+  };
+  const controllers = useRef<{ session: ChatSession; road: TurnRoad } | null>(null);
+  if (controllers.current === null) {
+    const session = new ChatSession(inputs);
+    const road = new TurnRoad(session, {
+      document: props.initialComposerDocument ?? (props.initialPrompt ? createComposerDocumentFromPlainText(props.initialPrompt) : null),
+      queue: props.initialMessageQueue,
+      paused: props.initialQueueAutoDrainPaused,
+      planMode: props.initialPlanModeEnabled ?? false,
+    });
+    controllers.current = { session, road };
+  }
+  const { session, road } = controllers.current;
+  session.updateInputs(inputs);
+
+  useEffect(() => {
+    session.start();
+    return () => {
+      props.onViewStateChange(props.tabId, { composerDocument: road.store.getState().document });
+      session.stop();
+    };
+    // The page owns one session for its lifetime; inputs flow in through updateInputs.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  const view = useStore(session.store);
+  const roadState = useStore(road.store);
+  const historyMessages = useMemo(() => session.history.messages, [session, view.historyVersion]); // eslint-disable-line react-hooks/exhaustive-deps
+  const historyState = session.history.getState();
+  const live = view.live ? [...view.messages, view.live] : view.messages;
+  const merged = mergeHistoryAndLive(historyMessages, live).messages;
+  const texts = session.texts;
+  const composerTexts = getComposerText(locale);
+  const editorRef = useRef<ComposerEditorHandle>(null);
+  const [expanded, setExpanded] = useState(false);
+  const elapsed = useElapsed(view.processingStartedAt);
+  const listRef = useRef<HTMLDivElement>(null);
+  const stickToBottom = useRef(true);
+
+  useEffect(() => {
+    const element = listRef.current;
+    if (element && stickToBottom.current) element.scrollTop = element.scrollHeight;
+  }, [merged.length, view.live?.content, props.revealLatestRequestKey]);
+
+  // Report the unsent document so that the tab memory keeps it.
+  useEffect(() => {
+    props.onViewStateChange(props.tabId, { composerDocument: roadState.document });
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [roadState.document]);
+
+  // An initial prompt handed in by the shell is sent once the page is ready.
+  const initialPromptSent = useRef(false);
+  useEffect(() => {
+    if (initialPromptSent.current || !props.initialPrompt || session.initializing || view.threadBootstrap) return;
+    if (composerDocumentPlainText(roadState.document).trim() !== props.initialPrompt.trim()) return;
+    initialPromptSent.current = true;
+    props.onTabUpdate(props.tabId, { initialPlanModeEnabled: null, initialGoalComposeMode: null });
+    road.composerSend();
+  });
+
+  const { id: activeModelId, model: activeModel } = road.activeModel();
+  const thinkingDefaults = texts.thinkingOptions;
+  const activeThinking = road.activeThinking();
+  const thinkingOptions = ensureActiveThinkingOption(buildModelThinkingOptions(activeModel, thinkingDefaults), activeThinking, thinkingDefaults);
+  const activeThinkingLabel = activeThinking === null ? composerTexts.defaultThinking : (thinkingOptions.find((option) => option.id === activeThinking)?.label ?? activeThinking);
+  const fastSupported = modelSupportsFast(activeModel, activeModelId);
+  const fastEnabled = isFastModeEnabled({ supported: fastSupported, override: roadState.speedOverride, threadPreference: null, runtimeTier: view.runtime?.serviceTier ?? null });
+  const processing = view.phase === "sending" || view.phase === "streaming";
+  const initializing = ["connecting", "restoring", "resuming", "switching"].includes(view.phase);
+  const sendBehavior = normalizeComposerSendBehavior(props.appSettings.composerSendBehavior);
+  const plainText = composerDocumentPlainText(roadState.document);
+  const activity = { initializing, processing, creatingThread: view.threadBootstrap, sendInFlight: view.sendInFlight };
+  const activePermission = props.accessMode === "read-only" ? "read-only" : props.accessMode === "full-access" ? "full" : "default";
+
+  const selectPermission = (id: "read-only" | "default" | "full") => {
+    const accessMode = id === "full" ? "full-access" : id;
+    if (accessMode === props.accessMode) return;
+    const previous = props.accessMode;
+    const previousRuntime = session.store.getState().runtime;
+    props.onTabUpdate(props.tabId, { accessMode });
+    session.applyRuntimeOverrides(accessModeRuntimeOverrides(accessMode));
+    const threadId = session.activeThreadId;
+    if (threadId === null) return;
+    updateThreadAccessMode({ workspaceId: props.workspace.id, threadId, accessMode, ...session.routeArgs() })
+      .then((answer) => {
+        session.takeRuntimeState(answer);
+        props.onSetThreadAccessMode?.(props.workspace.id, threadId, accessMode);
+      })
+      .catch((error: unknown) => {
+        props.onTabUpdate(props.tabId, { accessMode: previous });
+        session.set({ runtime: previousRuntime });
+        session.setError(error instanceof Error ? error.message : String(error));
+      });
+  };
+
+  const primaryMode = processing ? "interrupt" : "send";
+  const primaryDisabled = processing
+    ? session.activeThreadId === null || view.threadBootstrap
+    : plainText.trim().length === 0 || initializing || view.threadBootstrap;
+
+  const loadingLabel = props.threadId ? texts.loadingThread(session.threadTitle(props.threadId).slice(0, 20)) : texts.loadingWorkspace(inputs.workspace.name);
+
+  return (
+    <InternalBrowserNavigationProvider
+      onOpenFile={(location) => {
+        void openLocalPath(location.path).catch((error: unknown) => session.setError(error instanceof Error ? error.message : String(error)));
+      }}
+    >
+      <section className="lu-chat-page" data-testid="chat-page" data-tab-id={props.tabId} data-phase={view.phase} data-thread-id={view.activeThreadId ?? ""}>
+        <div
+          className="lu-chat-scroll"
+          ref={listRef}
+          onScroll={(event) => {
+            const element = event.currentTarget;
+            stickToBottom.current = element.scrollHeight - element.scrollTop - element.clientHeight < 48;
+          }}
+        >
+          {initializing ? (
+            <div className="lu-loading-cover" data-testid="chat-loading">
+              <span className="lu-spinner" aria-hidden="true" />
+              <span>{loadingLabel}</span>
+              <span className="lu-loading-hint">{texts.loadingHint}</span>
+            </div>
+          ) : null}
+          <MessageList
+            messages={merged}
+            texts={texts}
+            isProcessing={processing}
+            liveReasoningHeader={view.liveReasoningHeader}
+            processingElapsedLabel={elapsed}
+            hasOlder={historyState.nextOlderCursor !== null}
+            loadingOlder={historyState.loadingDirection === "older"}
+            historyError={historyState.error?.includes("codex_history_protocol_unsupported:") ? texts.updateCodexForHistory : historyState.error}
+            onLoadOlder={() => void session.history.loadOlder()}
+            rollbackActionMessageId={null}
+          />
+        </div>
+        <ComposerView
+          texts={composerTexts}
+          document={roadState.document}
+          expanded={expanded}
+          onToggleExpanded={() => setExpanded((value) => !value)}
+          error={view.error}
+          planModeEnabled={roadState.planMode}
+          onTogglePlanMode={() => road.store.setState({ planMode: !roadState.planMode })}
+          messageQueue={view.queue.queue}
+          remoteMessageQueue={view.remoteQueue}
+          canSubmitQueuedMessages={canSubmitQueuedMessages({
+            submittingQueuedId: roadState.submittingQueuedId,
+            turnRunningOnActiveThread: view.activeThreadId !== null && view.activeTurnId !== null && processing,
+            paused: view.queue.paused,
+            activity,
+          })}
+          onCancelQueue={() => road.cancelQueue()}
+          onCancelQueuedMessage={(id) => road.cancelQueued(id)}
+          onEditQueuedMessage={(id) => road.editQueued(id)}
+          onSubmitQueuedMessage={(id) => void road.submitQueued(id)}
+          onRemoveAttachment={(id) => road.setDocument(removeComposerAttachment(roadState.document, id))}
+          activeModelLabel={activeModel?.label ?? activeModelId}
+          activeModelId={activeModelId}
+          availableModels={roadState.models.map((model) => ({ id: model.id, label: model.label }))}
+          onSelectModel={(id) => road.store.setState({ modelOverride: id === view.runtime?.model ? null : id })}
+          activeThinking={activeThinking}
+          activeThinkingLabel={activeThinkingLabel}
+          thinkingOptions={thinkingOptions}
+          onSelectThinking={(id) => road.store.setState({ thinkingOverride: id === activeThinking ? null : id })}
+          activePermission={activePermission}
+          permissionOptions={texts.permissionOptions}
+          onSelectPermission={selectPermission}
+          fastModeAvailable={fastSupported}
+          fastModeEnabled={fastEnabled}
+          onToggleFastMode={() => road.store.setState({ speedOverride: fastEnabled ? "__clear__" : "fast" })}
+          contextRemainingPercent={view.tokenUsage ? contextRemainingPercent(view.tokenUsage.modelContextWindow, view.tokenUsage.lastTotalTokens) : null}
+          primaryActionMode={primaryMode}
+          primaryActionDisabled={primaryDisabled}
+          onPrimaryAction={() => (primaryMode === "interrupt" ? road.requestInterrupt() : road.composerSend())}
+          editor={
+            <ComposerEditor
+              ref={editorRef}
+              namespace={`zazava-main-composer:${props.tabId}`}
+              document={roadState.document}
+              placeholder={texts.composerPlaceholder(composerSendHint(sendBehavior, locale))}
+              placeholderContext={{
+                threadTitle: view.activeThreadId ? session.threadTitle(view.activeThreadId) : `${inputs.workspace.name} / ${texts.newThreadLabel}`,
+                workspaceLabel: `${inputs.workspace.name} (${view.runtime?.cwd ?? inputs.workspace.path})`,
+              }}
+              expanded={expanded}
+              onDocumentChange={(document) => road.setDocument(document)}
+              onEnterCommand={(event) => {
+                if (event === null) return false;
+                if (resolveComposerEnterAction(event, sendBehavior) !== "send") return false;
+                if (primaryMode === "send" && !primaryDisabled) road.composerSend();
+                else if (processing && plainText.trim().length > 0) road.composerSend();
+                return true;
+              }}
+            />
+          }
+        />
+        <ApprovalDialog approvals={view.approvals} texts={texts} onRespond={(approval, decision) => road.respondToApproval(approval, decision)} />
+      </section>
+    </InternalBrowserNavigationProvider>
+  );
+}

@@ -1,0 +1,129 @@
+// Texts of the composer view: control bar, queue strip, attachment strip
+// and notices.
+
+export interface ComposerText {
+  add: string;
+  addPhotosAndFiles: string;
+  choosePermission: string;
+  chooseModel: string;
+  chooseReasoning: string;
+  reasoning: string;
+  model: string;
+  defaultThinking: string;
+  expand: string;
+  collapse: string;
+  fastOn: string;
+  fastOff: string;
+  plan: string;
+  planModeHint: string;
+  disablePlanMode: string;
+  operationFailed: string;
+  dismissError: string;
+  pendingQueue: string;
+  total: (count: number) => string;
+  queueShortcutHint: (edit: string, first: string) => string;
+  clear: string;
+  reorderQueued: string;
+  sendOrGuide: string;
+  sendOrGuideTitle: (shortcut: string | null) => string;
+  cancelQueued: string;
+  editMessage: string;
+  closeQueue: string;
+  wechat: string;
+  interrupt: string;
+  send: string;
+  contextRemaining: (percent: string) => string;
+  removeAttachment: (name: string) => string;
+  imageAttachment: string;
+  localFile: string;
+  pastedText: string;
+  noSlashMatch: string;
+  aiActions: string;
+  workspaceActions: string;
+}
+
+const ZH: ComposerText = {
+  add: "添加",
+  addPhotosAndFiles: "添加照片和文件",
+  choosePermission: "选择权限",
+  chooseModel: "选择模型",
+  chooseReasoning: "选择推理功能",
+  reasoning: "推理",
+  model: "模型",
+  defaultThinking: "默认",
+  expand: "展开输入框",
+  collapse: "收起输入框",
+  fastOn: "Fast 已开启",
+  fastOff: "Fast 已关闭",
+  plan: "计划",
+  planModeHint: "后续消息会以计划模式发送，直到你显式关闭。",
+  disablePlanMode: "关闭计划模式",
+  operationFailed: "操作未完成",
+  dismissError: "关闭错误提示",
+  pendingQueue: "待发送队列",
+  total: (count) => `共 ${count} 条`,
+  queueShortcutHint: (edit, first) => `${edit} 编辑最近 · ${first} 发送/引导首条`,
+  clear: "清空",
+  reorderQueued: "重排待发消息",
+  sendOrGuide: "发送/引导",
+  sendOrGuideTitle: (shortcut) => (shortcut ? `发送/引导 · ${shortcut}` : "空闲时发送这条消息；运行中时追加到当前轮次"),
+  cancelQueued: "取消这条待发消息",
+  editMessage: "编辑消息",
+  closeQueue: "关闭排队",
+  wechat: "微信",
+  interrupt: "中断当前对话",
+  send: "发送消息",
+  contextRemaining: (percent) => `上下文剩余 ${percent}%`,
+  removeAttachment: (name) => `移除附件 ${name}`,
+  imageAttachment: "图片附件",
+  localFile: "本地文件",
+  pastedText: "粘贴文本",
+  noSlashMatch: "没有匹配的 / 指令。",
+  aiActions: "AI 动作",
+  workspaceActions: "工作区动作",
+};
+
+const EN: ComposerText = {
+  add: "Add",
+  addPhotosAndFiles: "Add photos and files",
+  choosePermission: "Choose Permission",
+  chooseModel: "Choose Model",
+  chooseReasoning: "Choose Reasoning",
+  reasoning: "Reasoning",
+  model: "Model",
+  defaultThinking: "Default",
+  expand: "Expand composer",
+  collapse: "Collapse composer",
+  fastOn: "Fast is on",
+  fastOff: "Fast is off",
+  plan: "Plan",
+  planModeHint: "Future messages will be sent in plan mode until you turn it off.",
+  disablePlanMode: "Disable plan mode",
+  operationFailed: "Operation failed",
+  dismissError: "Dismiss error notice",
+  pendingQueue: "Pending Queue",
+  total: (count) => `Total ${count}`,
+  queueShortcutHint: (edit, first) => `${edit} edits latest · ${first} sends/guides first`,
+  clear: "Clear",
+  reorderQueued: "Reorder queued message",
+  sendOrGuide: "Send/Guide",
+  sendOrGuideTitle: (shortcut) => (shortcut ? `Send/Guide · ${shortcut}` : "Send this message while idle, or append it to the active turn while running"),
+  cancelQueued: "Cancel this queued message",
+  editMessage: "Edit Message",
+  closeQueue: "Close Queue",
+  wechat: "微信",
+  interrupt: "Interrupt current conversation",
+  send: "Send message",
+  contextRemaining: (percent) => `Context remaining ${percent}%`,
+  removeAttachment: (name) => `Remove attachment ${name}`,
+  imageAttachment: "Image attachment",
+  localFile: "Local file",
+  pastedText: "Pasted text",
+  noSlashMatch: "No matching / command found.",
+  aiActions: "AI actions",
+  workspaceActions: "Workspace actions",
+};
+
+export function getComposerText(locale: string): ComposerText {
+  return locale === "zh-CN" ? ZH : EN;
+}

@@ -1,0 +1,149 @@
+// Texts of the home view.
+
+export interface HomeText {
+  heroTitle: string;
+  heroSubtitle: string;
+  quickPrompts: string[];
+  startWithTemplates: string;
+  projectsTitle: string;
+  homeLayoutCompact: string;
+  homeLayoutFull: string;
+  projectRecentTab: string;
+  projectMineTab: string;
+  newProject: string;
+  searchProjectsPlaceholder: string;
+  refresh: string;
+  projectTypeWorkspace: string;
+  projectThreadCount: (count: number) => string;
+  projectNoThreads: string;
+  recentThreads: string;
+  threadList: string;
+  connected: string;
+  disconnected: string;
+  connectionConnecting: string;
+  connectionConnected: string;
+  connectionFailed: string;
+  connectionPending: string;
+  activeProvider: string;
+  reconnect: string;
+  noWorkspaces: string;
+  addWorkspace: string;
+  selectWorkspaceFirst: string;
+  noThreadsInWorkspace: string;
+  noWorkspaceSelected: string;
+  launchLocal: string;
+  pinWorkspace: string;
+  unpinWorkspace: string;
+  removeFromProjectThreadList: string;
+  removedFromThreadList: string;
+  confirmInSeconds: (seconds: number) => string;
+  undo: string;
+  confirmingRemoval: string;
+  removeThreadFailed: string;
+  preview: string;
+  user: string;
+  cwd: string;
+  thread: string;
+  messageCounts: (total: number, user: number) => string;
+  startFailed: string;
+}
+
+const ZH: HomeText = {
+  heroTitle: "你今天要构建什么？",
+  heroSubtitle: "Zazava 把线程、终端、Git、浏览器和任务收敛到一个本地工程工作流。",
+  quickPrompts: ["帮我梳理这个仓库的结构", "检查当前工作区的风险点", "为最近改动写测试", "给我一个实现计划"],
+  startWithTemplates: "从模板开始...",
+  projectsTitle: "项目",
+  homeLayoutCompact: "精简",
+  homeLayoutFull: "完整",
+  projectRecentTab: "最近",
+  projectMineTab: "我的工作区",
+  newProject: "新建项目",
+  searchProjectsPlaceholder: "搜索工作区...",
+  refresh: "刷新",
+  projectTypeWorkspace: "工作区",
+  projectThreadCount: (count) => `${count} 个会话`,
+  projectNoThreads: "还没有会话",
+  recentThreads: "最近会话",
+  threadList: "会话列表",
+  connected: "已连接",
+  disconnected: "未连接",
+  connectionConnecting: "连接中",
+  connectionConnected: "已连接",
+  connectionFailed: "连接失败",
+  connectionPending: "等待连接",
+  activeProvider: "当前 Provider",
+  reconnect: "重新连接",
+  noWorkspaces: "还没有工作区",
+  addWorkspace: "添加工作区",
+  selectWorkspaceFirst: "请先选择一个工作区",
+  noThreadsInWorkspace: "当前工作区还没有会话",
+  noWorkspaceSelected: "未选择工作区",
+  launchLocal: "在本地处理",
+  pinWorkspace: "置顶工作区",
+  unpinWorkspace: "取消置顶",
+  removeFromProjectThreadList: "从会话列表移除",
+  removedFromThreadList: "已从会话列表移除",
+  confirmInSeconds: (seconds) => `${seconds} 秒后确认移出`,
+  undo: "撤销",
+  confirmingRemoval: "正在确认移出会话",
+  removeThreadFailed: "移出会话失败",
+  preview: "预览",
+  user: "用户",
+  cwd: "目录 ",
+  thread: "线程 ",
+  messageCounts: (total, user) => `[${total} 条, 用户 ${user} 条]`,
+  startFailed: "启动会话失败",
+};
+
+const EN: HomeText = {
+  heroTitle: "What are you building today?",
+  heroSubtitle: "Zazava brings threads, terminal, Git, browser, and task orchestration into one local engineering workflow.",
+  quickPrompts: ["Map out the structure of this repository", "Check the current workspace for risks", "Write tests for the latest changes", "Give me an implementation plan"],
+  startWithTemplates: "Start from a template...",
+  projectsTitle: "Projects",
+  homeLayoutCompact: "Compact",
+  homeLayoutFull: "Full",
+  projectRecentTab: "Recent",
+  projectMineTab: "My Workspaces",
+  newProject: "New Project",
+  searchProjectsPlaceholder: "Search workspaces...",
+  refresh: "Refresh",
+  projectTypeWorkspace: "Workspace",
+  projectThreadCount: (count) => `${count} ${count === 1 ? "thread" : "threads"}`,
+  projectNoThreads: "No threads yet",
+  recentThreads: "Recent Threads",
+  threadList: "Thread List",
+  connected: "Connected",
+  disconnected: "Disconnected",
+  connectionConnecting: "Connecting",
+  connectionConnected: "Connected",
+  connectionFailed: "Connection Failed",
+  connectionPending: "Pending",
+  activeProvider: "Active Provider",
+  reconnect: "Reconnect",
+  noWorkspaces: "No workspaces yet",
+  addWorkspace: "Add Workspace",
+  selectWorkspaceFirst: "Select a workspace first",
+  noThreadsInWorkspace: "No threads in this workspace yet",
+  noWorkspaceSelected: "No workspace selected",
+  launchLocal: "Work locally",
+  pinWorkspace: "Pin workspace",
+  unpinWorkspace: "Unpin workspace",
+  removeFromProjectThreadList: "Remove from thread list",
+  removedFromThreadList: "Removed from thread list",
+  confirmInSeconds: (seconds) => `confirm in ${seconds}s`,
+  undo: "Undo",
+  confirmingRemoval: "Confirming removal",
+  removeThreadFailed: "Failed to remove thread",
+  preview: "Preview",
+  user: "User",
+  cwd: "cwd ",
+  thread: "thread ",
+  messageCounts: (total, user) => `[${total} msgs, ${user} user]`,
+  startFailed: "Failed to start the thread",
+};
+
+export function getHomeText(locale: string): HomeText {
+  return locale === "zh-CN" ? ZH : EN;
+}

@@ -1,0 +1,226 @@
+// The home view of the main window: the start page (hero, the first-message
+// composer, quick prompts, the selected workspace's connection) and the
+// projects with the threads of the selected one.
+import { workspaceName, workspacePath } from "../../api/workspace_api";
+import { useEffect, useMemo, useState } from "react";
+import { useStore } from "zustand";
+import type { WorkspaceEntry } from "../../api/workspace_api";
+import { ComposerEditor } from "../../composer/composer_editor";
+import {
+  composerDocumentPlainText,
+  createComposerDocumentFromPlainText,
+  createEmptyComposerDocument,
+  normalizeComposerSendBehavior,
+  resolveComposerEnterAction,
+  type ComposerDocument,
+} from "../../composer/composer_document";
+import { composerSendHint, formatRelativeTime } from "../../i18n/relative_time";
+import { useI18n } from "../../i18n/use_i18n";
+import { resolveRuntimeSessionProfileId } from "../../settings/route_resolution";
+import { useAppShellStore } from "../app_store";
+import { toast, toastStore } from "../modal/toast_store";
+import {
+  ensureWorkspaceConnected,
+  handleAddWorkspace,
+  handleOpenThread,
+  handleSetWorkspacePinned,
+  handleStartThread,
+  refreshThreadsForWorkspace,
+  refreshWorkspaces,
+  threadsForWorkspace,
+  useWorkspaceDataStore,
+  workspaceProfileId,
+} from "../workspaces/workspace_controller";
+import { shortThreadId, type ThreadSummary } from "../workspaces/thread_list";
+import { getHomeText, type HomeText } from "./home_texts";
+import { removeThreadWithUndo } from "./thread_removal";
+
+function lastSegment(path: string | null): string {
+  return (path ?? "").replace(/\\/g, "/").replace(/\/+$/, "").split("/").pop() ?? "";
+}
+
+function ThreadRow({ workspace, thread, texts }: { workspace: WorkspaceEntry; thread: ThreadSummary; texts: HomeText }) {
+  const { locale } = useI18n();
+  const title = (thread.name ?? thread.preview ?? thread.id).replace(/\s+/g, " ");
+  return (
+    <div className="lu-thread-row" data-testid="home-thread-row" data-thread-id={thread.id}>
+      <button type="button" className="lu-thread-row-main" onClick={() => handleOpenThread(workspace, thread)}>
+        <span className="lu-thread-title">{title}</span>
+        {thread.messageCount !== null && thread.userMessageCount !== null ? <span className="lu-thread-counts">{texts.messageCounts(thread.messageCount, thread.userMessageCount)}</span> : null}
+        <span className="lu-thread-meta" title={[thread.id, thread.cwd, thread.path].filter(Boolean).join("\n")}>
+          {texts.cwd}
+          {lastSegment(thread.cwd)} · {texts.thread}
+          {shortThreadId(thread.id)}
+        </span>
+        {thread.lastMessagePreview ? (
+          <span className="lu-thread-last">
+            {thread.lastMessageRole === "user" ? texts.user : "AI"}: {thread.lastMessagePreview}
+          </span>
+        ) : thread.preview ? (
+          <span className="lu-thread-last">
+            {texts.preview}: {thread.preview}
+          </span>
+        ) : null}
+        {thread.updatedAt !== null ? <span className="lu-thread-time">{formatRelativeTime(thread.updatedAt * 1000, locale)}</span> : null}
+      </button>
+      <button type="button" className="lu-thread-remove" aria-label={texts.removeFromProjectThreadList} onClick={() => removeThreadWithUndo(workspace.id, workspaceName(workspace), thread, texts)}>
+        ×
+      </button>
+    </div>
+  );
+}
+
+function ProjectCard({ workspace, selected, texts }: { workspace: WorkspaceEntry; selected: boolean; texts: HomeText }) {
+  const { locale } = useI18n();
+  const count = useWorkspaceDataStore((state) => {
+    const pending = new Set(state.pendingDeletions);
+    return (state.threadCache.find((entry) => entry.workspaceId === workspace.id)?.threads ?? []).filter((thread) => !pending.has(`${workspace.id}::${thread.id}`)).length;
+  });
+  const connected = workspace.connectedProfileIds.length > 0 || workspace.connected === true;
+  return (
+    <div className={`lu-project-card${selected ? " lu-project-card--selected" : ""}`} data-testid="project-card" data-workspace-id={workspace.id}>
+      <button
+        type="button"
+        className="lu-project-card-main"
+        onClick={() => {
+          useAppShellStore.getState().set({ selectedWorkspaceId: workspace.id });
+          void refreshThreadsForWorkspace(workspace.id).catch(() => undefined);
+        }}
+      >
+        <span className="lu-project-kind">{texts.projectTypeWorkspace}</span>
+        <strong className="lu-project-name">{workspaceName(workspace)}</strong>
+        <span>{connected ? texts.connected : texts.disconnected}</span>
+        <span>{count > 0 ? texts.projectThreadCount(count) : texts.projectNoThreads}</span>
+        {workspace.createdAt > 0 ? <span>{formatRelativeTime(workspace.createdAt * 1000, locale)}</span> : null}
+        <span className="lu-project-path">{workspacePath(workspace)}</span>
+      </button>
+      <button type="button" aria-label={workspace.pinned ? texts.unpinWorkspace : texts.pinWorkspace} onClick={() => void handleSetWorkspacePinned(workspace, !workspace.pinned)}>
+        {workspace.pinned ? "★" : "☆"}
+      </button>
+    </div>
+  );
+}
+
+function StartComposer({ workspace, texts }: { workspace: WorkspaceEntry | null; texts: HomeText }) {
+  const { locale } = useI18n();
+  const [document, setDocument] = useState<ComposerDocument>(() => createEmptyComposerDocument());
+  const behavior = normalizeComposerSendBehavior(useAppShellStore((state) => state.settings.composerSendBehavior));
+  const dataKey = workspace ? `${workspace.id}::${resolveRuntimeSessionProfileId({ providerId: workspaceProfileId(workspace), providerStore: useWorkspaceDataStore.getState().providerStore })}` : "";
+  const connecting = useWorkspaceDataStore((state) => state.connecting[dataKey] ?? false);
+  const editable = workspace !== null && !connecting;
+  const start = () => {
+    const text = composerDocumentPlainText(document).trim();
+    if (!workspace || text.length === 0) return;
+    try {
+      handleStartThread({ initialPrompt: text, composerDocument: document });
+      setDocument(createEmptyComposerDocument());
+    } catch (error) {
+      toast({ variant: "destructive", title: texts.startFailed, description: error instanceof Error ? error.message : String(error) });
+    }
+  };
+  return (
+    <div className="lu-home-composer" data-testid="home-composer">
+      <ComposerEditor
+        namespace="zazava-home-composer"
+        document={document}
+        editable={editable}
+        placeholder={workspace ? composerSendHint(behavior, locale) : texts.selectWorkspaceFirst}
+        onDocumentChange={setDocument}
+        onEnterCommand={(event) => {
+          if (event === null || resolveComposerEnterAction(event, behavior) !== "send") return false;
+          start();
+          return true;
+        }}
+      />
+      <div className="lu-home-composer-controls">
+        <span>{texts.launchLocal}</span>
+        <button type="button" className="lu-composer-primary" data-testid="home-start" disabled={!editable || composerDocumentPlainText(document).trim().length === 0} onClick={start}>
+          ↵
+        </button>
+      </div>
+      <div className="lu-quick-prompts">
+        <span>{texts.startWithTemplates}</span>
+        {texts.quickPrompts.map((prompt) => (
+          <button key={prompt} type="button" disabled={!editable} onClick={() => setDocument(createComposerDocumentFromPlainText(prompt))}>
+            {prompt}
+          </button>
+        ))}
+      </div>
+    </div>
+  );
+}
+
+export function HomeView() {
+  const { locale } = useI18n();
+  const texts = getHomeText(locale);
+  const homeView = useAppShellStore((state) => state.homeView);
+  const workspaces = useAppShellStore((state) => state.workspaces).filter((workspace) => !workspace.internal);
+  const selectedId = useAppShellStore((state) => state.selectedWorkspaceId);
+  const loading = useAppShellStore((state) => state.loading);
+  const selected = workspaces.find((workspace) => workspace.id === selectedId) ?? null;
+  const threadCache = useWorkspaceDataStore((state) => state.threadCache);
+  const pending = useWorkspaceDataStore((state) => state.pendingDeletions);
+  const connectionErrors = useWorkspaceDataStore((state) => state.connectionErrors);
+  const threads = useMemo(() => threadsForWorkspace(selectedId), [selectedId, threadCache, pending]); // eslint-disable-line react-hooks/exhaustive-deps
+  const [search, setSearch] = useState("");
+  useStore(toastStore);
+
+  useEffect(() => {
+    if (!selected) return;
+    void ensureWorkspaceConnected(selected, {}).then(() => refreshThreadsForWorkspace(selected.id).catch(() => undefined));
+    // Connect and list once per selected workspace.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [selected?.id]);
+
+  const shownThreads = homeView === "start" ? threads.slice(0, 10) : threads;
+  const filtered = workspaces.filter((workspace) =>
+    search.trim().length === 0 ? true : [workspaceName(workspace), workspacePath(workspace)].some((value) => value.toLowerCase().includes(search.trim().toLowerCase())),
+  );
+  const issue = selected ? Object.entries(connectionErrors).find(([key]) => key.startsWith(`${selected.id}::`))?.[1] : undefined;
+  return (
+    <section className="lu-home" data-testid="home-view" data-home-view={homeView}>
+      {homeView === "start" ? (
+        <div className="lu-home-hero">
+          <img src="/icon.png" alt="" width={40} height={40} />
+          <h1 className="lu-home-title">{texts.heroTitle}</h1>
+          <p className="lu-home-subtitle">{texts.heroSubtitle}</p>
+          <StartComposer workspace={selected} texts={texts} />
+          {selected ? (
+            <div className="lu-home-connection" data-testid="home-connection">
+              <span>{issue ? texts.connectionFailed : selected.connectedProfileIds.length > 0 ? texts.connectionConnected : texts.connectionPending}</span>
+              <span>{workspacePath(selected)}</span>
+              {issue ? (
+                <button type="button" onClick={() => void ensureWorkspaceConnected(selected, {}, { mode: "manual" })}>
+                  {texts.reconnect}
+                </button>
+              ) : null}
+            </div>
+          ) : null}
+        </div>
+      ) : null}
+      <div className="lu-home-projects">
+        <div className="lu-home-section-header">
+          <h2>{texts.projectsTitle}</h2>
+          <input value={search} placeholder={texts.searchProjectsPlaceholder} onChange={(event) => setSearch(event.target.value)} />
+          <button type="button" data-testid="home-new-project" onClick={() => void handleAddWorkspace().catch((error: unknown) => toast({ variant: "destructive", title: texts.addWorkspace, description: error instanceof Error ? error.message : String(error) }))}>
+            {texts.newProject}
+          </button>
+          <button type="button" disabled={loading} onClick={() => void refreshWorkspaces()}>
+            {texts.refresh}
+          </button>
+        </div>
+        {filtered.length === 0 ? <p className="lu-home-empty">{texts.noWorkspaces}</p> : null}
+        <div className="lu-project-grid">
+          {filtered.map((workspace) => (
+            <ProjectCard key={workspace.id} workspace={workspace} selected={workspace.id === selectedId} texts={texts} />
+          ))}
+        </div>
+      </div>
+      <div className="lu-home-threads" data-testid="home-threads">
+        <h2>{homeView === "start" ? texts.recentThreads : texts.threadList}</h2>
+        {selected === null ? <p>{texts.noWorkspaceSelected}</p> : shownThreads.length === 0 ? <p>{texts.noThreadsInWorkspace}</p> : null}
+        {selected ? shownThreads.map((thread) => <ThreadRow key={thread.id} workspace={selected} thread={thread} texts={texts} />) : null}
+      </div>
+    </section>
+  );
+}

@@ -1,0 +1,201 @@
+// The tab strip of the main window: the Home tab, the chat tabs of this
+// window with their activity marks, the new-thread and search buttons, and
+// the tab context menu.
+import { workspaceName, workspacePath } from "../../api/workspace_api";
+import { useEffect, useRef, useState, type KeyboardEvent } from "react";
+import { detachChatTab, syncRuntimeChatTabsState } from "../../api/command_table";
+import { useI18n } from "../../i18n/use_i18n";
+import { useAppShellStore, visibleSurface } from "../app_store";
+import { toast } from "../modal/toast_store";
+import { handleStartThread, refreshWorkspaces } from "../workspaces/workspace_controller";
+import { activateTab, closeAllTabs, closeOtherTabs, closeTabsByIds, closeTabsToTheRight, handleTabUpdate, useChatTabsStore } from "./chat_tabs_store";
+import { buildPersistedTabsState, normalizeTabColor, orderedTabs, TAB_COLOR_PRESETS, type ChatTab } from "./tab_model";
+import { getTabStripText } from "./tab_texts";
+
+const refresh = async () => {
+  await refreshWorkspaces();
+};
+
+function activityMark(tab: ChatTab, active: boolean): "spinner" | "warning" | null {
+  const phase = tab.sessionPhase;
+  if (phase === "sending" || phase === "streaming") return "spinner";
+  if (active && (phase === "connecting" || phase === "restoring" || phase === "resuming" || phase === "switching")) return "spinner";
+  return phase === "error" ? "warning" : null;
+}
+
+/** Dark text on a colour whose contrast against black is at least its contrast against white. */
+export function tabForeground(color: string): string {
+  const channel = (index: number) => {
+    const value = parseInt(color.slice(1 + index * 2, 3 + index * 2), 16) / 255;
+    return value <= 0.03928 ? value / 12.92 : ((value + 0.055) / 1.055) ** 2.4;
+  };
+  const luminance = 0.2126 * channel(0) + 0.7152 * channel(1) + 0.0722 * channel(2);
+  return (luminance + 0.05) / 0.05 >= 1.05 / (luminance + 0.05) ? "#0d0c0a" : "#fffefc";
+}
+
+async function detachTab(tab: ChatTab, failedText: string): Promise<void> {
+  try {
+    const { tabs, order } = useChatTabsStore.getState();
+    await syncRuntimeChatTabsState({ nextState: buildPersistedTabsState(orderedTabs(tabs, order), useAppShellStore.getState().activeTabId, Date.now()) });
+    await detachChatTab({ tabId: tab.id, title: `${tab.label} @ ${workspaceName(tab.workspace)}` });
+  } catch (error) {
+    console.error("[zazava detach-tab]", error);
+    toast({ variant: "destructive", title: failedText, description: error instanceof Error ? error.message : String(error) });
+  }
+}
+
+export function TabStrip() {
+  const { locale } = useI18n();
+  const texts = getTabStripText(locale);
+  const tabs = useChatTabsStore((state) => state.tabs);
+  const order = useChatTabsStore((state) => state.order);
+  const activeTabId = useAppShellStore((state) => state.activeTabId);
+  const surface = useAppShellStore(visibleSurface);
+  const selectedWorkspaceId = useAppShellStore((state) => state.selectedWorkspaceId);
+  const windowId = useAppShellStore((state) => state.windowContext.id);
+  const [menu, setMenu] = useState<{ tabId: string; x: number; y: number } | null>(null);
+  const [searchOpen, setSearchOpen] = useState(false);
+  const [filter, setFilter] = useState("");
+  const hosted = orderedTabs(tabs, order).filter((tab) => tab.hostWindowId === windowId);
+  const homeSelected = surface !== "chat";
+  const rowRef = useRef<HTMLDivElement>(null);
+
+  useEffect(() => {
+    if (!menu) return undefined;
+    const close = () => setMenu(null);
+    document.addEventListener("pointerdown", close);
+    return () => document.removeEventListener("pointerdown", close);
+  }, [menu]);
+
+  const entries = ["home", ...hosted.map((tab) => tab.id)];
+  const onKeyDown = (event: KeyboardEvent) => {
+    const current = homeSelected ? "home" : (activeTabId ?? "home");
+    const index = entries.indexOf(current);
+    let next: number | null = null;
+    if (event.key === "ArrowLeft" || event.key === "ArrowUp") next = (index - 1 + entries.length) % entries.length;
+    else if (event.key === "ArrowRight" || event.key === "ArrowDown") next = (index + 1) % entries.length;
+    else if (event.key === "Home") next = 0;
+    else if (event.key === "End") next = entries.length - 1;
+    if (next === null) return;
+    event.preventDefault();
+    const target = entries[next] ?? "home";
+    if (target === "home") useAppShellStore.getState().goHome("start");
+    else activateTab(target);
+  };
+
+  const matches = hosted.filter((tab) => {
+    const needle = filter.trim().toLowerCase();
+    if (needle.length === 0) return true;
+    return [tab.label, workspaceName(tab.workspace), workspacePath(tab.workspace)].some((value) => value.toLowerCase().includes(needle));
+  });
+
+  const menuTab = menu ? tabs.find((tab) => tab.id === menu.tabId) : undefined;
+  return (
+    <div className="lu-tab-strip" data-testid="tab-strip">
+      <div className="lu-tab-row" role="tablist" ref={rowRef} onKeyDown={onKeyDown}>
+        <button type="button" role="tab" aria-selected={homeSelected} className="lu-tab lu-tab--home" data-testid="tab-home" onClick={() => useAppShellStore.getState().goHome("start")}>
+          {texts.home}
+        </button>
+        {hosted.map((tab) => {
+          const active = !homeSelected && tab.id === activeTabId;
+          const mark = activityMark(tab, active);
+          const color = normalizeTabColor(tab.tabColor);
+          return (
+            <div
+              key={tab.id}
+              role="tab"
+              tabIndex={0}
+              aria-selected={active}
+              className={`lu-tab${active ? " lu-tab--active" : ""}`}
+              data-testid="chat-tab"
+              data-tab-id={tab.id}
+              data-phase={tab.sessionPhase ?? ""}
+              style={color ? { background: color, color: tabForeground(color) } : undefined}
+              title={tab.label}
+              onClick={() => activateTab(tab.id)}
+              onContextMenu={(event) => {
+                event.preventDefault();
+                setMenu({ tabId: tab.id, x: event.clientX, y: event.clientY });
+              }}
+            >
+              {mark === "spinner" ? <span className="lu-spinner lu-spinner--small" aria-hidden="true" /> : mark === "warning" ? <span aria-hidden="true">⚠</span> : null}
+              <span className="lu-tab-label">{tab.label}</span>
+              <button
+                type="button"
+                className="lu-tab-close"
+                aria-label={texts.closeTab}
+                onClick={(event) => {
+                  event.stopPropagation();
+                  closeTabsByIds([tab.id], refresh);
+                }}
+              >
+                ×
+              </button>
+            </div>
+          );
+        })}
+      </div>
+      <div className="lu-tab-actions">
+        <button type="button" className="lu-tab-action" data-testid="new-thread-button" disabled={selectedWorkspaceId === null} onClick={() => handleStartThread()}>
+          + {texts.newThread}
+        </button>
+        <button type="button" className="lu-tab-action" aria-label={texts.searchTabs} onClick={() => setSearchOpen((value) => !value)}>
+          ⌕
+        </button>
+      </div>
+      {searchOpen ? (
+        <div className="lu-tab-search" role="dialog" aria-label={texts.searchTabs} onKeyDown={(event) => event.key === "Escape" && setSearchOpen(false)}>
+          <input autoFocus value={filter} placeholder={texts.searchTabs} onChange={(event) => setFilter(event.target.value)} />
+          <div className="lu-tab-search-header">
+            {texts.openTabs} {hosted.length + 1}
+          </div>
+          {filter.trim().length === 0 || texts.home.toLowerCase().includes(filter.trim().toLowerCase()) ? (
+            <button type="button" onClick={() => (useAppShellStore.getState().goHome("start"), setSearchOpen(false))}>
+              {texts.home} · {texts.startNewTask}
+            </button>
+          ) : null}
+          {matches.map((tab) => (
+            <button key={tab.id} type="button" onClick={() => (activateTab(tab.id), setSearchOpen(false))}>
+              {tab.label} · {workspaceName(tab.workspace)}
+            </button>
+          ))}
+          {matches.length === 0 && filter.trim().length > 0 ? <div>{texts.noMatchingTabs}</div> : null}
+        </div>
+      ) : null}
+      {menu && menuTab ? (
+        <div className="lu-context-menu" role="menu" style={{ left: menu.x, top: menu.y }} onPointerDown={(event) => event.stopPropagation()}>
+          <button type="button" role="menuitem" onClick={() => (closeTabsByIds([menuTab.id], refresh), setMenu(null))}>
+            {texts.closeTab}
+          </button>
+          <button type="button" role="menuitem" onClick={() => (closeOtherTabs(menuTab.id, refresh), setMenu(null))}>
+            {texts.closeOtherTabs}
+          </button>
+          <button type="button" role="menuitem" onClick={() => (closeTabsToTheRight(menuTab.id, refresh), setMenu(null))}>
+            {texts.closeTabsToRight}
+          </button>
+          <button type="button" role="menuitem" onClick={() => (closeAllTabs(refresh), setMenu(null))}>
+            {texts.closeAllTabs}
+          </button>
+          <div className="lu-color-presets" aria-label={texts.tabColor}>
+            {TAB_COLOR_PRESETS.map((color) => (
+              <button key={color} type="button" aria-label={`${texts.changeTabColor} ${color}`} style={{ background: color }} onClick={() => (handleTabUpdate(menuTab.id, { tabColor: color }), setMenu(null))} />
+            ))}
+          </div>
+          {menuTab.tabColor ? (
+            <button type="button" role="menuitem" onClick={() => (handleTabUpdate(menuTab.id, { tabColor: null }), setMenu(null))}>
+              {texts.reset}
+            </button>
+          ) : null}
+          <button
+            type="button"
+            role="menuitem"
+            disabled={menuTab.windowMode === "detached" || menuTab.worktreeProvisioning !== null}
+            onClick={() => (void detachTab(menuTab, texts.detachFailed), setMenu(null))}
+          >
+            {texts.detachToNewWindow}
+          </button>
+        </div>
+      ) : null}
+    </div>
+  );
+}

@@ -1,0 +1,309 @@
+// The controller behind the home view and the chat tabs: keeps the
+// workspace list and the shared stores fresh, connects a workspace's agent
+// session once per route, keeps each workspace's thread list (backed by the
+// thread-list cache) and carries out the thread operations the screens ask
+// for.
+import { create } from "zustand";
+import { appLog } from "../../api/app_log";
+import {
+  connectWorkspace,
+  getProviderStore,
+  getSupplierStore,
+  getThreadListCache,
+  listThreads,
+  reconnectWorkspace,
+  removeWorkspaceThread,
+  setWorkspacePinned,
+  updateThreadListCache,
+} from "../../api/command_table";
+import { pickWorkspaceDirectory } from "../../api/dialog_api";
+import { isPlainObject } from "../../api/normalize";
+import { BUILTIN_DEFAULT_PROFILE_ID, INHERIT_PROFILE_SELECTION_ID, resolveWorkspaceProfileId } from "../../api/profiles";
+import { getAppSettings, getThreadAccessStore, getThreadRoutingStore } from "../../api/settings_api";
+import { findThreadAccessEntry, type ThreadAccessStore, type ThreadRoutingStore } from "../../api/settings/thread_stores";
+import { addWorkspace, listWorkspaces, normalizeWorkspaceList, type WorkspaceEntry, workspaceName } from "../../api/workspace_api";
+import { normalizeProviderStore, normalizeSupplierStore, type ProviderStore, type SupplierStore } from "../../settings/provider_store";
+import {
+  resolveDefaultSupplierIdForProvider,
+  resolveNewThreadRoute,
+  resolveRuntimeSessionProfileId,
+  resolveThreadOpenRoute,
+} from "../../settings/route_resolution";
+import type { ComposerDocument, PreparedMessage } from "../../composer/composer_document";
+import { useAppShellStore } from "../app_store";
+import { openTab, refreshTabWorkspaces, useChatTabsStore } from "../tabs/chat_tabs_store";
+import { normalizeThreadListAnswer, normalizeThreadListCache, sortThreads, THREAD_LIST_LIMIT, updateThreadListCacheEntry, type ThreadListCacheEntry, type ThreadSummary } from "./thread_list";
+
+export interface WorkspaceDataState {
+  providerStore: ProviderStore;
+  supplierStore: SupplierStore;
+  accessStore: ThreadAccessStore;
+  routingStore: ThreadRoutingStore;
+  threadCache: ThreadListCacheEntry[];
+  connecting: Record<string, boolean>;
+  connectionErrors: Record<string, string>;
+  pendingDeletions: string[];
+}
+
+export const useWorkspaceDataStore = create<WorkspaceDataState>(() => ({
+  providerStore: { providers: [], activeId: null },
+  supplierStore: { suppliers: [] },
+  accessStore: { entries: [] },
+  routingStore: { routes: [] },
+  threadCache: [],
+  connecting: {},
+  connectionErrors: {},
+  pendingDeletions: [],
+}));
+
+const connectionsInFlight = new Map<string, Promise<WorkspaceEntry | null>>();
+
+function sortWorkspaces(workspaces: WorkspaceEntry[]): WorkspaceEntry[] {
+  return [...workspaces].sort((a, b) => {
+    const pin = Number(b.pinned) - Number(a.pinned);
+    if (pin !== 0) return pin;
+    if (a.createdAt !== b.createdAt) return a.createdAt - b.createdAt;
+    return workspaceName(a).toLowerCase().localeCompare(workspaceName(b).toLowerCase());
+  });
+}
+
+export async function refreshWorkspaces(): Promise<WorkspaceEntry[]> {
+  const shell = useAppShellStore.getState();
+  shell.set({ loading: true });
+  try {
+    const workspaces = sortWorkspaces(await listWorkspaces());
+    const selected = shell.selectedWorkspaceId;
+    const stillThere = workspaces.some((workspace) => workspace.id === selected);
+    useAppShellStore.getState().set({
+      workspaces,
+      selectedWorkspaceId: stillThere ? selected : (workspaces.find((workspace) => !workspace.internal)?.id ?? null),
+    });
+    refreshTabWorkspaces(workspaces);
+    return workspaces;
+  } catch (error) {
+    appLog("warn", "workspaces", "failed to refresh workspaces", error);
+    return useAppShellStore.getState().workspaces;
+  } finally {
+    useAppShellStore.getState().set({ loading: false, workspacesHydrated: true });
+  }
+}
+
+export async function refreshSettingsData(): Promise<void> {
+  const [settings, providerStore, supplierStore, accessStore, routingStore, cache] = await Promise.all([
+    getAppSettings().catch(() => useAppShellStore.getState().settings),
+    getProviderStore().catch(() => ({})),
+    getSupplierStore().catch(() => ({})),
+    getThreadAccessStore().catch(() => ({ entries: [] })),
+    getThreadRoutingStore().catch(() => ({ routes: [] })),
+    getThreadListCache().catch(() => ({ entries: [] })),
+  ]);
+  useAppShellStore.getState().set({ settings, settingsHydrated: true });
+  useWorkspaceDataStore.setState({
+    providerStore: normalizeProviderStore(providerStore),
+    supplierStore: normalizeSupplierStore(supplierStore),
+    accessStore,
+    routingStore,
+    threadCache: normalizeThreadListCache(cache),
+  });
+}
+
+export function workspaceProfileId(workspace: WorkspaceEntry | null): string {
+  return resolveWorkspaceProfileId({ workspace, settings: useAppShellStore.getState().settings });
+}
+
+export function threadsForWorkspace(workspaceId: string | null): ThreadSummary[] {
+  if (workspaceId === null) return [];
+  const state = useWorkspaceDataStore.getState();
+  const entry = state.threadCache.find((cached) => cached.workspaceId === workspaceId);
+  const pending = new Set(state.pendingDeletions);
+  return (entry?.threads ?? []).filter((thread) => !pending.has(`${workspaceId}::${thread.id}`));
+}
+
+async function persistCache(cache: ThreadListCacheEntry[]): Promise<void> {
+  try {
+    const answer = await updateThreadListCache({ store: { entries: cache } });
+    if (isPlainObject(answer)) useWorkspaceDataStore.setState({ threadCache: normalizeThreadListCache(answer) });
+  } catch (error) {
+    appLog("warn", "thread-list", "failed to persist thread list cache", error);
+  }
+}
+
+export async function refreshThreadsForWorkspace(workspaceId: string, profileId?: string | null): Promise<ThreadSummary[]> {
+  const workspace = useAppShellStore.getState().workspaces.find((entry) => entry.id === workspaceId) ?? null;
+  const answer = await listThreads({ workspaceId, cursor: null, limit: 40, profileId: profileId ?? workspaceProfileId(workspace) });
+  const sorted = sortThreads(normalizeThreadListAnswer(answer), workspace?.pinnedThreadIds ?? []).slice(0, THREAD_LIST_LIMIT);
+  const cache = useWorkspaceDataStore.getState().threadCache;
+  const next = updateThreadListCacheEntry(cache, workspaceId, sorted);
+  if (next !== cache) {
+    useWorkspaceDataStore.setState({ threadCache: next });
+    void persistCache(next);
+  }
+  return threadsForWorkspace(workspaceId);
+}
+
+/** Connects the workspace's session for the route once; concurrent callers share the attempt. */
+export function ensureWorkspaceConnected(
+  workspace: WorkspaceEntry,
+  route: { profileId?: string | null; supplierId?: string | null; realProviderOverride?: string | null },
+  options: { mode?: "auto" | "manual"; sessionProfileId?: string | null } = {},
+): Promise<WorkspaceEntry | null> {
+  const profileId = resolveWorkspaceProfileId({ explicitProfileId: route.profileId, workspace, settings: useAppShellStore.getState().settings });
+  const providerStore = useWorkspaceDataStore.getState().providerStore;
+  const sessionProfileId =
+    options.sessionProfileId ??
+    resolveRuntimeSessionProfileId({ providerId: profileId, supplierId: route.supplierId, realProviderOverride: route.realProviderOverride, providerStore });
+  const key = `${workspace.id}::${sessionProfileId}`;
+  if (workspace.connectedProfileIds.includes(sessionProfileId)) {
+    setConnection(key, false, null);
+    return Promise.resolve(workspace);
+  }
+  const running = connectionsInFlight.get(key);
+  if (running) return running;
+  setConnection(key, true, null);
+  const args = { id: workspace.id, profileId, supplierId: route.supplierId ?? null, realProviderOverride: route.realProviderOverride ?? null, sessionProfileId };
+  const attempt = (async () => {
+    try {
+      await (options.mode === "manual" ? reconnectWorkspace(args) : connectWorkspace(args));
+      const workspaces = await refreshWorkspaces();
+      return workspaces.find((entry) => entry.id === workspace.id) ?? { ...workspace, connected: true, connectedProfileIds: [...workspace.connectedProfileIds, sessionProfileId] };
+    } catch (error) {
+      setConnection(key, false, error instanceof Error ? error.message : String(error));
+      return null;
+    } finally {
+      connectionsInFlight.delete(key);
+      useWorkspaceDataStore.setState((state) => ({ connecting: { ...state.connecting, [key]: false } }));
+    }
+  })();
+  connectionsInFlight.set(key, attempt);
+  return attempt;
+}
+
+function setConnection(key: string, connecting: boolean, error: string | null): void {
+  useWorkspaceDataStore.setState((state) => {
+    const connectionErrors = { ...state.connectionErrors };
+    if (error === null) delete connectionErrors[key];
+    else connectionErrors[key] = error;
+    return { connecting: { ...state.connecting, [key]: connecting }, connectionErrors };
+  });
+}
+
+function defaultAccessMode(): string {
+  const mode = useAppShellStore.getState().settings.defaultThreadAccessMode;
+  return typeof mode === "string" ? mode : "default";
+}
+
+/** The access mode of a tab or thread: the stored one, else the given one, else the default. */
+export function effectiveAccessMode(workspaceId: string, threadId: string | null, own: string | null): string {
+  const stored = threadId ? findThreadAccessEntry(useWorkspaceDataStore.getState().accessStore, workspaceId, threadId) : null;
+  return stored?.accessMode ?? own ?? defaultAccessMode();
+}
+
+function windowHost(): { hostWindowId: string; windowMode: "main" | "detached" } {
+  const context = useAppShellStore.getState().windowContext;
+  return { hostWindowId: context.id, windowMode: context.kind === "main" ? "main" : "detached" };
+}
+
+export function handleOpenThread(workspace: WorkspaceEntry, thread: ThreadSummary, explicitProfileId?: string | null, explicitSupplierId?: string | null): void {
+  const providerStore = useWorkspaceDataStore.getState().providerStore;
+  const routingEntry = useWorkspaceDataStore.getState().routingStore.routes.find((route) => route.workspaceId === workspace.id && route.threadId === thread.id) ?? null;
+  const explicit = (explicitProfileId && explicitProfileId !== INHERIT_PROFILE_SELECTION_ID) || (explicitSupplierId ?? "").trim().length > 0;
+  const existing = useChatTabsStore.getState().tabs.find((tab) => tab.workspace.id === workspace.id && tab.threadId === thread.id);
+  if (existing && !explicit) {
+    openTab({ workspace, threadId: thread.id, profileId: existing.profileId, supplierId: existing.supplierId, realProviderOverride: existing.realProviderOverride, label: existing.label, ...windowHost() });
+    return;
+  }
+  if (useAppShellStore.getState().windowContext.kind === "detachedTab" && !existing) return;
+  const route = resolveThreadOpenRoute({
+    explicitProfileId,
+    explicitSupplierId,
+    threadRoute: explicit ? null : routingEntry,
+    thread,
+    providerStore,
+    fallbackProfileId: workspaceProfileId(workspace),
+  });
+  openTab({
+    workspace,
+    threadId: thread.id,
+    ...route,
+    serviceTier: routingEntry?.serviceTier ?? thread.serviceTier,
+    accessMode: effectiveAccessMode(workspace.id, thread.id, null),
+    label: thread.name?.trim() || thread.preview?.trim() || workspaceName(workspace),
+    ...windowHost(),
+  });
+}
+
+export interface StartThreadOptions {
+  initialPrompt?: string | null;
+  initialPreparedMessage?: PreparedMessage | null;
+  composerDocument?: ComposerDocument | null;
+  serviceTier?: string | null;
+  accessMode?: string | null;
+  planMode?: boolean;
+}
+
+/** Opens a new-thread tab on the selected workspace (the thread is created with the first message). */
+export function handleStartThread(options: StartThreadOptions = {}, requestedProfileId?: string | null, requestedSupplierId?: string | null): string | null {
+  const shell = useAppShellStore.getState();
+  const workspace = shell.workspaces.find((entry) => entry.id === shell.selectedWorkspaceId);
+  if (!workspace || shell.windowContext.kind === "detachedTab") return null;
+  const route = resolveNewThreadRoute({
+    requestedProfileId,
+    fallbackProfileId: workspaceProfileId(workspace) === INHERIT_PROFILE_SELECTION_ID ? null : workspaceProfileId(workspace),
+    requestedSupplierId,
+    providerStore: useWorkspaceDataStore.getState().providerStore,
+  });
+  return openTab({
+    workspace,
+    threadId: null,
+    ...route,
+    label: workspaceName(workspace),
+    serviceTier: options.serviceTier ?? null,
+    accessMode: options.accessMode ?? defaultAccessMode(),
+    initialPrompt: options.initialPrompt ?? null,
+    initialPreparedMessage: options.initialPreparedMessage ?? null,
+    initialPlanModeEnabled: options.planMode ?? null,
+    composerDocument: options.composerDocument ?? null,
+    ...windowHost(),
+  });
+}
+
+export async function handleAddWorkspacePath(path: string): Promise<WorkspaceEntry | null> {
+  const trimmed = path.trim();
+  if (trimmed.length === 0) return null;
+  useAppShellStore.getState().set({ loading: true });
+  try {
+    const added = await addWorkspace({ path: trimmed });
+    const workspaces = await refreshWorkspaces();
+    const addedId = isPlainObject(added) && typeof added.id === "string" ? added.id : null;
+    const workspace = workspaces.find((entry) => entry.id === addedId) ?? normalizeWorkspaceList([added])[0] ?? null;
+    if (workspace) useAppShellStore.getState().set({ selectedWorkspaceId: workspace.id });
+    return workspace;
+  } finally {
+    useAppShellStore.getState().set({ loading: false });
+  }
+}
+
+export async function handleAddWorkspace(): Promise<WorkspaceEntry | null> {
+  const path = await pickWorkspaceDirectory();
+  return path === null ? null : handleAddWorkspacePath(path);
+}
+
+export async function handleSetWorkspacePinned(workspace: WorkspaceEntry, pinned: boolean): Promise<void> {
+  await setWorkspacePinned({ workspaceId: workspace.id, pinned });
+  await refreshWorkspaces();
+}
+
+export async function commitThreadRemoval(workspaceId: string, threadId: string): Promise<void> {
+  await removeWorkspaceThread({ workspaceId, threadId });
+  const cache = useWorkspaceDataStore.getState().threadCache.map((entry) =>
+    entry.workspaceId === workspaceId ? { ...entry, threads: entry.threads.filter((thread) => thread.id !== threadId) } : entry,
+  );
+  useWorkspaceDataStore.setState({ threadCache: cache });
+  await persistCache(cache).catch((error: unknown) => appLog("warn", "thread-delete", "failed to persist optimistic delete cache", error));
+}
+
+export function defaultSupplierFor(profileId: string): string | null {
+  return resolveDefaultSupplierIdForProvider({ providerStore: useWorkspaceDataStore.getState().providerStore, providerId: profileId });
+}
+
+export { BUILTIN_DEFAULT_PROFILE_ID };
