@@ -3,6 +3,7 @@
 // three segments at a time; the last 24 are always shown.
 import { memo, useState, type ReactNode } from "react";
 import { useI18n } from "../i18n/use_i18n";
+import { useCopyFeedback } from "../shell/use_copy_feedback";
 import { formatRelativeTime } from "../i18n/relative_time";
 import { FastMarkdownView, MarkdownView } from "../markdown/markdown_view";
 import { shouldUseWasmMarkdownRenderer } from "../markdown/wasm_markdown";
@@ -173,17 +174,8 @@ function Bubble(props: {
 }) {
   const { message, texts } = props;
   const { locale } = useI18n();
-  const [copied, setCopied] = useState(false);
+  const { copied, copy } = useCopyFeedback(1200);
   const avatar = message.role === "user" ? "U" : message.role === "assistant" ? "AI" : "S";
-  const copy = () => {
-    void navigator.clipboard
-      ?.writeText(message.content)
-      .then(() => {
-        setCopied(true);
-        setTimeout(() => setCopied(false), 1200);
-      })
-      .catch(() => undefined);
-  };
   let body: ReactNode;
   if (message.role === "user") body = <UserContent message={message} />;
   else if (message.role === "assistant") {
@@ -214,7 +206,7 @@ function Bubble(props: {
             </>
           ) : null}
           {message.role !== "system" ? (
-            <button type="button" className="lu-bubble-copy" onClick={copy}>
+            <button type="button" className="lu-bubble-copy" onClick={() => copy(message.content)}>
               {copied ? texts.copied : texts.copyContent}
             </button>
           ) : null}

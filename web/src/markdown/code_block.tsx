@@ -1,25 +1,16 @@
 // A fenced code block: language, copy button and numbered, highlighted lines.
-import { useState } from "react";
+import { useCopyFeedback } from "../shell/use_copy_feedback";
 import { highlightCodeByLines } from "./highlight";
 import type { MarkdownText } from "./markdown_texts";
 
 export function CodeBlock(props: { code: string; language: string | null; highlight: boolean; texts: MarkdownText }) {
-  const [copied, setCopied] = useState(false);
+  const { copied, copy } = useCopyFeedback(1500);
   const lines = highlightCodeByLines(props.code, props.language, props.highlight);
-  const copy = () => {
-    void navigator.clipboard
-      ?.writeText(props.code)
-      .then(() => {
-        setCopied(true);
-        setTimeout(() => setCopied(false), 1500);
-      })
-      .catch(() => undefined);
-  };
   return (
     <div className="lu-code-block" data-language={props.language ?? "code"}>
       <div className="lu-code-block-header">
         <span className="lu-code-block-lang">{props.language ?? "code"}</span>
-        <button type="button" className="lu-code-block-copy" onClick={copy}>
+        <button type="button" className="lu-code-block-copy" onClick={() => copy(props.code)}>
           {copied ? props.texts.copied : props.texts.copy}
         </button>
       </div>

@@ -4,6 +4,7 @@
 import { workspaceName, workspacePath } from "../../api/workspace_api";
 import { createFrontendId } from "../../api/ids";
 import { asRecord, isPlainObject, type JsonRecord } from "../../api/normalize";
+import { normalizeServiceTier } from "../../api/settings/thread_stores";
 import type { WorkspaceEntry } from "../../api/workspace_api";
 import {
   cloneComposerDocument,
@@ -305,14 +306,6 @@ export function comparePersistedTabsStates(next: PersistedTabsState, previous: P
   return viewChanged ? "delayed" : "none";
 }
 
-function normalizeStoredTier(value: unknown): string | null {
-  if (typeof value !== "string") return null;
-  const tier = value.trim().toLowerCase();
-  if (tier.length === 0) return null;
-  if (tier === "fast" || tier === "priority") return "fast";
-  if (tier === "scale" || tier === "flex") return "scale";
-  return tier;
-}
 
 /** The stored tab state as read from local storage or the native copy; null when unusable. */
 export function normalizePersistedTabsState(value: unknown): PersistedTabsState | null {
@@ -335,7 +328,7 @@ export function normalizePersistedTabsState(value: unknown): PersistedTabsState 
       profileId: entry.profileId as string,
       supplierId: text("supplierId"),
       realProviderOverride: text("realProviderOverride"),
-      serviceTier: normalizeStoredTier(entry.serviceTier ?? entry.service_tier),
+      serviceTier: normalizeServiceTier(entry.serviceTier ?? entry.service_tier),
       hostWindowId: text("hostWindowId") ?? "main",
       windowMode: entry.windowMode === "detached" ? "detached" : "main",
       label: entry.label as string,
