@@ -139,7 +139,25 @@ class DesktopStartupTest : public ::testing::Test {
   }
 
   // The main window's page, captured over the UI browser's debugging port.
+  // The window starts on a blank page and then navigates to the front end;
+  // a capture that races that navigation finds no attached page, so it is
+  // tried again until it yields an image.
   std::string capture_main_window(std::uint16_t port) {
+    std::string png;
+    eventually(
+        [&] {
+          try {
+            png = try_capture_main_window(port);
+          } catch (const std::exception&) {
+            png.clear();
+          }
+          return !png.empty();
+        },
+        20s);
+    return png;
+  }
+
+  std::string try_capture_main_window(std::uint16_t port) {
     boost::json::value targets;
     EXPECT_TRUE(eventually(
         [&] {
