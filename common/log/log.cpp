@@ -12,6 +12,7 @@
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/spdlog.h>
 
 #include "common/log/routing_sink.h"
 
@@ -141,14 +142,17 @@ std::expected<void, std::string> init_logging(const LogSettings& settings) {
     webview.push_back(*webview_file);
   }
 
-  Registry& state = registry();
-  std::lock_guard lock(state.mutex);
-  state.router->set_routes(std::move(native), std::move(webview));
-  state.level = settings.level;
-  for (auto& [target, logger] : state.loggers) {
-    logger->set_level(settings.level);
-    logger->flush_on(settings.level);
+  {
+    Registry& state = registry();
+    std::lock_guard lock(state.mutex);
+    state.router->set_routes(std::move(native), std::move(webview));
+    state.level = settings.level;
+    for (auto& [target, logger] : state.loggers) {
+      logger->set_level(settings.level);
+      logger->flush_on(settings.level);
+    }
   }
+  if (!settings.default_target.empty()) spdlog::set_default_logger(logger(settings.default_target));
   return {};
 }
 

@@ -40,6 +40,10 @@ struct LogSettings {
   spdlog::level::level_enum level = spdlog::level::info;
   std::size_t max_file_bytes = kMaxLogFileBytes;
   std::size_t max_rotated_files = kRotatedLogFiles;
+  // The target of records written through spdlog's default logger
+  // (spdlog::info(...)) by libraries that do not name one; empty leaves the
+  // default logger alone.
+  std::string default_target{};
 };
 
 // Opens the files and routes every logger, existing and future, through them.

@@ -16,7 +16,9 @@ AppState::AppState(app_state::AppStatePool app_state_db_pool, symphony::Symphony
           std::make_shared<Guarded<IslandLinkStatus>>(initial_island_link_status())),
       app_state_db(app_state_db_pool),
       symphony_db(std::move(symphony_pool)),
-      turn_telemetry_db(std::move(app_state_db_pool)) {}
+      turn_telemetry_db(std::move(app_state_db_pool)),
+      app_server_event_journal(std::make_shared<bridge::AppServerEventJournal>()),
+      window_events(std::make_shared<WindowEventRelay>()) {}
 
 AppState::~AppState() {
   // Teardown in table order: live sessions first, the event channels last.
@@ -26,7 +28,9 @@ AppState::~AppState() {
   mobile_gateway_runtime.reset();
   dynamic_island.reset();
   floating_island_ipc.reset();
+  app_server_events.reset();
   app_server_event_journal.reset();
+  window_events.reset();
 }
 
 std::shared_ptr<OperationLock> AppState::keyed_lock(const std::string& key) {

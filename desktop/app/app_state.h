@@ -30,6 +30,7 @@
 #include "desktop/app/guarded.h"
 #include "desktop/app/initial_runtime_records.h"
 #include "desktop/app/loaded_store_normalization.h"
+#include "desktop/app/window_event_relay.h"
 #include "desktop/app_state_db/account_gateway_store_record.h"
 #include "desktop/app_state_db/app_state_db.h"
 #include "desktop/app_state_db/chat_layout_records.h"
@@ -43,13 +44,14 @@
 #include "desktop/app_state_db/thread_list_cache_records.h"
 #include "desktop/app_state_db/thread_store_records.h"
 #include "desktop/app_state_db/zelm_store_record.h"
+#include "desktop/bridge/app_server_event_journal.h"
+#include "desktop/bridge/app_server_event_path.h"
 #include "desktop/codex_setup/mcp_server_store.h"
 #include "desktop/settings/settings_state.h"
 #include "desktop/symphony/symphony_db.h"
 
 namespace zazava::agent {
 class AgentSessions;  // the live agent sessions (session registry)
-class EventJournal;   // the app-server event journal and its broadcast
 }  // namespace zazava::agent
 
 namespace zazava::app {
@@ -187,9 +189,14 @@ struct AppState {
   // The turn telemetry tracker writes through its own handle of the pool.
   app_state::AppStatePool turn_telemetry_db;
 
-  // 61-64: the agent event journal with its broadcast (agent-session code),
-  // and the phones' terminal streams.
-  std::shared_ptr<agent::EventJournal> app_server_event_journal;
+  // 61-64: the agent event journal (it hands out the sequence numbers,
+  // starting at 1), the windows' events, the one road of agent messages to
+  // the chat windows, and the phones' terminal streams.
+  std::shared_ptr<bridge::AppServerEventJournal> app_server_event_journal;
+  std::shared_ptr<WindowEventRelay> window_events;
+  // Made by the desktop run before the command bridge serves (the road needs
+  // the runtime's executor); null where a state is built without that run.
+  std::shared_ptr<bridge::AppServerEventPath> app_server_events;
   Guarded<std::deque<boost::json::value>> terminal_streams;
 
   // Locks without data.
@@ -203,8 +210,8 @@ struct AppState {
   OperationLock mobile_gateway_config_lock;
   OperationLock murrel_runtime_lock;
 
-  // Counters (the first number handed out is 1).
-  std::atomic<std::uint64_t> app_server_event_seq{1};
+  // Counter of the terminal streams (the first number handed out is 1); the
+  // journal keeps its own.
   std::atomic<std::uint64_t> terminal_stream_seq{1};
 
   // The port settled at start-up (the built-in browser's), and the port the

@@ -16,12 +16,17 @@
 
 #include "common/log/log.h"
 #include "common/process/environment.h"
-#include "common/process/owner_watchdog.h"
+#include "desktop/agent/session/event_pipeline.h"
 #include "desktop/app/app_state_construction.h"
+#include "desktop/app/app_version.h"
 #include "desktop/app/desktop_run.h"
+#include "desktop/app/resource_dir.h"
 #include "desktop/app/run_events.h"
+#include "desktop/app/settings_command_wiring.h"
+#include "desktop/app/shell_plugin_commands.h"
 #include "desktop/app/startup_bootstraps.h"
 #include "desktop/app/startup_phases.h"
+#include "desktop/bridge/bridge_commands.h"
 
 namespace zazava::app {
 namespace {
@@ -33,12 +38,6 @@ constexpr int kFatalExitStatus = 101;
 auto app_logger() {
   return log::logger("zazava_lib");
 }
-
-// The page the main window shows until the front-end bridge serves the UI.
-constexpr std::string_view kPlaceholderPage =
-    "data:text/html,<!doctype html><title>Zazava</title>"
-    "<body style='margin:0;background:%23202630;color:%23e6e6e6;font:24px sans-serif;"
-    "display:flex;align-items:center;justify-content:center;height:100vh'>Zazava</body>";
 
 std::string window_event_name(platform::WindowEvent::Kind kind) {
   switch (kind) {
@@ -56,10 +55,16 @@ std::string window_event_name(platform::WindowEvent::Kind kind) {
 
 }  // namespace
 
-DesktopApp::DesktopApp(std::vector<std::string> args, platform::AppPaths paths)
-    : args_(std::move(args)), paths_(std::move(paths)), signals_(io_, SIGTERM, SIGINT) {}
+DesktopApp::DesktopApp(std::vector<std::string> args, platform::AppPaths paths,
+                       std::filesystem::path resource_dir)
+    : args_(std::move(args)),
+      paths_(std::move(paths)),
+      resource_dir_(std::move(resource_dir)),
+      signals_(io_, SIGTERM, SIGINT) {}
 
 DesktopApp::~DesktopApp() {
+  // Tasks may still hold the state after the bridge is gone.
+  if (state_) state_->window_events->detach();
   blocking_.join();
 }
 
@@ -96,6 +101,8 @@ asio::awaitable<void> DesktopApp::exit_sequence(std::optional<int> code) {
   log_exit_requested(code);
   run_exit_steps(state_.get());
   if (web_views_) co_await web_views_->shutdown();
+  if (state_) state_->window_events->detach();
+  if (bridge_) co_await bridge_->stop();
   log_run_loop_exit();
   run_exit_steps(state_.get());
   log::flush_logs();
@@ -133,24 +140,98 @@ void DesktopApp::handle_second_instance(platform::LaunchRequest request) {
   }
 }
 
-asio::awaitable<std::expected<void, std::string>> DesktopApp::create_main_window() {
+void DesktopApp::wire_commands() {
+  bridge::BridgeCommandHooks hooks;
+  hooks.version = std::string(kAppVersion);
+  hooks.reveal_main_window = [this] { return reveal_main_window(); };
+  hooks.open_devtools = [this](std::string_view label) { open_devtools(label); };
+  bridge::register_bridge_commands(commands_, *state_->app_server_event_journal, std::move(hooks));
+  register_settings_commands(commands_, state_, desktop_settings_hooks(state_), *plugins_.autostart,
+                             blocking_);
+  register_shell_plugin_commands(commands_, {*web_views_, plugins_.dialogs.get(), blocking_});
+}
+
+std::expected<void, std::string> DesktopApp::start_command_bridge() {
   platform::BrowserLaunchOptions options;
   options.profile_dir = state_->data_dir / kUiBrowserProfileFolder;
   options.browser_log_file = paths_.log_dir / "chromium.log";
   // The UI browser opens a debugging port only when one was configured.
   options.remote_debugging_port = state_->ui_remote_debugging_port;
+  // The browser starts with the first window; the commands need the host.
   web_views_ = std::make_unique<platform::WebViewHost>(io_.get_executor(), std::move(options));
   web_views_->set_event_handler([this](const platform::WindowEvent& event) {
     if (event.kind == platform::WindowEvent::Kind::closed ||
         event.kind == platform::WindowEvent::Kind::browser_exited) {
       log_window_event(event.label, window_event_name(event.kind));
+      // A closed window's token goes with it.
+      if (bridge_ && !event.label.empty()) bridge_->close_window(event.label);
       // The last window gone ends the program.
       if (!exiting_ && web_views_->window_labels().empty()) request_exit(0);
     }
   });
+
+  wire_commands();
+  const auto web_root = web_root_in(resource_dir_);
+  auto started = bridge::BridgeServer::start(io_.get_executor(), commands_, {.web_root = web_root});
+  if (!started) {
+    return std::unexpected(
+        fmt::format("failed to start the command bridge with the front end in {}: {}",
+                    web_root.string(), started.error()));
+  }
+  bridge_ = std::move(*started);
+  state_->window_events->attach(*bridge_);
+  bridge::AppServerEventObservers observers;
+  observers.stage_log = agent::log_app_server_event_stage;
+  state_->app_server_events = std::make_shared<bridge::AppServerEventPath>(
+      *state_->app_server_event_journal, *state_->window_events, io_.get_executor(),
+      std::move(observers));
+  return {};
+}
+
+asio::awaitable<std::expected<void, std::string>> DesktopApp::reveal_main_window() {
+  auto reveal = [this]() -> asio::awaitable<std::expected<void, std::string>> {
+    auto window = web_views_->find_window(kMainWindowLabel);
+    if (!window) co_return std::unexpected(std::string("missing main window"));
+    if (auto shown = co_await window->show(); !shown) co_return shown;
+    co_return co_await window->focus();
+  };
+  co_return co_await asio::co_spawn(web_views_->executor(), std::move(reveal), asio::use_awaitable);
+}
+
+void DesktopApp::open_devtools(std::string_view webview_label) {
+  // The developer tools are the browser's own pages, served on its debugging
+  // port; without a configured port there is nothing to open them from.
+  const auto port = state_->ui_remote_debugging_port;
+  if (!port) {
+    app_logger()->warn(
+        "[zazava devtools] unavailable: the UI browser has no remote-debugging port");
+    return;
+  }
+  asio::co_spawn(
+      web_views_->executor(),
+      [this, port = *port, label = std::string(webview_label)]() -> asio::awaitable<void> {
+        auto window = web_views_->find_window(label);
+        auto connection = web_views_->connection();
+        if (!window || !connection) co_return;
+        const std::string url = fmt::format(
+            "http://127.0.0.1:{0}/devtools/inspector.html?ws=127.0.0.1:{0}/devtools/page/{1}", port,
+            window->target_id());
+        boost::json::object params{{"url", url}, {"newWindow", true}};
+        if (auto opened = co_await connection->call("Target.createTarget", std::move(params));
+            !opened) {
+          app_logger()->warn("[zazava devtools] failed to open devtools label={}: {}", label,
+                             opened.error());
+        }
+      },
+      asio::detached);
+}
+
+asio::awaitable<std::expected<void, std::string>> DesktopApp::create_main_window() {
   platform::WindowSpec spec;
   spec.label = kMainWindowLabel;
-  spec.url = kPlaceholderPage;
+  // The address carries the window's bridge token in its fragment: it goes
+  // to the browser over the DevTools pipe only, never into a log.
+  spec.url = bridge_->open_window(kMainWindowLabel);
   spec.visible = false;
   app_logger()->info(
       "[zazava window-create] start kind=main-config label={} title=Zazava visible=false "
@@ -158,7 +239,10 @@ asio::awaitable<std::expected<void, std::string>> DesktopApp::create_main_window
       spec.label);
   auto created = co_await asio::co_spawn(web_views_->executor(), web_views_->create_window(spec),
                                          asio::use_awaitable);
-  if (!created) co_return std::unexpected(created.error());
+  if (!created) {
+    bridge_->close_window(kMainWindowLabel);
+    co_return std::unexpected(created.error());
+  }
   app_logger()->info("[zazava window-create] success kind=main-config label={} visible=false",
                      spec.label);
   co_return std::expected<void, std::string>{};
@@ -170,18 +254,16 @@ asio::awaitable<void> DesktopApp::setup_app() {
   logger->info("[zazava app] setup start");
 
   std::vector<std::string> command_line(args_.begin() + (args_.empty() ? 0 : 1), args_.end());
-  // The program's resource folder (shipped skills, the DevTools runtime) is
-  // the folder of its executable.
-  std::optional<std::filesystem::path> resource_dir;
-  if (auto executable = process::process_image_path(::getpid())) {
-    resource_dir = executable->parent_path();
-  }
-  auto built = new_app_state({paths_.data_dir, resource_dir, command_line});
+  auto built = new_app_state({paths_.data_dir, resource_dir_, command_line});
   if (!built) {
     fatal(built.error());
     co_return;
   }
   state_ = std::move(*built);
+  if (auto bridge = start_command_bridge(); !bridge) {
+    fatal(bridge.error());
+    co_return;
+  }
 
   logger->info("[zazava startup] preload workspace open targets start");
   spawn_open_target_preload();

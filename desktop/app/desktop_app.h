@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "desktop/app/app_state.h"
+#include "desktop/bridge/bridge_server.h"
+#include "desktop/bridge/command_registry.h"
 #include "desktop/platform/app_paths.h"
 #include "desktop/platform/shell_integration.h"
 #include "desktop/platform/single_instance.h"
@@ -36,7 +38,10 @@ struct ShellPlugins {
 
 class DesktopApp {
  public:
-  DesktopApp(std::vector<std::string> args, platform::AppPaths paths);
+  // `resource_dir` holds what the program ships beside itself (the front
+  // end's build in web/, see resource_dir.h).
+  DesktopApp(std::vector<std::string> args, platform::AppPaths paths,
+             std::filesystem::path resource_dir);
   ~DesktopApp();
 
   ShellPlugins& plugins() { return plugins_; }
@@ -56,17 +61,27 @@ class DesktopApp {
 
  private:
   asio::awaitable<void> setup_app();
+  // Wires the commands, serves the front end and the command bridge, and
+  // opens the road of agent messages to the windows.
+  std::expected<void, std::string> start_command_bridge();
+  void wire_commands();
+  asio::awaitable<std::expected<void, std::string>> reveal_main_window();
+  void open_devtools(std::string_view webview_label);
   asio::awaitable<std::expected<void, std::string>> create_main_window();
   asio::awaitable<void> exit_sequence(std::optional<int> code);
   void fatal(const std::string& message);
 
   std::vector<std::string> args_;
   platform::AppPaths paths_;
+  std::filesystem::path resource_dir_;
   asio::io_context io_;
   asio::thread_pool blocking_{2};
   asio::signal_set signals_;
   ShellPlugins plugins_;
   std::unique_ptr<platform::WebViewHost> web_views_;
+  // The command bodies; read by the bridge from any thread once it serves.
+  bridge::CommandRegistry commands_;
+  std::unique_ptr<bridge::BridgeServer> bridge_;
   std::shared_ptr<AppState> state_;
   bool exiting_ = false;
   int exit_status_ = 0;

@@ -13,6 +13,7 @@
 #include "common/process/runtime_job.h"
 #include "common/text/unicode_text.h"
 #include "desktop/app/desktop_app.h"
+#include "desktop/app/resource_dir.h"
 
 namespace zazava::app {
 namespace {
@@ -102,9 +103,13 @@ int run_desktop(const std::vector<std::string>& args) {
     return kFatalExitStatus;
   }
   const platform::AppPaths& paths = context->paths;
-  if (auto logging = log::init_logging(
-          {.folder = paths.log_dir, .file_stem = "zazava", .webview_file_stem = "zazava-webview"});
-      !logging) {
+  log::LogSettings log_settings;
+  log_settings.folder = paths.log_dir;
+  log_settings.file_stem = "zazava";
+  log_settings.webview_file_stem = "zazava-webview";
+  // The libraries that log through spdlog's default logger write as the app.
+  log_settings.default_target = "zazava_lib";
+  if (auto logging = log::init_logging(log_settings); !logging) {
     std::fprintf(stderr, "zazava: logging unavailable: %s\n", logging.error().c_str());
   }
   log_crash_reporting();
@@ -114,7 +119,7 @@ int run_desktop(const std::vector<std::string>& args) {
     app_logger()->warn("[zazava app] failed to prepare app data folder: {}", data_dir.error());
   }
 
-  DesktopApp app(args, paths);
+  DesktopApp app(args, paths, resolve_resource_dir(env, running_executable()));
   ShellPlugins& plugins = app.plugins();
   // 1. Single instance: a later launch hands its arguments over and ends.
   platform::LaunchRequest launch{std::vector<std::string>(args.begin() + 1, args.end()),

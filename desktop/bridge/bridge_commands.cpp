@@ -88,7 +88,7 @@ void register_bridge_commands(CommandRegistry& registry, AppServerEventJournal& 
         "mark_main_window_ready",
         [reveal = hooks.reveal_main_window](const CommandContext& context) -> CommandTask<bool> {
           if (context.caller().window_label != kMainWindowLabel) co_return false;
-          if (auto revealed = reveal(); !revealed) {
+          if (auto revealed = co_await reveal(); !revealed) {
             co_return std::unexpected(revealed.error());
           }
           spdlog::info("[zazava startup] main window revealed after renderer readiness");

@@ -8,6 +8,8 @@
 #include "desktop/bridge/app_server_event_journal.h"
 #include "desktop/bridge/command_registry.h"
 
+#include <boost/asio/awaitable.hpp>
+
 #include <expected>
 #include <functional>
 #include <string>
@@ -29,9 +31,10 @@ struct BootInfo {
 struct BridgeCommandHooks {
   // The program's version, as semantic-version text.
   std::string version;
-  // Shows the main window; the shell's error text when a window operation
-  // fails. Without it, mark_main_window_ready stays for the shell to wire.
-  std::function<std::expected<void, std::string>()> reveal_main_window;
+  // Shows the main window and gives it the focus; the shell's error text
+  // when a window operation fails. Without it, mark_main_window_ready stays
+  // for the shell to wire.
+  std::function<boost::asio::awaitable<std::expected<void, std::string>>()> reveal_main_window;
   // Opens the developer tools of a web view. Without it,
   // open_current_webview_devtools stays for the shell to wire.
   std::function<void(std::string_view webview_label)> open_devtools;

@@ -8,6 +8,7 @@
 #include <boost/beast/core/detail/base64.hpp>
 
 #include "common/log/log.h"
+#include "common/log/redact.h"
 #include "common/process/runtime_job.h"
 #include "desktop/platform/app_paths.h"
 
@@ -114,6 +115,7 @@ asio::awaitable<std::expected<void, std::string>> WebViewWindow::hide() {
   json::object params2({{"windowId", *id}});
   auto current = co_await browser_call("Browser.getWindowBounds", std::move(params2));
   if (!current) co_return std::unexpected(current.error());
+  restore_maximized_ = window_state_of(*current) == "maximized";
   if (window_state_of(*current) != "normal") {
     json::object params3({{"windowId", *id}, {"bounds", {{"windowState", "normal"}}}});
     auto r = co_await browser_call("Browser.setWindowBounds", std::move(params3));
@@ -145,8 +147,51 @@ asio::awaitable<std::expected<void, std::string>> WebViewWindow::show() {
     auto placed = co_await browser_call("Browser.setWindowBounds", std::move(params7));
     if (!placed) co_return std::unexpected(placed.error());
   }
+  if (restore_maximized_) {
+    json::object maximize({{"windowId", *id}, {"bounds", {{"windowState", "maximized"}}}});
+    auto maximized = co_await browser_call("Browser.setWindowBounds", std::move(maximize));
+    if (!maximized) co_return std::unexpected(maximized.error());
+    restore_maximized_ = false;
+  }
   visible_ = true;
   co_return std::expected<void, std::string>{};
+}
+
+asio::awaitable<std::expected<void, std::string>> WebViewWindow::minimize() {
+  if (closed_) co_return std::unexpected(fmt::format("window {} is closed", label_));
+  if (!visible_) co_return std::expected<void, std::string>{};
+  auto id = co_await window_id();
+  if (!id) co_return std::unexpected(id.error());
+  json::object params({{"windowId", *id}, {"bounds", {{"windowState", "minimized"}}}});
+  co_return as_void(co_await browser_call("Browser.setWindowBounds", std::move(params)));
+}
+
+asio::awaitable<std::expected<void, std::string>> WebViewWindow::toggle_maximize() {
+  if (closed_) co_return std::unexpected(fmt::format("window {} is closed", label_));
+  if (!visible_) {
+    restore_maximized_ = !restore_maximized_;
+    co_return std::expected<void, std::string>{};
+  }
+  auto id = co_await window_id();
+  if (!id) co_return std::unexpected(id.error());
+  json::object query({{"windowId", *id}});
+  auto current = co_await browser_call("Browser.getWindowBounds", std::move(query));
+  if (!current) co_return std::unexpected(current.error());
+  const bool maximized = window_state_of(*current) == "maximized";
+  json::object params(
+      {{"windowId", *id}, {"bounds", {{"windowState", maximized ? "normal" : "maximized"}}}});
+  co_return as_void(co_await browser_call("Browser.setWindowBounds", std::move(params)));
+}
+
+asio::awaitable<std::expected<bool, std::string>> WebViewWindow::is_maximized() {
+  if (closed_) co_return std::unexpected(fmt::format("window {} is closed", label_));
+  if (!visible_) co_return restore_maximized_;
+  auto id = co_await window_id();
+  if (!id) co_return std::unexpected(id.error());
+  json::object query({{"windowId", *id}});
+  auto current = co_await browser_call("Browser.getWindowBounds", std::move(query));
+  if (!current) co_return std::unexpected(current.error());
+  co_return window_state_of(*current) == "maximized";
 }
 
 asio::awaitable<std::expected<void, std::string>> WebViewWindow::focus() {
@@ -200,7 +245,9 @@ asio::awaitable<std::expected<void, std::string>> WebViewWindow::navigate(const 
   auto r = co_await call("Page.navigate", std::move(params13));
   if (!r) co_return std::unexpected(r.error());
   if (auto error = string_member(*r, "errorText"); error && !error->empty()) {
-    co_return std::unexpected(fmt::format("navigation to {} failed: {}", url, *error));
+    // The address may carry a window's bridge token in its fragment.
+    co_return std::unexpected(
+        fmt::format("navigation to {} failed: {}", log::redact_url_for_log(url), *error));
   }
   co_return std::expected<void, std::string>{};
 }

@@ -67,6 +67,11 @@ class WebViewWindow {
   asio::awaitable<std::expected<void, std::string>> hide();
   // Brings the window to the front (showing it first when hidden).
   asio::awaitable<std::expected<void, std::string>> focus();
+  // The title-bar buttons. A hidden window stays hidden: minimising it does
+  // nothing, and maximising it waits until it is shown.
+  asio::awaitable<std::expected<void, std::string>> minimize();
+  asio::awaitable<std::expected<void, std::string>> toggle_maximize();
+  asio::awaitable<std::expected<bool, std::string>> is_maximized();
   asio::awaitable<std::expected<void, std::string>> set_bounds(WindowBounds bounds);
   asio::awaitable<std::expected<WindowBounds, std::string>> bounds();
   asio::awaitable<std::expected<void, std::string>> close();
@@ -105,6 +110,8 @@ class WebViewWindow {
   bool closed_ = false;
   // Where a hidden window goes back to when shown.
   std::optional<WindowBounds> restore_bounds_;
+  // A hidden window asked to be maximised comes back maximised.
+  bool restore_maximized_ = false;
 };
 
 // The UI browser: one Chromium process with its own profile, started on the

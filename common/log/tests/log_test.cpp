@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <spdlog/spdlog.h>
 
 namespace zazava::log {
 namespace {
@@ -71,6 +72,17 @@ TEST_F(LogFilesTest, RoutesWebviewTargetsToTheirOwnFileAndFormatsLines) {
   struct stat folder_stat {};
   ASSERT_EQ(::stat(settings.folder.c_str(), &folder_stat), 0);
   EXPECT_EQ(folder_stat.st_mode & 0777, 0700u);
+}
+
+TEST_F(LogFilesTest, LibrariesWritingToTheDefaultLoggerLandUnderTheDefaultTarget) {
+  LogSettings settings = desktop_settings();
+  settings.default_target = "zazava_lib";
+  ASSERT_TRUE(init_logging(settings));
+  spdlog::info("[zazava bridge] serving origin=http://127.0.0.1:1");
+  flush_logs();
+  EXPECT_NE(read_text(settings.folder / "zazava.log")
+                .find("[INFO][zazava_lib] [zazava bridge] serving origin=http://127.0.0.1:1\n"),
+            std::string::npos);
 }
 
 TEST_F(LogFilesTest, RotatesAtTheSizeLimitAndKeepsABoundedNumberOfFiles) {

@@ -30,9 +30,10 @@ class BridgeCommandsTest : public ::testing::Test {
     ::setenv("HOME", home_.c_str(), 1);
     BridgeCommandHooks hooks;
     hooks.version = "0.1.14";
-    hooks.reveal_main_window = [this]() -> std::expected<void, std::string> {
+    hooks.reveal_main_window =
+        [this]() -> boost::asio::awaitable<std::expected<void, std::string>> {
       ++reveals_;
-      return {};
+      co_return std::expected<void, std::string>{};
     };
     register_bridge_commands(registry_, journal_, std::move(hooks));
   }

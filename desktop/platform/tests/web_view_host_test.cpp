@@ -190,6 +190,27 @@ TEST_F(WebViewHostTest, HeadlessWindowsEvaluateCaptureAndCloseLeavingNoProcess) 
     if (main) {
       auto pdf = co_await main->print_to_pdf();
       EXPECT_TRUE(pdf && pdf->starts_with("%PDF")) << (pdf ? "" : pdf.error());
+
+      // The title-bar buttons; a hidden window keeps its maximised state for
+      // when it is shown.
+      auto maximized = [&]() -> asio::awaitable<bool> {
+        auto state = co_await main->is_maximized();
+        EXPECT_TRUE(state) << state.error();
+        co_return state.value_or(false);
+      };
+      EXPECT_FALSE(co_await maximized());
+      EXPECT_TRUE((co_await main->toggle_maximize()).has_value());
+      EXPECT_TRUE(co_await maximized());
+      EXPECT_TRUE((co_await main->hide()).has_value());
+      EXPECT_TRUE(co_await maximized());
+      EXPECT_TRUE((co_await main->show()).has_value());
+      EXPECT_TRUE(co_await maximized());
+      EXPECT_TRUE((co_await main->toggle_maximize()).has_value());
+      EXPECT_FALSE(co_await maximized());
+      EXPECT_TRUE((co_await main->minimize()).has_value());
+      auto window = co_await main->call("Browser.getWindowForTarget");
+      EXPECT_TRUE(window && window->at("bounds").at("windowState") == "minimized");
+      EXPECT_TRUE((co_await main->show()).has_value());
     }
     EXPECT_TRUE(host.headless());
     co_await host.shutdown();

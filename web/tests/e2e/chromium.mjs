@@ -41,3 +41,12 @@ export async function openPage(browser, url, options = {}) {
   await page.goto(url, { waitUntil: "domcontentloaded" });
   return { context, page, problems };
 }
+
+/**
+ * Attaches to a Chromium that someone else started with an explicit
+ * --remote-debugging-port (the desktop program's UI browser in whole-program
+ * tests). Closing the returned browser only detaches.
+ */
+export async function connectOverCdp(port, options = {}) {
+  return chromium.connectOverCDP(`http://127.0.0.1:${port}`, { timeout: options.timeout ?? 30_000 });
+}

@@ -1,0 +1,250 @@
+// The commands the desktop wires onto the bridge, called as a page calls
+// them (through the dispatcher, with JSON arguments): the settings commands
+// against a real application state, and the shell plug-in commands against
+// stand-ins for the system's dialogs and login session.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/json.hpp>
+
+#include "common/log/log.h"
+#include "desktop/app/app_state_construction.h"
+#include "desktop/app/settings_command_wiring.h"
+#include "desktop/app/shell_plugin_commands.h"
+#include "desktop/bridge/command_dispatcher.h"
+#include "desktop/settings/settings_document.h"
+#include "desktop/sqlite/tests/temp_folder.h"
+
+namespace zazava::app {
+namespace {
+
+namespace asio = boost::asio;
+using namespace std::chrono_literals;
+
+struct SentEvent {
+  std::string label;  // empty: every window
+  std::string event;
+  boost::json::value payload;
+};
+
+class RecordingWindows final : public bridge::EventEmitter {
+ public:
+  void emit_json(std::string_view event, std::string_view payload) override {
+    sent.push_back({"", std::string(event), boost::json::parse(payload)});
+  }
+  bridge::ChatDelivery emit_json_to_chat_windows(std::string_view event,
+                                                 std::string_view payload) override {
+    sent.push_back({"chat", std::string(event), boost::json::parse(payload)});
+    return bridge::ChatDelivery::delivered;
+  }
+  bool emit_json_to(std::string_view label, std::string_view event,
+                    std::string_view payload) override {
+    sent.push_back({std::string(label), std::string(event), boost::json::parse(payload)});
+    return true;
+  }
+  std::vector<SentEvent> sent;
+};
+
+class SessionAutostart final : public platform::Autostart {
+ public:
+  std::expected<void, std::string> enable() override {
+    if (failure) return std::unexpected(*failure);
+    enabled = true;
+    return {};
+  }
+  std::expected<void, std::string> disable() override {
+    enabled = false;
+    return {};
+  }
+  bool is_enabled() const override { return enabled; }
+  bool enabled = false;
+  std::optional<std::string> failure;
+};
+
+class ChosenFiles final : public platform::Dialogs {
+ public:
+  std::expected<std::vector<std::filesystem::path>, std::string> choose_files(
+      const platform::FileDialogOptions& options) override {
+    asked.push_back(options);
+    return answer;
+  }
+  std::expected<void, std::string> message(platform::MessageLevel, std::string_view,
+                                           std::string_view) override {
+    return {};
+  }
+  std::expected<bool, std::string> confirm(std::string_view, std::string_view) override {
+    return true;
+  }
+  std::vector<platform::FileDialogOptions> asked;
+  std::vector<std::filesystem::path> answer;
+};
+
+class CommandWiringTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto state = new_app_state({folder_.path() / "data", std::nullopt, {}});
+    ASSERT_TRUE(state) << state.error();
+    state_ = *state;
+    state_->window_events->attach(windows_);
+    register_settings_commands(registry_, state_, desktop_settings_hooks(state_), autostart_,
+                               blocking_);
+    register_shell_plugin_commands(registry_, {web_views_, &dialogs_, blocking_});
+  }
+  void TearDown() override {
+    state_->window_events->detach();
+    blocking_.join();
+  }
+
+  // The command's answer: its JSON value or its error text.
+  bridge::CommandResult call(std::string command, std::string_view args = "{}",
+                             std::string window = "main") {
+    std::optional<bridge::CommandResult> answer;
+    bridge::Invocation invocation{bridge::CallerWindow{window, window, "http://127.0.0.1:1", true},
+                                  std::move(command), boost::json::parse(args)};
+    asio::co_spawn(io_, dispatcher_.handle(std::move(invocation), bridge::Reply([&](auto result) {
+                                             answer = std::move(result);
+                                           })),
+                   asio::detached);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!answer && std::chrono::steady_clock::now() < deadline)
+      io_.run_one_for(50ms);
+    EXPECT_TRUE(answer.has_value());
+    return answer.value_or(std::unexpected("no answer"));
+  }
+
+  zazava::testing::TempFolder folder_;
+  asio::io_context io_;
+  asio::executor_work_guard<asio::io_context::executor_type> work_ = asio::make_work_guard(io_);
+  asio::thread_pool blocking_{1};
+  platform::WebViewHost web_views_{io_.get_executor(), platform::BrowserLaunchOptions{}};
+  std::shared_ptr<AppState> state_;
+  RecordingWindows windows_;
+  SessionAutostart autostart_;
+  ChosenFiles dialogs_;
+  bridge::CommandRegistry registry_;
+  bridge::CommandDispatcher dispatcher_{registry_, io_.get_executor()};
+};
+
+TEST_F(CommandWiringTest, SettingsChangesAreStoredAndAnnouncedToEveryWindow) {
+  EXPECT_EQ(call("get_app_settings")->at("appLanguage"), "system");
+
+  auto updated = call("update_app_settings", R"({"settings":{"appLanguage":"zh-CN"}})");
+  ASSERT_TRUE(updated) << updated.error();
+  EXPECT_EQ(updated->at("appLanguage"), "zh-CN");
+  EXPECT_EQ(call("get_app_settings")->at("appLanguage"), "zh-CN");
+  ASSERT_EQ(windows_.sent.size(), 1u);
+  EXPECT_EQ(windows_.sent[0].label, "");
+  EXPECT_EQ(windows_.sent[0].event, "zazava://app-settings-updated");
+  EXPECT_EQ(windows_.sent[0].payload.at("appLanguage"), "zh-CN");
+  auto stored = settings::load_app_settings_document(state_->app_state_db);
+  ASSERT_TRUE(stored && *stored);
+  EXPECT_EQ((*stored)->app_language, "zh-CN");
+
+  // A preview is current and announced, but not stored.
+  EXPECT_EQ(
+      call("preview_app_settings", R"({"settings":{"appLanguage":"en-US"}})")->at("appLanguage"),
+      "en-US");
+  EXPECT_EQ(call("get_app_settings")->at("appLanguage"), "en-US");
+  EXPECT_EQ(windows_.sent.size(), 2u);
+  EXPECT_EQ((*settings::load_app_settings_document(state_->app_state_db))->app_language, "zh-CN");
+
+  // Arguments the record reader refuses change nothing.
+  auto refused = call("update_app_settings", R"({"settings":5})");
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().starts_with(
+      "invalid args `settings` for command `update_app_settings`: invalid type"))
+      << refused.error();
+  EXPECT_FALSE(call("update_app_settings", "{}"));
+  EXPECT_EQ(windows_.sent.size(), 2u);
+  EXPECT_EQ(call("get_app_settings")->at("appLanguage"), "en-US");
+}
+
+TEST_F(CommandWiringTest, LaunchAtLoginAnswersWhatTheSessionReports) {
+  EXPECT_EQ(*call("get_launch_on_startup_enabled"), false);
+  EXPECT_EQ(*call("set_launch_on_startup_enabled", R"({"enabled":true})"), true);
+  EXPECT_TRUE(autostart_.enabled);
+  EXPECT_EQ(*call("get_launch_on_startup_enabled"), true);
+  autostart_.failure = "autostart folder is read-only";
+  EXPECT_EQ(call("set_launch_on_startup_enabled", R"({"enabled":true})").error(),
+            "autostart folder is read-only");
+  EXPECT_EQ(*call("set_launch_on_startup_enabled", R"({"enabled":false})"), false);
+  EXPECT_FALSE(call("set_launch_on_startup_enabled", R"({"enabled":"yes"})"));
+}
+
+TEST_F(CommandWiringTest, FileDialogsAnswerNullOnePathOrTheList) {
+  // Cancelled.
+  EXPECT_TRUE(call("plugin:dialog|open", R"({"options":{"multiple":false}})")->is_null());
+  dialogs_.answer = {"/home/u/project"};
+  EXPECT_EQ(*call("plugin:dialog|open",
+                  R"({"options":{"directory":true,"defaultPath":"/home/u","filters":[]}})"),
+            "/home/u/project");
+  dialogs_.answer = {"/tmp/a.zip", "/tmp/b.zip"};
+  EXPECT_EQ(boost::json::serialize(
+                *call("plugin:dialog|open", R"({"options":{"multiple":true,"title":"Pick"}})")),
+            R"(["/tmp/a.zip","/tmp/b.zip"])");
+  dialogs_.answer = {"/tmp/export.zip"};
+  EXPECT_EQ(
+      *call("plugin:dialog|save", R"({"options":{"defaultPath":"export.zip","directory":true}})"),
+      "/tmp/export.zip");
+
+  ASSERT_EQ(dialogs_.asked.size(), 4u);
+  EXPECT_TRUE(dialogs_.asked[1].directory);
+  EXPECT_EQ(dialogs_.asked[1].default_path, "/home/u");
+  EXPECT_TRUE(dialogs_.asked[2].multiple);
+  EXPECT_EQ(dialogs_.asked[2].title, "Pick");
+  // A save dialog picks one file, never a folder.
+  EXPECT_TRUE(dialogs_.asked[3].save);
+  EXPECT_FALSE(dialogs_.asked[3].directory);
+  EXPECT_FALSE(dialogs_.asked[3].multiple);
+
+  EXPECT_FALSE(call("plugin:dialog|open", R"({"options":{"multiple":"no"}})"));
+}
+
+TEST_F(CommandWiringTest, PageLogLinesGoToTheWebViewLog) {
+  const auto logs = folder_.path() / "logs";
+  ASSERT_TRUE(log::init_logging({.folder = logs,
+                                 .file_stem = "zazava",
+                                 .webview_file_stem = "zazava-webview",
+                                 .write_to_stdout = false}));
+  EXPECT_TRUE(call("plugin:log|log", R"({"level":"warn","message":"[shell] slow start"})"));
+  EXPECT_TRUE(call("plugin:log|log", R"({"level":5,"message":"[shell] numbered level"})"));
+  EXPECT_TRUE(call("plugin:log|log", R"({"level":"debug","message":"below the level"})"));
+  EXPECT_EQ(call("plugin:log|log", R"({"level":"loud","message":"x"})").error(),
+            "invalid log level");
+  EXPECT_FALSE(call("plugin:log|log", R"({"level":"info"})"));
+  log::flush_logs();
+  std::ifstream in(logs / "zazava-webview.log");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("[WARN][webview] [shell] slow start\n"), std::string::npos);
+  EXPECT_NE(text.str().find("[ERROR][webview] [shell] numbered level\n"), std::string::npos);
+  EXPECT_EQ(text.str().find("below the level"), std::string::npos);
+}
+
+TEST_F(CommandWiringTest, WindowCommandsNeedAWindowAndZoomAPositiveNumber) {
+  EXPECT_EQ(call("plugin:window|minimize", R"({"label":"main"})").error(), "window not found");
+  EXPECT_EQ(call("plugin:window|is_maximized").error(), "window not found");
+  EXPECT_TRUE(call("plugin:window|start_dragging", R"({"label":"main"})")->is_null());
+  EXPECT_EQ(call("plugin:webview|set_webview_zoom", R"({"value":0})").error(),
+            "invalid zoom value");
+  EXPECT_EQ(call("plugin:webview|set_webview_zoom", R"({"value":1.25})").error(),
+            "window not found");
+
+  EXPECT_EQ(page_zoom_script(1), "document.documentElement.style.removeProperty('zoom')");
+  EXPECT_EQ(page_zoom_script(1.25), "document.documentElement.style.setProperty('zoom', '1.25')");
+  for (double refused : {0.0, -1.0, std::numeric_limits<double>::infinity(),
+                         std::numeric_limits<double>::quiet_NaN()}) {
+    EXPECT_EQ(page_zoom_script(refused), std::nullopt) << refused;
+  }
+}
+
+}  // namespace
+}  // namespace zazava::app
