@@ -31,6 +31,25 @@ const ANSWER = [
   "```",
   "",
   "<b>raw html stays text</b>",
+  "",
+  "```mermaid",
+  "graph TD",
+  "  A[Read] --> B[Write]",
+  "```",
+].join("\n");
+
+// Long finished replies go through the WebAssembly renderer and DOMPurify.
+const LONG_ANSWER = [
+  "Follow-up handled.",
+  "",
+  "<i>raw html in a long reply</i>",
+  "",
+  "```python",
+  "def greet(name):",
+  "    return f'hello {name}'",
+  "```",
+  "",
+  ...Array.from({ length: 40 }, (_, index) => `- point ${index + 1}: ${"detail ".repeat(8)}`),
 ].join("\n");
 
 const TEXTS = {
@@ -107,7 +126,7 @@ async function runFlow(browser, baseUrl, locale) {
           return true;
         }
         if (args.text === "queued follow-up") {
-          void native.reply(turn, "Follow-up handled.");
+          void native.reply(turn, LONG_ANSWER, { chunk: 400 });
           return true;
         }
         if (args.text === "long task") {
@@ -170,7 +189,12 @@ async function runFlow(browser, baseUrl, locale) {
     for (let attempt = 0; attempt < 50 && !releaseFirst; attempt += 1) await page.waitForTimeout(50);
     releaseFirst();
     await fake.waitForCall("send_user_message", (args) => args.text === "queued follow-up");
-    await chat.locator('[data-testid="message-assistant"]', { hasText: "Follow-up handled." }).waitFor({ timeout: 10_000 });
+    const longAnswer = chat.locator('[data-testid="message-assistant"]', { hasText: "Follow-up handled." });
+    await longAnswer.locator('[data-testid="markdown-fast"] .mdw-codeblock .token.keyword').first().waitFor({ timeout: 10_000 });
+    assert.equal(await longAnswer.locator("i").count(), 0, "raw HTML in a long reply is never rendered as HTML");
+    assert.match(await longAnswer.innerText(), /<i>raw html in a long reply<\/i>/);
+    await answer.locator('[data-testid="mermaid-block"] svg').first().waitFor({ timeout: 15_000 });
+    assert.equal(await answer.locator('[data-testid="mermaid-block"] script').count(), 0);
     await chat.getByTestId("queue-strip").waitFor({ state: "detached", timeout: 5_000 });
 
     // A running turn is steered with a queued message and then interrupted.

@@ -1,0 +1,205 @@
+// The session controller and the turn road against a stand-in native side:
+// what is sent, how events are folded, and what a failure leaves behind.
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { installFakeShell, removeFakeShell, type FakeShell } from "../../api/tests/fake_shell";
+import { createDefaultAppSettings } from "../../api/settings/app_settings";
+import { createComposerDocumentFromPlainText, composerDocumentPlainText } from "../../composer/composer_document";
+import { ChatSession, type ChatSessionInputs } from "../chat_session";
+import { TurnRoad } from "../turn_road";
+
+const EVENT = "zazava://app-server-event";
+const SESSION = "attached::tab::tab-1";
+
+interface World {
+  shell: FakeShell;
+  sent: Array<Record<string, unknown>>;
+  journal: Array<Record<string, unknown>>;
+  answers: Record<string, (args: Record<string, unknown>) => unknown>;
+}
+
+function setUpWorld(): World {
+  const world: World = { shell: undefined as unknown as FakeShell, sent: [], journal: [], answers: {} };
+  world.shell = installFakeShell({
+    answer: (cmd, raw) => {
+      const args = (raw ?? {}) as Record<string, unknown>;
+      const custom = world.answers[cmd];
+      if (custom) return custom(args);
+      switch (cmd) {
+        case "get_app_server_event_journal_cursor":
+          return { latestSeq: 0 };
+        case "read_app_server_event_journal":
+          return { events: world.journal.filter((event) => (event.seq as number) > ((args.afterSeq as number | null) ?? 0)), latestSeq: world.journal.length };
+        case "start_thread":
+          return { result: { thread: { id: "thr-1", historyMode: "legacy", turns: [] } } };
+        case "send_user_message":
+          world.sent.push(args);
+          return { result: { turn: { id: `turn-${world.sent.length}` } } };
+        case "list_thread_turns":
+          return { result: { data: [], nextCursor: null, backwardsCursor: null } };
+        default:
+          return null;
+      }
+    },
+  });
+  return world;
+}
+
+function inputs(overrides: Partial<ChatSessionInputs> = {}): ChatSessionInputs {
+  return {
+    tabId: "tab-1",
+    workspace: { id: "ws-1", name: "demo", path: "/tmp/demo", connectedProfileIds: [SESSION] },
+    profileId: "__default__",
+    supplierId: null,
+    realProviderOverride: null,
+    tabServiceTier: null,
+    accessMode: "default",
+    threadId: null,
+    terminalRuntimeModeOverride: null,
+    locale: "en-US",
+    appSettings: createDefaultAppSettings(),
+    threads: [],
+    initialEnvironmentProfileIds: null,
+    onTabUpdate: vi.fn(),
+    onViewStateChange: vi.fn(),
+    onRefreshThreads: vi.fn(),
+    ...overrides,
+  };
+}
+
+async function settle(): Promise<void> {
+  for (let index = 0; index < 6; index += 1) await new Promise((resolve) => setTimeout(resolve, 0));
+}
+
+function emit(world: World, message: Record<string, unknown>, seq: number | null = null): void {
+  world.shell.emit(EVENT, { workspaceId: "ws-1", profileId: SESSION, seq, emittedAtMs: 0, message });
+}
+
+describe("chat session and turn road", () => {
+  let world: World;
+  let session: ChatSession;
+  let road: TurnRoad;
+
+  beforeEach(async () => {
+    world = setUpWorld();
+    session = new ChatSession(inputs());
+    road = new TurnRoad(session, { document: null, queue: [], paused: false, planMode: false });
+    session.start();
+    await settle();
+  });
+
+  afterEach(() => {
+    session.stop();
+    removeFakeShell();
+  });
+
+  it("creates the thread with the first message and sends the turn with the tab's route", async () => {
+    road.setDocument(createComposerDocumentFromPlainText("hello"));
+    road.composerSend();
+    await settle();
+    expect(world.sent).toHaveLength(1);
+    expect(world.sent[0]).toMatchObject({
+      workspaceId: "ws-1",
+      threadId: "thr-1",
+      text: "hello",
+      inputItems: [{ type: "text", text: "hello", text_elements: [] }],
+      model: null,
+      modelOverrideExplicit: false,
+      ingressSource: "desktop",
+      sessionProfileId: SESSION,
+      collaborationMode: { mode: "default", settings: { model: "gpt-5.4-mini", developer_instructions: null } },
+    });
+    expect(session.activeThreadId).toBe("thr-1");
+    expect(session.store.getState().phase).toBe("streaming");
+    expect(session.activeTurnId).toBe("turn-1");
+  });
+
+  it("folds streamed deltas into one assistant reply and settles the turn once", async () => {
+    road.setDocument(createComposerDocumentFromPlainText("hello"));
+    road.composerSend();
+    await settle();
+    const params = { threadId: "thr-1", turnId: "turn-1" };
+    emit(world, { method: "item/agentMessage/delta", params: { ...params, itemId: "a", delta: "Hel" } });
+    emit(world, { method: "item/agentMessage/delta", params: { ...params, itemId: "a", delta: "lo!" } });
+    session.flushAssistantDelta();
+    expect(session.store.getState().live?.content).toBe("Hello!");
+    emit(world, { method: "item/completed", params: { ...params, item: { type: "agentMessage", id: "a", text: "Hello!" } } });
+    emit(world, { method: "turn/completed", params: { ...params, turn: { id: "turn-1", status: "completed" } } });
+    emit(world, { method: "turn/completed", params: { ...params, turn: { id: "turn-1", status: "completed" } } });
+    const state = session.store.getState();
+    expect(state.phase).toBe("ready");
+    expect(state.messages.filter((message) => message.role === "assistant").map((message) => message.content)).toEqual(["Hello!"]);
+    expect(state.completionSeq).toBe(1);
+  });
+
+  it("takes journaled live events from the journal once, by their sequence number", async () => {
+    road.setDocument(createComposerDocumentFromPlainText("hello"));
+    road.composerSend();
+    await settle();
+    const message = { method: "item/completed", params: { threadId: "thr-1", turnId: "turn-1", item: { type: "commandExecution", id: "c1", command: "ls", status: "completed", aggregatedOutput: "x" } } };
+    world.journal.push({ workspaceId: "ws-1", profileId: SESSION, seq: 1, message });
+    emit(world, message, 1);
+    expect(session.store.getState().messages.some((entry) => entry.id === "c1")).toBe(false);
+    await new Promise((resolve) => setTimeout(resolve, 40));
+    await settle();
+    emit(world, message, 1);
+    await session.requestReplay();
+    expect(session.store.getState().messages.filter((entry) => entry.id === "c1")).toHaveLength(1);
+  });
+
+  it("queues a message while a turn runs and sends it after the turn settles", async () => {
+    road.setDocument(createComposerDocumentFromPlainText("first"));
+    road.composerSend();
+    await settle();
+    road.setDocument(createComposerDocumentFromPlainText("second"));
+    road.composerSend();
+    await settle();
+    expect(world.sent.map((args) => args.text)).toEqual(["first"]);
+    expect(session.store.getState().queue.queue.map((message) => message.previewText)).toEqual(["second"]);
+    emit(world, { method: "turn/completed", params: { threadId: "thr-1", turnId: "turn-1", turn: { id: "turn-1", status: "completed" } } });
+    await settle();
+    expect(world.sent.map((args) => args.text)).toEqual(["first", "second"]);
+    expect(session.store.getState().queue.queue).toEqual([]);
+  });
+
+  it("a failed send restores the composer, removes the optimistic message and explains why", async () => {
+    world.answers.send_user_message = () => {
+      throw new Error("request_blocked_by_risk_control: nope");
+    };
+    road.setDocument(createComposerDocumentFromPlainText("risky"));
+    road.composerSend();
+    await settle();
+    const state = session.store.getState();
+    expect(state.phase).toBe("error");
+    expect(state.messages.some((message) => message.role === "user" && message.content === "risky")).toBe(false);
+    expect(state.messages.at(-1)?.content).toBe("This message was not sent because it was blocked by risk control.");
+    expect(composerDocumentPlainText(road.store.getState().document)).toBe("risky");
+    expect(session.gate).toBe("idle");
+  });
+
+  it("shows an approval request and answers it with the decision for its kind", async () => {
+    road.setDocument(createComposerDocumentFromPlainText("go"));
+    road.composerSend();
+    await settle();
+    emit(world, { id: 9, method: "item/commandExecution/requestApproval", params: { threadId: "thr-1", turnId: "turn-1", command: ["rm", "x"] } });
+    const approval = session.store.getState().approvals[0];
+    expect(approval).toMatchObject({ kind: "commandExecution", title: "Command approval", command: "rm x" });
+    await road.respondToApproval(approval!, "decline");
+    const answer = world.shell.invoke.mock.calls.find(([cmd]) => cmd === "respond_to_server_request")?.[1] as Record<string, unknown>;
+    expect(answer).toMatchObject({ workspaceId: "ws-1", requestId: 9, result: { decision: "decline" }, sessionProfileId: SESSION });
+    expect(session.store.getState().approvals).toEqual([]);
+  });
+
+  it("interrupts as soon as the turn id is known when asked before it", async () => {
+    let release: (value: unknown) => void = () => undefined;
+    world.answers.send_user_message = () => new Promise((resolve) => (release = resolve));
+    road.setDocument(createComposerDocumentFromPlainText("slow"));
+    road.composerSend();
+    await settle();
+    session.setActiveThread("thr-1");
+    road.requestInterrupt();
+    release({ result: { turn: { id: "turn-9" } } });
+    await settle();
+    const interrupt = world.shell.invoke.mock.calls.find(([cmd]) => cmd === "turn_interrupt")?.[1];
+    expect(interrupt).toMatchObject({ threadId: "thr-1", turnId: "turn-9" });
+  });
+});
