@@ -38,6 +38,7 @@ import {
 } from "./message_queue";
 import { modelSupportsFast, resolveActiveModelId, resolveActiveThinkingForModel, resolveTurnServiceTier, type SpeedOverride } from "./pickers";
 import { accessModeRuntimeOverrides } from "./runtime_state";
+import { resolveWorkspaceChatSlashCommand } from "../composer/slash_catalogue";
 import { buildSystemMessage, type ChatMessage } from "./transcript";
 
 export interface TurnRoadState {
@@ -574,14 +575,32 @@ export class TurnRoad {
 
   // ---- slash commands ---------------------------------------------------------------
 
-  /** Runs the page-level commands that need no picker; false sends the text as a message. */
+  /** Opens a composer picker; set by the page. */
+  onOpenPicker: ((picker: "model" | "permission") => void) | null = null;
+
+  /** A composer text that is a command of the page runs it; false sends the text as a message. */
   private runSlashCommand(text: string): boolean {
     const match = /^\/([A-Za-z0-9_-]+)(?:\s+([\s\S]*))?$/.exec(text);
     if (!match) return false;
-    const name = (match[1] ?? "").toLowerCase();
-    const argument = (match[2] ?? "").trim().toLowerCase();
+    return this.runCommand((match[1] ?? "").toLowerCase(), match[2] ?? "");
+  }
+
+  /** Runs the action of a catalogue command; false when the command has none here. */
+  runCommand(name: string, rawArgument = ""): boolean {
+    const resolved = resolveWorkspaceChatSlashCommand(name);
+    const id = resolved?.id ?? name;
+    const argument = rawArgument.trim().toLowerCase();
     const session = this.session;
-    if (name === "compact") {
+    if (id === "model" || id === "reasoning") {
+      this.onOpenPicker?.("model");
+      return true;
+    }
+    if (id === "permissions") {
+      this.onOpenPicker?.("permission");
+      return true;
+    }
+    const nameMatches = (wanted: string) => id === wanted;
+    if (nameMatches("compact")) {
       if (session.processing) session.pushSystemMessage(this.texts.compactWait);
       else if (session.activeThreadId === null) session.pushSystemMessage(this.texts.compactNoThread);
       else {
@@ -594,11 +613,11 @@ export class TurnRoad {
       }
       return true;
     }
-    if (name === "plan") {
+    if (nameMatches("plan")) {
       this.store.setState({ planMode: !this.store.getState().planMode });
       return true;
     }
-    if (name === "fast") {
+    if (nameMatches("fast")) {
       const { id, model } = this.activeModel();
       if (!modelSupportsFast(model, id)) {
         this.store.setState({ speedOverride: "__clear__" });

@@ -50,6 +50,9 @@ export interface ComposerViewProps {
   primaryActionDisabled: boolean;
   onPrimaryAction: () => void;
   slashMenu?: ReactNode;
+  /** Controlled picker state (the chat page opens pickers from slash commands). */
+  openPicker?: "model" | "permission" | null;
+  onOpenPickerChange?: (picker: "model" | "permission" | null) => void;
 }
 
 /** The model label without a leading "gpt" and separator (the whole label when nothing is left). */
@@ -75,7 +78,13 @@ function ContextRing({ percent, texts }: { percent: number; texts: ComposerText 
 
 export function ComposerView(props: ComposerViewProps) {
   const { texts } = props;
-  const [openPicker, setOpenPicker] = useState<"model" | "permission" | null>(null);
+  const [localPicker, setLocalPicker] = useState<"model" | "permission" | null>(null);
+  const openPicker = props.openPicker !== undefined ? props.openPicker : localPicker;
+  const setOpenPicker = (next: "model" | "permission" | null | ((value: "model" | "permission" | null) => "model" | "permission" | null)) => {
+    const value = typeof next === "function" ? next(openPicker) : next;
+    setLocalPicker(value);
+    props.onOpenPickerChange?.(value);
+  };
   const [showModels, setShowModels] = useState(false);
   const [dismissedError, setDismissedError] = useState<string | null>(null);
   if (dismissedError !== null && dismissedError !== props.error) setDismissedError(null);

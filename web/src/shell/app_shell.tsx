@@ -12,6 +12,8 @@ import { RegionErrorBoundary, ShellErrorBoundary } from "./error_boundaries";
 import { HomeSurface } from "./home_surface";
 import { ChatSurface } from "./tabs/chat_surface";
 import { useTabMemory } from "./tabs/use_tab_memory";
+import { useChatLayoutSync } from "./tabs/use_chat_layout_sync";
+import { useTabAttention } from "./attention/use_tab_attention";
 import { Toaster } from "./modal/toaster";
 import { NavigationRail } from "./navigation_rail";
 import { SettingsFrame } from "./settings_frame";
@@ -113,6 +115,8 @@ function LocalisedShell() {
   useAppShortcuts();
   useWorkspaceOpenRequests();
   useTabMemory();
+  useChatLayoutSync();
+  useTabAttention();
   return (
     <I18nProvider locale={locale} languageSetting={languageSetting}>
       <ShellLayout />

@@ -165,6 +165,15 @@ async function runFlow(browser, baseUrl, locale) {
       originalEmit(turn, method, params, options);
     };
 
+    // A slash command runs from its menu instead of being sent.
+    await typeInComposer(page, "/pl");
+    await page.locator('[data-testid="slash-menu"]').getByText("/plan").waitFor({ timeout: 5_000 });
+    await page.keyboard.press("Enter");
+    const planNotice = page.locator('[data-testid="chat-page"]:visible [data-testid="plan-notice"]');
+    await planNotice.waitFor({ timeout: 5_000 });
+    await planNotice.getByRole("button").click();
+    await planNotice.waitFor({ state: "detached" });
+
     await typeInComposer(page, "first question");
     await page.keyboard.press("Enter");
     const chat = page.locator('[data-testid="chat-page"]:visible');

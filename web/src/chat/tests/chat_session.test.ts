@@ -199,7 +199,7 @@ describe("chat session and turn road", () => {
     road.requestInterrupt();
     release({ result: { turn: { id: "turn-9" } } });
     await settle();
-    const interrupt = world.shell.invoke.mock.calls.find(([cmd]) => cmd === "turn_interrupt")?.[1];
+    const interrupt = world.shell.invoke.mock.calls.find(([cmd]) => cmd === "turn_interrupt")?.[1] as unknown;
     expect(interrupt).toMatchObject({ threadId: "thr-1", turnId: "turn-9" });
   });
 });

@@ -11,6 +11,7 @@ import { handleStartThread, refreshWorkspaces } from "../workspaces/workspace_co
 import { activateTab, closeAllTabs, closeOtherTabs, closeTabsByIds, closeTabsToTheRight, handleTabUpdate, useChatTabsStore } from "./chat_tabs_store";
 import { buildPersistedTabsState, normalizeTabColor, orderedTabs, TAB_COLOR_PRESETS, type ChatTab } from "./tab_model";
 import { getTabStripText } from "./tab_texts";
+import { useTabAttentionStore } from "../attention/use_tab_attention";
 
 const refresh = async () => {
   await refreshWorkspaces();
@@ -53,6 +54,7 @@ export function TabStrip() {
   const surface = useAppShellStore(visibleSurface);
   const selectedWorkspaceId = useAppShellStore((state) => state.selectedWorkspaceId);
   const windowId = useAppShellStore((state) => state.windowContext.id);
+  const attention = useTabAttentionStore((state) => state.records);
   const [menu, setMenu] = useState<{ tabId: string; x: number; y: number } | null>(null);
   const [searchOpen, setSearchOpen] = useState(false);
   const [filter, setFilter] = useState("");
@@ -120,6 +122,16 @@ export function TabStrip() {
             >
               {mark === "spinner" ? <span className="lu-spinner lu-spinner--small" aria-hidden="true" /> : mark === "warning" ? <span aria-hidden="true">⚠</span> : null}
               <span className="lu-tab-label">{tab.label}</span>
+              {attention[tab.id] ? (
+                <span
+                  className={`lu-tab-badge lu-tab-badge--${attention[tab.id]?.kind}`}
+                  data-testid="tab-attention"
+                  title={attention[tab.id]?.kind === "error" ? texts.unreadError : texts.unreadCompletion}
+                >
+                  {attention[tab.id]?.kind === "error" ? "⚠" : "✓"}
+                  {(attention[tab.id]?.count ?? 0) > 1 ? attention[tab.id]?.count : null}
+                </span>
+              ) : null}
               <button
                 type="button"
                 className="lu-tab-close"

@@ -180,6 +180,11 @@ export function useTabMemory(): void {
   }, []);
 }
 
+/** A state the native side announced becomes the persisted one. */
+export function adoptPersistedTabsState(state: PersistedTabsState): void {
+  persisted = state;
+}
+
 /** For tests: forget what this page remembered. */
 export function resetTabMemoryForTests(): void {
   persisted = null;
