@@ -25,6 +25,7 @@ export interface MessageListProps {
   historyError: string | null;
   onLoadOlder: () => void;
   rollbackActionMessageId: string | null;
+  rollbackActionPending?: { messageId: string; action: "withdraw" | "edit" } | null;
   onRollbackSentMessage?: (messageId: string, action: "withdraw" | "edit") => void;
 }
 
@@ -170,9 +171,11 @@ function Bubble(props: {
   message: ChatMessage;
   texts: WorkspaceChatPageText;
   offerRollback: boolean;
+  pending?: { messageId: string; action: "withdraw" | "edit" } | null;
   onRollback?: (messageId: string, action: "withdraw" | "edit") => void;
 }) {
   const { message, texts } = props;
+  const pendingHere = props.pending?.messageId === message.id ? props.pending : null;
   const { locale } = useI18n();
   const { copied, copy } = useCopyFeedback(1200);
   const avatar = message.role === "user" ? "U" : message.role === "assistant" ? "AI" : "S";
@@ -197,11 +200,11 @@ function Bubble(props: {
           {message.timestamp !== null ? <span className="lu-bubble-time">{formatRelativeTime(message.timestamp, locale)}</span> : null}
           {props.offerRollback && props.onRollback ? (
             <>
-              <button type="button" onClick={() => props.onRollback?.(message.id, "withdraw")}>
-                {texts.withdrawMessage}
+              <button type="button" data-testid="message-withdraw" disabled={Boolean(props.pending)} onClick={() => props.onRollback?.(message.id, "withdraw")}>
+                {pendingHere?.action === "withdraw" ? texts.withdrawing : texts.withdrawMessage}
               </button>
-              <button type="button" onClick={() => props.onRollback?.(message.id, "edit")}>
-                {texts.editMessage}
+              <button type="button" data-testid="message-edit" disabled={Boolean(props.pending)} onClick={() => props.onRollback?.(message.id, "edit")}>
+                {pendingHere?.action === "edit" ? texts.preparingEdit : texts.editMessage}
               </button>
             </>
           ) : null}
@@ -216,7 +219,13 @@ function Bubble(props: {
   );
 }
 
-function MessageItem(props: { message: ChatMessage; texts: WorkspaceChatPageText; offerRollback: boolean; onRollback?: MessageListProps["onRollbackSentMessage"] }) {
+function MessageItem(props: {
+  message: ChatMessage;
+  texts: WorkspaceChatPageText;
+  offerRollback: boolean;
+  pending?: MessageListProps["rollbackActionPending"];
+  onRollback?: MessageListProps["onRollbackSentMessage"];
+}) {
   const { message, texts } = props;
   if (message.variant === "reasoning") return <ReasoningRow message={message} texts={texts} />;
   if (message.variant === "tool") return <ToolRow message={message} />;
@@ -239,7 +248,7 @@ function MessageItem(props: { message: ChatMessage; texts: WorkspaceChatPageText
       </div>
     );
   }
-  return <Bubble message={message} texts={texts} offerRollback={props.offerRollback} onRollback={props.onRollback} />;
+  return <Bubble message={message} texts={texts} offerRollback={props.offerRollback} pending={props.pending} onRollback={props.onRollback} />;
 }
 
 const MemoMessageItem = memo(MessageItem);
@@ -313,6 +322,7 @@ export function MessageList(props: MessageListProps) {
             message={entry}
             texts={texts}
             offerRollback={entry.id === props.rollbackActionMessageId}
+            pending={props.rollbackActionPending}
             onRollback={props.onRollbackSentMessage}
           />
         ),

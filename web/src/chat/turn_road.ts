@@ -6,7 +6,7 @@
 // ignored.
 import { createStore, type StoreApi } from "zustand/vanilla";
 import { appLog } from "../api/app_log";
-import { compactThread, interruptTurn, readWorkspaceFile, resumeThread, sendUserMessage, startThread, turnSteer } from "../api/command_table";
+import { compactThread, forkThread, interruptTurn, readWorkspaceFile, resumeThread, sendUserMessage, startThread, turnSteer } from "../api/command_table";
 import { asRecord, asText, type JsonRecord } from "../api/normalize";
 import { isRiskControlBlockedError } from "../api/profiles";
 import {
@@ -50,6 +50,7 @@ export interface TurnRoadState {
   models: PickerModel[];
   submittingQueuedId: string | null;
   interruptWhenTurnKnown: boolean;
+  rollbackPending: { messageId: string; action: "withdraw" | "edit" } | null;
 }
 
 interface SentRecord {
@@ -82,6 +83,7 @@ export class TurnRoad {
       models: DADEZE_CHAT_MODELS,
       submittingQueuedId: null,
       interruptWhenTurnKnown: false,
+      rollbackPending: null,
     }));
     session.set({ queue: { queue: initial.queue, paused: initial.paused && initial.queue.length > 0, resumeDrainAfterReply: false } });
     session.hooks.onAssistantReplyCompleted = (info) => this.onAssistantReplyCompleted(info);
@@ -638,6 +640,82 @@ export class TurnRoad {
       return true;
     }
     return false;
+  }
+
+  /** Withdraws or edits the last sent message: the thread is forked before its turn and the page moves to the fork. */
+  async rollbackSentMessage(messageId: string, action: "withdraw" | "edit"): Promise<void> {
+    const session = this.session;
+    const record = this.sentRecords.get(messageId);
+    if (!record || this.store.getState().rollbackPending !== null) return;
+    this.store.setState({ rollbackPending: { messageId, action } });
+    const wait = async (limitMs: number, intervalMs: number, done: () => boolean) => {
+      const deadline = Date.now() + limitMs;
+      while (!done() && Date.now() < deadline) await new Promise((resolve) => setTimeout(resolve, intervalMs));
+      return done();
+    };
+    const idle = () => session.activeThreadId === record.threadId && session.activeTurnId === null && session.gate === "idle" && session.phase !== "sending" && session.phase !== "streaming";
+    try {
+      if (session.activeTurnId === null && !idle()) await wait(10_000, 80, () => session.activeTurnId !== null || idle());
+      if (session.activeTurnId !== null) await this.interrupt(session.activeTurnId);
+      if (!(await wait(15_000, 120, idle))) throw new Error(this.texts.interruptNotCompleted);
+      const answer = asRecord(
+        await forkThread({
+          workspaceId: session.inputs.workspace.id,
+          threadId: record.threadId,
+          profileId: session.inputs.profileId,
+          supplierId: session.inputs.supplierId,
+          realProviderOverride: session.inputs.realProviderOverride,
+          accessMode: session.inputs.accessMode,
+          beforeTurnId: record.turnId,
+          excludeTurns: true,
+        }),
+      );
+      const result = asRecord(answer.result);
+      const thread = asRecord(result.thread ?? answer.thread);
+      const childId = asText(result.threadId) || asText(answer.threadId) || asText(thread.id);
+      if (!childId || childId === record.threadId) throw new Error("thread_fork_invalid_response:missing_distinct_child_thread_id");
+      session.invalidateTurnStartContexts();
+      session.loadedThreads.delete(session.loadedKey(childId));
+      session.clearLiveAssistantMessage();
+      session.set({ messages: [] });
+      session.setActiveThread(childId);
+      session.setActiveTurn(null);
+      session.gate = "idle";
+      this.store.setState({ interruptWhenTurnKnown: false });
+      this.sentRecords.clear();
+      session.setPhase("resuming");
+      const document = cloneComposerDocument(record.prepared.composerDocument) ?? createComposerDocumentFromPlainText(record.prepared.previewText);
+      if (action === "edit") this.store.setState({ document });
+      session.inputs.onTabUpdate(session.inputs.tabId, {
+        threadId: childId,
+        title: asText(thread.name) || asText(thread.preview) || session.threadTitle(record.threadId),
+        profileId: session.inputs.profileId,
+        supplierId: session.inputs.supplierId,
+        realProviderOverride: session.inputs.realProviderOverride,
+        serviceTier: session.inputs.tabServiceTier,
+        accessMode: session.inputs.accessMode,
+        initialPreparedMessage: null,
+        initialModelOverride: null,
+        initialThinkingOverride: null,
+        threadBootstrapThreadId: null,
+      });
+      session.resetSession();
+      await session.inputs.onRefreshThreads(session.inputs.workspace.id, session.inputs.profileId);
+    } catch (error) {
+      const raw = errorText(error);
+      const persistence = /^thread_fork_persistence_failed:([^:]*):(.*)$/s.exec(raw);
+      const text = persistence
+        ? this.texts.forkPersistenceFailed(persistence[1] ?? "", persistence[2] ?? "")
+        : raw.startsWith("thread_fork_invalid_response:")
+          ? this.texts.forkInvalid
+          : raw.includes("codex_history_protocol_unsupported:")
+            ? this.texts.updateCodexForHistory
+            : raw;
+      session.setError(text);
+      session.pushSystemMessage(this.texts.forkFailed(text));
+    } finally {
+      this.store.setState({ rollbackPending: null });
+    }
   }
 
   /** The message that offers withdraw and edit: the last sent user message with nothing after it. */

@@ -9,8 +9,9 @@ import type { AppSettings } from "../api/settings/app_settings";
 import type { WorkspaceEntry } from "../api/workspace_api";
 import { updateThreadAccessMode } from "../api/command_table";
 import { ComposerEditor, type ComposerEditorHandle } from "../composer/composer_editor";
-import { detectComposerTrigger, removeTrailingComposerBodyTextToken, composerDocumentPlainText, createComposerDocumentFromPlainText, normalizeComposerSendBehavior, removeComposerAttachment, resolveComposerEnterAction, type PreparedMessage, type ComposerDocument } from "../composer/composer_document";
+import { appendComposerAttachment, detectComposerTrigger, nextComposerImageLabelIndex, removeTrailingComposerBodyTextToken, replaceComposerBodyNodes, composerDocumentPlainText, createComposerDocumentFromPlainText, normalizeComposerSendBehavior, removeComposerAttachment, resolveComposerEnterAction, type PreparedMessage, type ComposerDocument } from "../composer/composer_document";
 import { getComposerText } from "../composer/composer_texts";
+import { markComposerStructuredClipboardPasteHandled, planComposerClipboardPaste } from "../composer/clipboard_paste";
 import { ComposerView } from "../composer/composer_view";
 import { buildWorkspaceChatSlashCommands, filterSlashCommands } from "../composer/slash_catalogue";
 import { SuggestionMenu } from "../composer/suggestion_menu";
@@ -254,7 +255,9 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
             loadingOlder={historyState.loadingDirection === "older"}
             historyError={historyState.error?.includes("codex_history_protocol_unsupported:") ? texts.updateCodexForHistory : historyState.error}
             onLoadOlder={() => void session.history.loadOlder()}
-            rollbackActionMessageId={null}
+            rollbackActionMessageId={roadState.rollbackPending ? roadState.rollbackPending.messageId : road.rollbackCandidate(live)}
+            rollbackActionPending={roadState.rollbackPending}
+            onRollbackSentMessage={(messageId, action) => void road.rollbackSentMessage(messageId, action)}
           />
         </div>
         <ComposerView
@@ -313,6 +316,23 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
               onDocumentChange={(document) => {
                 road.setDocument(document);
                 setMenuIndex(0);
+              }}
+              onBodyPaste={(event, api) => {
+                if (!event.clipboardData) return false;
+                const plan = planComposerClipboardPaste(event.clipboardData, { locale, nextImageIndex: nextComposerImageLabelIndex(road.store.getState().document) });
+                if (plan.kind !== "structured") return false;
+                if (!markComposerStructuredClipboardPasteHandled(event.clipboardData)) return true;
+                plan
+                  .read()
+                  .then((result) => {
+                    const body = api.insertBodyNodes(result.body);
+                    let document = road.store.getState().document;
+                    if (body) document = replaceComposerBodyNodes(document, body);
+                    for (const attachment of result.attachments) document = appendComposerAttachment(document, attachment);
+                    road.setDocument(document);
+                  })
+                  .catch((error: unknown) => session.setError(error instanceof Error ? error.message : String(error)));
+                return true;
               }}
               onArrowCommand={(direction) => {
                 if (!menuOpen || menuSize === 0) return false;

@@ -24,6 +24,7 @@ import {
   KEY_ENTER_COMMAND,
   KEY_ESCAPE_COMMAND,
   KEY_TAB_COMMAND,
+  PASTE_COMMAND,
   type LexicalEditor,
   type LexicalNode,
 } from "lexical";
@@ -41,7 +42,14 @@ export interface ComposerEditorHandle {
   insertTextAtSelection: (text: string) => void;
 }
 
+export interface BodyPasteApi {
+  /** Inserts the nodes at the caret (captured at paste time) and returns the resulting body; null for no nodes. */
+  insertBodyNodes: (nodes: BodyNode[]) => BodyNode[] | null;
+}
+
 export interface ComposerKeyHandlers {
+  /** A paste offered to the owner first: true when the owner took it. */
+  onBodyPaste?: (event: ClipboardEvent, api: BodyPasteApi) => boolean;
   /** Enter: true when the owner handled it (send or menu choice). */
   onEnterCommand?: (event: KeyboardEvent | null) => boolean;
   onTabCommand?: (event: KeyboardEvent) => boolean;
@@ -187,6 +195,47 @@ function KeyPlugin(props: ComposerKeyHandlers) {
       ),
       editor.registerCommand(KEY_ARROW_DOWN_COMMAND, (event) => handled(event, handlers.current.onArrowCommand?.("down", event)), COMMAND_PRIORITY_HIGH),
       editor.registerCommand(KEY_ARROW_UP_COMMAND, (event) => handled(event, handlers.current.onArrowCommand?.("up", event)), COMMAND_PRIORITY_HIGH),
+      editor.registerCommand(
+        PASTE_COMMAND,
+        (event) => {
+          if (!(event instanceof ClipboardEvent) || !handlers.current.onBodyPaste) return false;
+          const taken = handlers.current.onBodyPaste(event, {
+            insertBodyNodes: (nodes) => {
+              if (nodes.length === 0) return null;
+              let body: BodyNode[] | null = null;
+              editor.update(
+                () => {
+                  const selection = $getSelection();
+                  const lexicalNodes: LexicalNode[] = [];
+                  const withSpace = nodes[nodes.length - 1]?.type === "text" && (nodes[nodes.length - 1] as { text: string }).text.length > 0 ? nodes : [...nodes, { id: "space", type: "text" as const, text: " " }];
+                  for (const node of withSpace) {
+                    if (node.type !== "text") lexicalNodes.push($createComposerTokenNode(node));
+                    else
+                      node.text.split("\n").forEach((line, index) => {
+                        if (index > 0) lexicalNodes.push($createLineBreakNode());
+                        if (line.length > 0) lexicalNodes.push($createTextNode(line));
+                      });
+                  }
+                  if ($isRangeSelection(selection)) selection.insertNodes(lexicalNodes);
+                  else {
+                    const root = $getRoot();
+                    const last = root.getLastChild();
+                    const paragraph = $isElementNode(last) ? last : $createParagraphNode();
+                    if (!last) root.append(paragraph);
+                    paragraph.append(...lexicalNodes);
+                  }
+                  body = $readBodyNodes();
+                },
+                { discrete: true, tag: "history-merge" },
+              );
+              return body;
+            },
+          });
+          if (taken) event.preventDefault();
+          return taken;
+        },
+        COMMAND_PRIORITY_HIGH,
+      ),
       editor.registerCommand(KEY_ESCAPE_COMMAND, (event) => handled(event, handlers.current.onEscapeCommand?.(event)), COMMAND_PRIORITY_HIGH),
     ];
     return () => remove.forEach((unregister) => unregister());
@@ -276,6 +325,7 @@ export const ComposerEditor = forwardRef<ComposerEditorHandle, ComposerEditorPro
           onTabCommand={props.onTabCommand}
           onArrowCommand={props.onArrowCommand}
           onEscapeCommand={props.onEscapeCommand}
+          onBodyPaste={props.onBodyPaste}
         />
         <EditablePlugin editable={editable} />
         <HandlePlugin ref={ref} />

@@ -202,4 +202,25 @@ describe("chat session and turn road", () => {
     const interrupt = world.shell.invoke.mock.calls.find(([cmd]) => cmd === "turn_interrupt")?.[1] as unknown;
     expect(interrupt).toMatchObject({ threadId: "thr-1", turnId: "turn-9" });
   });
+
+  it("edits the last sent message by forking before its turn and putting it back into the composer", async () => {
+    world.answers.fork_thread = () => ({ result: { thread: { id: "thr-fork", name: "fork" } } });
+    world.answers.resume_thread = (args) => ({
+      result: { thread: { id: args.threadId, historyMode: "legacy", turns: [] }, initialTurnsPage: { data: [], nextCursor: null, backwardsCursor: null }, turnsBackwardsCursor: null, itemsBackwardsCursor: null },
+    });
+    road.setDocument(createComposerDocumentFromPlainText("oops"));
+    road.composerSend();
+    await settle();
+    emit(world, { method: "turn/completed", params: { threadId: "thr-1", turnId: "turn-1", turn: { id: "turn-1", status: "completed" } } });
+    await settle();
+    const sentId = session.store.getState().messages.find((message) => message.content === "oops")?.id ?? "";
+    expect(road.rollbackCandidate(session.store.getState().messages)).toBe(sentId);
+    await road.rollbackSentMessage(sentId, "edit");
+    await settle();
+    const fork = world.shell.invoke.mock.calls.find(([cmd]) => cmd === "fork_thread")?.[1] as unknown;
+    expect(fork).toMatchObject({ threadId: "thr-1", beforeTurnId: "turn-1", excludeTurns: true });
+    expect(session.activeThreadId).toBe("thr-fork");
+    expect(composerDocumentPlainText(road.store.getState().document)).toBe("oops");
+    expect(session.store.getState().messages.some((message) => message.content === "oops")).toBe(false);
+  });
 });
