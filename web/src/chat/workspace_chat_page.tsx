@@ -9,12 +9,10 @@ import type { AppSettings } from "../api/settings/app_settings";
 import type { WorkspaceEntry } from "../api/workspace_api";
 import { updateThreadAccessMode } from "../api/command_table";
 import { ComposerEditor, type ComposerEditorHandle } from "../composer/composer_editor";
-import { appendComposerAttachment, detectComposerTrigger, nextComposerImageLabelIndex, removeTrailingComposerBodyTextToken, replaceComposerBodyNodes, composerDocumentPlainText, createComposerDocumentFromPlainText, normalizeComposerSendBehavior, removeComposerAttachment, resolveComposerEnterAction, type PreparedMessage, type ComposerDocument } from "../composer/composer_document";
+import { appendComposerAttachment, nextComposerImageLabelIndex, replaceComposerBodyNodes, composerDocumentPlainText, createComposerDocumentFromPlainText, normalizeComposerSendBehavior, removeComposerAttachment, resolveComposerEnterAction, type PreparedMessage, type ComposerDocument } from "../composer/composer_document";
 import { getComposerText } from "../composer/composer_texts";
 import { markComposerStructuredClipboardPasteHandled, planComposerClipboardPaste } from "../composer/clipboard_paste";
 import { ComposerView } from "../composer/composer_view";
-import { buildWorkspaceChatSlashCommands, filterSlashCommands } from "../composer/slash_catalogue";
-import { SuggestionMenu } from "../composer/suggestion_menu";
 import { composerSendHint } from "../i18n/relative_time";
 import { useI18n } from "../i18n/use_i18n";
 import { InternalBrowserNavigationProvider } from "../markdown/navigation";
@@ -27,6 +25,7 @@ import { buildModelThinkingOptions, ensureActiveThinkingOption, isFastModeEnable
 import { accessModeRuntimeOverrides, contextRemainingPercent, formatProcessingElapsed } from "./runtime_state";
 import { mergeHistoryAndLive } from "./transcript";
 import { TurnRoad } from "./turn_road";
+import { useComposerMenus } from "./use_composer_menus";
 
 export interface WorkspaceChatPageProps {
   tabId: string;
@@ -189,32 +188,15 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
 
   const [openPicker, setOpenPicker] = useState<"model" | "permission" | null>(null);
   road.onOpenPicker = setOpenPicker;
-  const trigger = detectComposerTrigger(plainText);
-  const [dismissedTrigger, setDismissedTrigger] = useState<string | null>(null);
-  const [menuIndex, setMenuIndex] = useState(0);
-  const slashCommands = trigger?.menu === "slash" && dismissedTrigger !== plainText ? filterSlashCommands(buildWorkspaceChatSlashCommands(locale), trigger.word, fastSupported) : null;
-  const menuSize = slashCommands?.length ?? 0;
-  const menuOpen = slashCommands !== null;
-  const chooseSlash = (index: number) => {
-    const command = slashCommands?.[index] ?? slashCommands?.[0];
-    if (!command || !trigger) return;
-    road.setDocument(removeTrailingComposerBodyTextToken(roadState.document, trigger.token));
-    setMenuIndex(0);
-    if (!road.runCommand(command.id)) road.setDocument(createComposerDocumentFromPlainText(`${command.command} `));
-  };
-  // The catalogue is already in category order, so the running row index is the list index.
-  const slashMenu = slashCommands ? (
-    <SuggestionMenu
-      testId="slash-menu"
-      groups={[
-        { title: composerTexts.aiActions, rows: slashCommands.filter((command) => command.category === "ai").map((command) => ({ key: command.id, command: command.command, label: command.label, description: command.description })) },
-        { title: composerTexts.workspaceActions, rows: slashCommands.filter((command) => command.category === "project").map((command) => ({ key: command.id, command: command.command, label: command.label, description: command.description })) },
-      ]}
-      selectedIndex={Math.min(menuIndex, Math.max(0, menuSize - 1))}
-      emptyText={composerTexts.noSlashMatch}
-      onChoose={chooseSlash}
-    />
-  ) : null;
+  const menus = useComposerMenus({
+    road,
+    locale,
+    texts: composerTexts,
+    fastAvailable: fastSupported,
+    route: { workspaceId: props.workspace.id, ...session.routeArgs() },
+    threadId: view.activeThreadId,
+    onSkillLoadError: (message) => session.setError(texts.skillLoadFailed(message)),
+  });
 
   const primaryMode = processing ? "interrupt" : "send";
   const primaryDisabled = processing
@@ -299,7 +281,7 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
           primaryActionMode={primaryMode}
           primaryActionDisabled={primaryDisabled}
           onPrimaryAction={() => (primaryMode === "interrupt" ? road.requestInterrupt() : road.composerSend())}
-          slashMenu={slashMenu}
+          slashMenu={menus.element}
           openPicker={openPicker}
           onOpenPickerChange={setOpenPicker}
           editor={
@@ -315,7 +297,7 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
               expanded={expanded}
               onDocumentChange={(document) => {
                 road.setDocument(document);
-                setMenuIndex(0);
+                menus.onDocumentChanged();
               }}
               onBodyPaste={(event, api) => {
                 if (!event.clipboardData) return false;
@@ -334,27 +316,12 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
                   .catch((error: unknown) => session.setError(error instanceof Error ? error.message : String(error)));
                 return true;
               }}
-              onArrowCommand={(direction) => {
-                if (!menuOpen || menuSize === 0) return false;
-                setMenuIndex((index) => (direction === "down" ? (index + 1) % menuSize : (index - 1 + menuSize) % menuSize));
-                return true;
-              }}
-              onEscapeCommand={() => {
-                if (!menuOpen) return false;
-                setDismissedTrigger(plainText);
-                return true;
-              }}
-              onTabCommand={() => {
-                if (!menuOpen || menuSize === 0) return false;
-                chooseSlash(menuIndex);
-                return true;
-              }}
+              onArrowCommand={(direction) => menus.onArrow(direction)}
+              onEscapeCommand={() => menus.onEscape()}
+              onTabCommand={() => menus.onChoose()}
               onEnterCommand={(event) => {
                 if (event === null) return false;
-                if (menuOpen && menuSize > 0 && !event.shiftKey && !event.ctrlKey) {
-                  chooseSlash(menuIndex);
-                  return true;
-                }
+                if (menus.open && !event.shiftKey && !event.ctrlKey && menus.onChoose()) return true;
                 if (resolveComposerEnterAction(event, sendBehavior) !== "send") return false;
                 if (primaryMode === "send" && !primaryDisabled) road.composerSend();
                 else if (processing && plainText.trim().length > 0) road.composerSend();

@@ -38,6 +38,14 @@ export interface ComposerText {
   localFile: string;
   pastedText: string;
   noSlashMatch: string;
+  noMentionMatch: string;
+  noSkillMatch: string;
+  loadingMentions: string;
+  loadingSkills: string;
+  plugins: string;
+  files: string;
+  skills: string;
+  apps: string;
   aiActions: string;
   workspaceActions: string;
 }
@@ -79,6 +87,14 @@ const ZH: ComposerText = {
   localFile: "本地文件",
   pastedText: "粘贴文本",
   noSlashMatch: "没有匹配的 / 指令。",
+  noMentionMatch: "没有匹配的插件或文件。",
+  noSkillMatch: "没有匹配的技能或 app。",
+  loadingMentions: "正在加载插件和文件…",
+  loadingSkills: "正在加载技能和 App…",
+  plugins: "插件",
+  files: "文件",
+  skills: "技能",
+  apps: "App",
   aiActions: "AI 动作",
   workspaceActions: "工作区动作",
 };
@@ -120,6 +136,14 @@ const EN: ComposerText = {
   localFile: "Local file",
   pastedText: "Pasted text",
   noSlashMatch: "No matching / command found.",
+  noMentionMatch: "No matching plugin or file found.",
+  noSkillMatch: "No matching skill or app found.",
+  loadingMentions: "Loading plugins and files…",
+  loadingSkills: "Loading skills and apps…",
+  plugins: "Plugins",
+  files: "Files",
+  skills: "Skills",
+  apps: "Apps",
   aiActions: "AI actions",
   workspaceActions: "Workspace actions",
 };

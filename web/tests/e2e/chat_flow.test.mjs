@@ -224,6 +224,19 @@ async function runFlow(browser, baseUrl, locale) {
     assert.equal(interrupt.turnId, steer.turnId);
     await chat.locator('[data-testid="composer-primary"][data-mode="send"]').waitFor({ timeout: 10_000 });
 
+    // A file mention chosen from the "@" menu is sent with the file's content.
+    await typeInComposer(page, "check @READ");
+    await page.locator('[data-testid="mention-menu"]').getByText("@README.md").waitFor({ timeout: 5_000 });
+    await page.keyboard.press("Enter");
+    await chat.locator('[data-testid="composer-input"] .lu-composer-token[data-kind="file"]').waitFor({ timeout: 5_000 });
+    await page.keyboard.type("please");
+    await page.keyboard.press("Enter");
+    const withFile = await fake.waitForCall("send_user_message", (args) => args.text.startsWith("check @README.md"));
+    const reference = withFile.inputItems.find((item) => item.type === "text" && item.text.includes("file README.md"));
+    assert.ok(reference, "the file's content is sent as a text item");
+    assert.match(reference.text, locale === "zh-CN" ? /^# 文件引用\n路径: README.md/ : /^# File Reference\nPath: README.md/);
+    await chat.locator('[data-testid="message-assistant"]', { hasText: "Done." }).waitFor({ timeout: 10_000 });
+
     // An approval card is accepted and the command's output appears.
     await typeInComposer(page, "run the script");
     await page.keyboard.press("Enter");

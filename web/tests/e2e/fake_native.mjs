@@ -240,6 +240,10 @@ export class FakeNative {
       case "respond_to_server_request":
         this.scenario?.onRespond?.(args, this);
         return { result: {} };
+      case "list_workspace_files":
+        return ["README.md", "src/main.ts"];
+      case "read_workspace_file":
+        return { content: `# Demo\nfile ${args.path}`, truncated: false };
       case "take_pending_workspace_open_paths":
       case "take_pending_config_import_urls":
       case "list_open_workspace_targets":

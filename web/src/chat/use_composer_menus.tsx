@@ -1,0 +1,172 @@
+// The chat page's three suggestion menus ("/" commands, "@" plug-ins and
+// files, "$" skills and apps): which one the trailing word opens, its rows,
+// the selection, and what choosing a row does to the composer document.
+import { useEffect, useState, type ReactNode } from "react";
+import {
+  composerDocumentPlainText,
+  createComposerDocumentFromPlainText,
+  detectComposerTrigger,
+  insertCapabilityFromTrailingToken,
+  insertPluginMentionFromTrailingToken,
+  removeTrailingComposerBodyTextToken,
+} from "../composer/composer_document";
+import {
+  buildSkillSuggestions,
+  filterMentionSuggestions,
+  loadMentionSuggestions,
+  loadSkillLists,
+  type MentionSuggestion,
+  type SkillSuggestion,
+  type SuggestionRoute,
+} from "../composer/composer_suggestions";
+import type { ComposerText } from "../composer/composer_texts";
+import { buildWorkspaceChatSlashCommands, filterSlashCommands, type SlashCommand } from "../composer/slash_catalogue";
+import { SuggestionMenu, type SuggestionGroup } from "../composer/suggestion_menu";
+import type { TurnRoad } from "./turn_road";
+
+export interface ComposerMenus {
+  element: ReactNode;
+  open: boolean;
+  onArrow: (direction: "up" | "down") => boolean;
+  onChoose: () => boolean;
+  onEscape: () => boolean;
+  onDocumentChanged: () => void;
+}
+
+export function useComposerMenus(input: {
+  road: TurnRoad;
+  locale: string;
+  texts: ComposerText;
+  fastAvailable: boolean;
+  route: SuggestionRoute;
+  threadId: string | null;
+  onSkillLoadError: (message: string) => void;
+}): ComposerMenus {
+  const { road, texts } = input;
+  const document = road.store.getState().document;
+  const plain = composerDocumentPlainText(document);
+  const trigger = detectComposerTrigger(plain);
+  const [dismissed, setDismissed] = useState<string | null>(null);
+  const [index, setIndex] = useState(0);
+  const [mentions, setMentions] = useState<MentionSuggestion[] | null>(null);
+  const [skillLists, setSkillLists] = useState<{ skills: unknown; apps: unknown } | null>(null);
+  const active = trigger !== null && dismissed !== plain ? trigger : null;
+  const routeKey = JSON.stringify(input.route);
+
+  useEffect(() => {
+    if (active?.menu !== "mention") return undefined;
+    let alive = true;
+    void loadMentionSuggestions(input.route, input.locale).then((rows) => alive && setMentions(rows));
+    return () => {
+      alive = false;
+    };
+    // Reloaded when the menu opens on another route.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [active?.menu, routeKey, input.locale]);
+
+  useEffect(() => {
+    if (active?.menu !== "skill") return undefined;
+    let alive = true;
+    void loadSkillLists(input.route, input.threadId).then((lists) => {
+      if (!alive) return;
+      if (lists.error) input.onSkillLoadError(lists.error);
+      setSkillLists(lists);
+    });
+    return () => {
+      alive = false;
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [active?.menu, routeKey, input.threadId]);
+
+  let groups: SuggestionGroup[] = [];
+  let choose: (position: number) => void = () => undefined;
+  let emptyText = texts.noSlashMatch;
+  let loadingText: string | null = null;
+  let testId = "slash-menu";
+  if (active?.menu === "slash") {
+    const commands: SlashCommand[] = filterSlashCommands(buildWorkspaceChatSlashCommands(input.locale), active.word, input.fastAvailable);
+    // The catalogue is already in category order, so the running row index is the list index.
+    groups = [
+      { title: texts.aiActions, rows: commands.filter((command) => command.category === "ai").map((command) => ({ key: command.id, command: command.command, label: command.label, description: command.description })) },
+      { title: texts.workspaceActions, rows: commands.filter((command) => command.category === "project").map((command) => ({ key: command.id, command: command.command, label: command.label, description: command.description })) },
+    ];
+    choose = (position) => {
+      const command = commands[position] ?? commands[0];
+      if (!command) return;
+      road.setDocument(removeTrailingComposerBodyTextToken(road.store.getState().document, active.token));
+      if (!road.runCommand(command.id)) road.setDocument(createComposerDocumentFromPlainText(`${command.command} `));
+    };
+  } else if (active?.menu === "mention") {
+    testId = "mention-menu";
+    emptyText = texts.noMentionMatch;
+    loadingText = mentions === null ? texts.loadingMentions : null;
+    const rows = filterMentionSuggestions(mentions ?? [], "@", active.word);
+    const plugins = rows.filter((row) => row.kind === "plugin");
+    const files = rows.filter((row) => row.kind === "file");
+    const ordered = [...plugins, ...files];
+    groups = [
+      { title: texts.plugins, rows: plugins.map((row) => ({ key: `p:${row.path}`, command: row.command, label: row.name, description: row.description, badge: texts.plugins })) },
+      { title: texts.files, rows: files.map((row) => ({ key: `f:${row.path}`, command: row.command, label: row.name, description: row.description, badge: texts.files })) },
+    ];
+    choose = (position) => {
+      const row = ordered[position] ?? ordered[0];
+      if (!row) return;
+      road.setDocument(insertPluginMentionFromTrailingToken(road.store.getState().document, { token: active.token, label: row.name, entityId: row.path, path: row.path, kind: row.kind }));
+    };
+  } else if (active?.menu === "skill") {
+    testId = "skill-menu";
+    emptyText = texts.noSkillMatch;
+    loadingText = skillLists === null ? texts.loadingSkills : null;
+    const all: SkillSuggestion[] = skillLists ? buildSkillSuggestions(skillLists.skills, skillLists.apps, { open: true, name: "", description: "" }) : [];
+    const rows = filterMentionSuggestions(all, "$", active.word);
+    const byKind = (kind: SkillSuggestion["kind"]) => rows.filter((row) => row.kind === kind);
+    const ordered = [...byKind("skill"), ...byKind("app")];
+    groups = [
+      { title: texts.skills, rows: byKind("skill").map((row) => ({ key: `s:${row.command}`, command: row.command, label: row.name, description: row.description, badge: texts.skills })) },
+      { title: texts.apps, rows: byKind("app").map((row) => ({ key: `a:${row.command}`, command: row.command, label: row.name, description: row.description, badge: texts.apps })) },
+    ];
+    choose = (position) => {
+      const row = ordered[position] ?? ordered[0];
+      if (!row) return;
+      road.setDocument(
+        insertCapabilityFromTrailingToken(road.store.getState().document, { token: active.token, label: row.name, entityId: row.path || row.command, path: row.path || row.command, kind: row.kind === "app" ? "app" : "skill" }),
+      );
+    };
+  }
+  const size = groups.reduce((sum, group) => sum + group.rows.length, 0);
+  const selected = Math.min(index, Math.max(0, size - 1));
+  const element = active ? (
+    <SuggestionMenu
+      testId={testId}
+      groups={groups}
+      selectedIndex={selected}
+      emptyText={emptyText}
+      loadingText={loadingText}
+      onChoose={(position) => {
+        choose(position);
+        setIndex(0);
+      }}
+    />
+  ) : null;
+  return {
+    element,
+    open: active !== null,
+    onArrow: (direction) => {
+      if (!active || size === 0) return false;
+      setIndex((value) => (direction === "down" ? (value + 1) % size : (value - 1 + size) % size));
+      return true;
+    },
+    onChoose: () => {
+      if (!active || size === 0) return false;
+      choose(selected);
+      setIndex(0);
+      return true;
+    },
+    onEscape: () => {
+      if (!active) return false;
+      setDismissed(plain);
+      return true;
+    },
+    onDocumentChanged: () => setIndex(0),
+  };
+}
