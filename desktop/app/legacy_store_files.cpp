@@ -1,5 +1,9 @@
 #include "desktop/app/legacy_store_files.h"
 
+#include <algorithm>
+#include <set>
+
+#include "common/util/clock.h"
 #include "desktop/app/workspace_tables.h"
 #include "desktop/app_state_db/chat_layout_records.h"
 #include "desktop/app_state_db/murrel_records.h"
@@ -7,9 +11,11 @@
 #include "desktop/app_state_db/provider_records.h"
 #include "desktop/app_state_db/status_card_records.h"
 #include "desktop/app_state_db/thread_list_cache_records.h"
+#include "desktop/app_state_db/workspace_table_writes.h"
 #include "desktop/app_state_db/zelm_store_record.h"
 #include "desktop/settings/app_settings_json.h"
 #include "desktop/settings/settings_document.h"
+#include "desktop/settings/settings_normalization.h"
 
 namespace zazava::app {
 namespace {
@@ -40,6 +46,43 @@ std::string carried_text(const std::filesystem::path& path,
 }
 
 }  // namespace
+
+std::expected<WorkspaceMap, std::string> read_legacy_workspaces_file(
+    const std::filesystem::path& path) {
+  auto entries = read_legacy_store_file<std::vector<app_state::WorkspaceEntry>>(path, {});
+  if (!entries) return std::unexpected(std::move(entries.error()));
+  WorkspaceMap workspaces;
+  for (std::size_t position = 1; auto& entry : *entries) {
+    if (entry.created_at == 0) entry.created_at = position;
+    ++position;
+    std::string id = entry.id;
+    workspaces.insert_or_assign(std::move(id), std::move(entry));
+  }
+  return workspaces;
+}
+
+std::expected<app_state::ThreadAccessStore, std::string> normalize_legacy_thread_access_store(
+    app_state::ThreadAccessStore store) {
+  std::set<std::string, std::less<>> seen;
+  for (auto& entry : store.entries) {
+    entry.thread_id = std::string(text::trim_white_space(entry.thread_id));
+    entry.workspace_id = std::string(text::trim_white_space(entry.workspace_id));
+    entry.access_mode = settings::normalize_thread_access_mode(entry.access_mode);
+    if (entry.updated_at == 0) entry.updated_at = now_ms();
+    if (entry.thread_id.empty()) {
+      return std::unexpected(std::string("thread access thread_id 不能为空"));
+    }
+    if (entry.workspace_id.empty()) {
+      return std::unexpected(std::string("thread access workspace_id 不能为空"));
+    }
+    if (!seen.insert(entry.workspace_id + "::" + entry.thread_id).second) {
+      return std::unexpected("thread `" + entry.thread_id + "` 在 access store 中重复");
+    }
+  }
+  std::ranges::stable_sort(
+      store.entries, [](const auto& a, const auto& b) { return a.updated_at > b.updated_at; });
+  return store;
+}
 
 app_state::LegacyImportSources legacy_import_sources(const app_state::AppStatePool& pool,
                                                      const std::filesystem::path& data_dir) {
@@ -77,10 +120,24 @@ app_state::LegacyImportSources legacy_import_sources(const app_state::AppStatePo
       legacy_store("status_card_runtime_snapshots", paths.status_card_runtime_snapshots,
                    std::vector<app_state::StatusCardRuntimeSnapshot>{}),
   };
-  // The workspace tables' code writes the older workspace list; until it
-  // exists the import stops here, before its marker, and runs again later.
-  sources.workspaces = [&pool]() -> std::expected<void, std::string> {
-    return upsert_workspace_and_thread_rows(pool, {}, {}, {});
+  sources.workspaces = [pool, paths]() -> std::expected<void, std::string> {
+    WorkspaceMap workspaces =
+        read_legacy_workspaces_file(paths.workspaces).value_or(WorkspaceMap{});
+    auto routes =
+        read_legacy_store_file<app_state::ThreadRoutingStore>(paths.thread_routing_store, {})
+            .value_or(app_state::ThreadRoutingStore{});
+    app_state::ThreadAccessStore access;
+    if (auto read =
+            read_legacy_store_file<app_state::ThreadAccessStore>(paths.thread_access_store, {})) {
+      access = normalize_legacy_thread_access_store(std::move(*read))
+                   .value_or(app_state::ThreadAccessStore{});
+    }
+    for (const auto& [id, workspace] : workspaces) {
+      auto written =
+          app_state::upsert_workspace_entry(pool, workspace, routes.routes, access.entries);
+      if (!written) return written;
+    }
+    return {};
   };
   return sources;
 }

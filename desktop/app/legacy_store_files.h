@@ -13,7 +13,9 @@
 #include "common/json/record.h"
 #include "common/text/unicode_text.h"
 #include "common/util/atomic_file.h"
+#include "desktop/app/loaded_store_normalization.h"
 #include "desktop/app_state_db/legacy_import.h"
+#include "desktop/app_state_db/thread_store_records.h"
 
 namespace zazava::app {
 
@@ -29,6 +31,19 @@ std::expected<T, std::string> read_legacy_store_file(const std::filesystem::path
     return std::unexpected(std::string("stream did not contain valid UTF-8"));
   return json::from_json<T>(*text);
 }
+
+// workspaces.json: a JSON array of workspace records keyed by id (a later
+// entry replaces an earlier one); an entry without `createdAt` gets its
+// 1-based position in the file.
+std::expected<WorkspaceMap, std::string> read_legacy_workspaces_file(
+    const std::filesystem::path& path);
+
+// The older thread access store checked and cleaned: ids trimmed, modes
+// normalised, a missing time set to now, newest first. Errors: "thread access
+// thread_id 不能为空", "thread access workspace_id 不能为空", "thread `{id}` 在
+// access store 中重复".
+std::expected<app_state::ThreadAccessStore, std::string> normalize_legacy_thread_access_store(
+    app_state::ThreadAccessStore store);
 
 // The sources of the import for the app data folder `data_dir`.
 app_state::LegacyImportSources legacy_import_sources(const app_state::AppStatePool& pool,

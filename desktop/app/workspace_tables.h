@@ -1,10 +1,8 @@
 #pragma once
 
-// What start-up needs of the workspace and thread tables of app-state.sqlite.
-// The tables' own code (workspaces and thread rows, routes, access modes)
-// belongs to the app-state thread and workspace tables; until it lands these
-// answer "not available" and start-up goes on with empty stores, as it does
-// for any failed read.
+// What start-up needs of the workspace and thread tables of app-state.sqlite:
+// the loads of the workspaces, thread routes and access modes, and the write
+// of one workspace with its threads (the tables' own code is in app_state_db).
 
 #include <expected>
 #include <string>
@@ -13,11 +11,9 @@
 #include "desktop/app/loaded_store_normalization.h"
 #include "desktop/app_state_db/app_state_db.h"
 #include "desktop/app_state_db/thread_store_records.h"
+#include "desktop/app_state_db/workspace_paths.h"
 
 namespace zazava::app {
-
-inline constexpr std::string_view kWorkspaceTablesUnavailable =
-    "workspace tables are not available yet";
 
 std::expected<WorkspaceMap, std::string> load_workspace_entries(
     const app_state::AppStatePool& pool);
@@ -29,8 +25,6 @@ std::expected<void, std::string> upsert_workspace_and_thread_rows(
     const app_state::AppStatePool& pool, const app_state::WorkspaceEntry& workspace,
     const app_state::ThreadRoutingStore& routes, const app_state::ThreadAccessStore& access);
 
-// The display form of a path: without the Windows extended-length prefix
-// ("\\?\UNC\" becomes "\\", "\\?\" goes); other paths unchanged.
-std::string strip_verbatim_path_prefix(std::string_view path);
+using app_state::strip_verbatim_path_prefix;
 
 }  // namespace zazava::app

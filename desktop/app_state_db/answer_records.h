@@ -207,14 +207,14 @@ struct zazava::json::RecordTraits<zazava::app_state::ImportedThreadEntry> {
   using R = zazava::app_state::ImportedThreadEntry;
   static constexpr std::string_view name = "ImportedThreadEntry";
   static constexpr auto fields = std::tuple{
-      field("threadId", &R::thread_id),
-      field("preview", &R::preview),
+      field("threadId", &R::thread_id).required(),
+      field("preview", &R::preview).required(),
       field("name", &R::name),
-      field("cwd", &R::cwd),
+      field("cwd", &R::cwd).required(),
       field("path", &R::path),
       field("modelProvider", &R::model_provider),
-      field("createdAt", &R::created_at),
-      field("updatedAt", &R::updated_at),
+      field("createdAt", &R::created_at).required(),
+      field("updatedAt", &R::updated_at).required(),
       field("forkedFromId", &R::forked_from_id),
   };
 };
@@ -225,8 +225,8 @@ struct zazava::json::RecordTraits<zazava::app_state::WorkspaceEntry> {
   static constexpr std::string_view name = "WorkspaceEntry";
   static constexpr auto fields = std::tuple{
       field("id", &R::id).required(),
-      field("name", &R::name),
-      field("path", &R::path),
+      field("name", &R::name).required(),
+      field("path", &R::path).required(),
       field("createdAt", &R::created_at),
       field("pinned", &R::pinned),
       field("codexBin", &R::codex_bin),

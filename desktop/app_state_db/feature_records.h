@@ -94,24 +94,27 @@ template <>
 struct zazava::json::RecordTraits<zazava::app_state::SkinThemePalette> {
   using R = zazava::app_state::SkinThemePalette;
   static constexpr std::string_view name = "SkinThemePalette";
-  static constexpr auto fields = std::tuple{
-      field("background", &R::background), field("panel", &R::panel),
-      field("panelAlt", &R::panel_alt),     field("accent", &R::accent),
-      field("accentAlt", &R::accent_alt),   field("secondary", &R::secondary),
-      field("highlight", &R::highlight),    field("text", &R::text),
-      field("muted", &R::muted),            field("line", &R::line)};
+  static constexpr auto fields =
+      std::tuple{field("background", &R::background), field("panel", &R::panel),
+                 field("panelAlt", &R::panel_alt),    field("accent", &R::accent),
+                 field("accentAlt", &R::accent_alt),  field("secondary", &R::secondary),
+                 field("highlight", &R::highlight),   field("text", &R::text),
+                 field("muted", &R::muted),           field("line", &R::line)};
 };
 
 template <>
 struct zazava::json::RecordTraits<zazava::app_state::SkinThemeAnalysis> {
   using R = zazava::app_state::SkinThemeAnalysis;
   static constexpr std::string_view name = "SkinThemeAnalysis";
-  static constexpr auto fields = std::tuple{
-      field("width", &R::width),         field("height", &R::height),
-      field("averageLuminance", &R::average_luminance),
-      field("accent", &R::accent),       field("accentInk", &R::accent_ink),
-      field("focusX", &R::focus_x),      field("focusY", &R::focus_y),
-      field("safeArea", &R::safe_area),  field("taskMode", &R::task_mode)};
+  static constexpr auto fields = std::tuple{field("width", &R::width),
+                                            field("height", &R::height),
+                                            field("averageLuminance", &R::average_luminance),
+                                            field("accent", &R::accent),
+                                            field("accentInk", &R::accent_ink),
+                                            field("focusX", &R::focus_x),
+                                            field("focusY", &R::focus_y),
+                                            field("safeArea", &R::safe_area),
+                                            field("taskMode", &R::task_mode)};
 };
 
 template <>
@@ -137,13 +140,13 @@ template <>
 struct zazava::json::RecordTraits<zazava::app_state::DataPackageCounts> {
   using R = zazava::app_state::DataPackageCounts;
   static constexpr std::string_view name = "DataPackageCounts";
-  static constexpr auto fields = std::tuple{
-      field("workspaceCount", &R::workspace_count),
-      field("threadCount", &R::thread_count),
-      field("workspaceThreadCount", &R::workspace_thread_count),
-      field("rolloutCount", &R::rollout_count),
-      field("missingRolloutCount", &R::missing_rollout_count),
-      field("documentCount", &R::document_count)};
+  static constexpr auto fields =
+      std::tuple{field("workspaceCount", &R::workspace_count),
+                 field("threadCount", &R::thread_count),
+                 field("workspaceThreadCount", &R::workspace_thread_count),
+                 field("rolloutCount", &R::rollout_count),
+                 field("missingRolloutCount", &R::missing_rollout_count),
+                 field("documentCount", &R::document_count)};
 };
 
 template <>

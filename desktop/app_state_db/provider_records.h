@@ -166,8 +166,8 @@ template <>
 struct zazava::json::RecordTraits<zazava::app_state::ThreadProfilePreference> {
   using R = zazava::app_state::ThreadProfilePreference;
   static constexpr std::string_view name = "ThreadProfilePreference";
-  static constexpr auto fields =
-      std::tuple{field("threadId", &R::thread_id), field("profileId", &R::profile_id)};
+  static constexpr auto fields = std::tuple{field("threadId", &R::thread_id).required(),
+                                            field("profileId", &R::profile_id).required()};
 };
 
 template <>

@@ -8,10 +8,14 @@
 #include <fmt/format.h>
 
 #include "common/text/unicode_text.h"
+#include "desktop/app_state_db/pooled_statement.h"
 #include "desktop/sqlite/column_reader.h"
 
 namespace zazava::app_state {
 namespace {
+
+using detail::non_negative;
+using detail::with_connection;
 
 constexpr std::string_view kAggregateColumns =
     "SELECT "
@@ -39,15 +43,6 @@ constexpr const char* kLatestRowStatement =
     "WHERE workspace_id = ? AND thread_id = ? AND completed_at_ms IS NOT NULL "
     "ORDER BY completed_at_ms DESC, updated_at_ms DESC, turn_id DESC "
     "LIMIT 1";
-
-std::uint64_t non_negative(std::int64_t value) {
-  return value < 0 ? 0 : static_cast<std::uint64_t>(value);
-}
-
-std::optional<std::uint64_t> non_negative(std::optional<std::int64_t> value) {
-  if (!value) return std::nullopt;
-  return non_negative(*value);
-}
 
 // GROUP_CONCAT joins with commas; pieces are trimmed, blanks dropped and the
 // rest sorted by bytes (std::string compares as unsigned bytes).
@@ -119,20 +114,6 @@ ThreadTurnTelemetryRow read_row(SQLite::Statement& query) {
   out.created_at_ms = non_negative(row.i64("created_at_ms"));
   out.updated_at_ms = non_negative(row.i64("updated_at_ms"));
   return out;
-}
-
-// Runs `read` on a pooled connection; every failure, from the pool, SQLite or
-// a value of the wrong type, becomes `describe(cause)`.
-template <class Read, class Describe>
-auto with_connection(const AppStatePool& pool, Read&& read, Describe&& describe)
-    -> std::expected<decltype(read(std::declval<SQLite::Database&>())), std::string> {
-  auto connection = pool.acquire();
-  if (!connection) return std::unexpected(describe(connection.error()));
-  try {
-    return read(**connection);
-  } catch (const std::exception& error) {
-    return std::unexpected(describe(sqlite::describe_sqlite_error(error)));
-  }
 }
 
 }  // namespace

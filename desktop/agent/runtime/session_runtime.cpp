@@ -294,8 +294,9 @@ std::string compute_runtime_fingerprint(const SessionRuntime& runtime,
     }
   }
   // The agent's environment carries the supplier's token: a new token must
-  // start a new agent.
-  out.number(runtime.launch_env.size());
+  // start a new agent. Hashed only when there is one, so a runtime without
+  // variables keeps the fingerprint of the stream above.
+  if (!runtime.launch_env.empty()) out.number(runtime.launch_env.size());
   for (const auto& [name, value] : runtime.launch_env) {
     out.text(name);
     out.text(value);

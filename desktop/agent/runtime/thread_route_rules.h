@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "desktop/app_state_db/provider_records.h"
+#include "desktop/app_state_db/workspace_table_records.h"
 
 namespace zazava::agent {
 
@@ -22,15 +23,7 @@ struct LiveChatTabRef {
 };
 
 // The route columns of a `workspace_threads` row.
-struct PersistedThreadRoute {
-  std::optional<std::string> route_provider_id;
-  std::optional<std::string> route_supplier_id;
-  std::optional<std::string> route_session_profile_id;
-  std::optional<std::string> route_model_id;
-  std::optional<std::string> route_reasoning_effort;
-  std::optional<std::string> real_provider_override;
-  std::uint64_t updated_at_ms = 0;
-};
+using app_state::PersistedThreadRoute;
 
 std::optional<ThreadRoutingEntry> find_thread_route_entry(
     const std::vector<ThreadRoutingEntry>& routes, std::string_view workspace_id,

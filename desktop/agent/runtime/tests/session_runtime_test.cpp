@@ -86,6 +86,56 @@ TEST(SessionRuntime, FingerprintChangesWithEveryLaunchRelevantField) {
   EXPECT_EQ(compute_runtime_fingerprint(relabelled, "k"), compute_runtime_fingerprint(base, "k"));
 }
 
+TEST(SessionRuntime, FingerprintMatchesTheReferenceStreams) {
+  SessionRuntime runtime;
+  runtime.profile.id = "p";
+  EXPECT_EQ(compute_runtime_fingerprint(runtime, "k"), "ab178ba5205827b7");
+  runtime.profile.config_args = {"-c", "a=b"};
+  runtime.model = "m";
+  runtime.model_context_window = 1000;
+  runtime.disable_response_storage = true;
+  runtime.extra_args = {{"x", "y"}};
+  EXPECT_EQ(compute_runtime_fingerprint(runtime, "k"), "57a6828843e28335");
+}
+
+TEST(SessionRuntime, FingerprintFindsOnlyTheFirstCatalogPair) {
+  zazava::testing::TempDir dir("catalog-pairs");
+  const auto first = dir.path() / "first.json";
+  const auto second = dir.path() / "second.json";
+  std::ofstream(first) << "1";
+  std::ofstream(second) << "2";
+  auto with_args = [](std::vector<std::string> args) {
+    SessionRuntime runtime;
+    runtime.profile.id = "p";
+    runtime.profile.config_args = std::move(args);
+    return compute_runtime_fingerprint(runtime, "k");
+  };
+  // Only the first pair counts: a second catalog changes only the argument list.
+  SessionRuntime two;
+  two.profile.id = "p";
+  two.profile.config_args = {"-c", "model_catalog_json=" + first.string(), "-c",
+                             "model_catalog_json=" + second.string()};
+  const std::string before = compute_runtime_fingerprint(two, "k");
+  std::ofstream(second) << "changed";
+  EXPECT_EQ(compute_runtime_fingerprint(two, "k"), before);
+  std::ofstream(first) << "changed";
+  EXPECT_NE(compute_runtime_fingerprint(two, "k"), before);
+  // A pair after another "-c" pair is found; one not introduced by exactly
+  // "-c" names no catalog, so its file's content does not count.
+  const std::string behind_other =
+      with_args({"-c", "other=1", "-c", "model_catalog_json=" + first.string()});
+  const std::string loose = with_args({" -c", "model_catalog_json=" + first.string()});
+  std::ofstream(first) << "again";
+  EXPECT_NE(with_args({"-c", "other=1", "-c", "model_catalog_json=" + first.string()}),
+            behind_other);
+  EXPECT_EQ(with_args({" -c", "model_catalog_json=" + first.string()}), loose);
+  // An absent optional text and an empty one differ.
+  SessionRuntime absent, empty;
+  absent.profile.id = empty.profile.id = "p";
+  empty.model = "";
+  EXPECT_NE(compute_runtime_fingerprint(absent, "k"), compute_runtime_fingerprint(empty, "k"));
+}
+
 TEST(SipHash13, KnownVector) {
   // SipHash-1-3 of the empty input with zero keys.
   EXPECT_EQ(siphash13(""), 0xd1fba762150c532cULL);
