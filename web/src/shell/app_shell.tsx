@@ -11,9 +11,11 @@ import { useAppShellStore, visibleSurface } from "./app_store";
 import { RegionErrorBoundary, ShellErrorBoundary } from "./error_boundaries";
 import { HomeSurface } from "./home_surface";
 import { ChatSurface } from "./tabs/chat_surface";
+import { DetachedTitleBar } from "./tabs/detached_title_bar";
 import { useTabMemory } from "./tabs/use_tab_memory";
 import { useChatLayoutSync } from "./tabs/use_chat_layout_sync";
 import { useTabAttention } from "./attention/use_tab_attention";
+import { useIslandPublisher } from "./attention/island_publisher";
 import { Toaster } from "./modal/toaster";
 import { NavigationRail } from "./navigation_rail";
 import { SettingsFrame } from "./settings_frame";
@@ -79,7 +81,7 @@ function ShellLayout() {
 
   return (
     <div className="lu-app-shell" data-testid="app-shell" data-screen={screen} data-surface={surface}>
-      {detached ? null : <TitleBar texts={texts} />}
+      {detached ? <DetachedTitleBar texts={texts} /> : <TitleBar texts={texts} />}
       <div className="lu-app-body">
         {detached ? null : <NavigationRail texts={texts} />}
         <main className="lu-content">
@@ -117,6 +119,7 @@ function LocalisedShell() {
   useTabMemory();
   useChatLayoutSync();
   useTabAttention();
+  useIslandPublisher();
   return (
     <I18nProvider locale={locale} languageSetting={languageSetting}>
       <ShellLayout />

@@ -6,6 +6,7 @@ import { WorkspaceChatPage } from "../../chat/workspace_chat_page";
 import { useAppShellStore } from "../app_store";
 import { effectiveAccessMode, refreshThreadsForWorkspace, useWorkspaceDataStore } from "../workspaces/workspace_controller";
 import { handleTabUpdate, handleTabViewStateUpdate, useChatTabsStore } from "./chat_tabs_store";
+import { setTabPendingApproval } from "../attention/island_publisher";
 import type { ChatTab } from "./tab_model";
 
 function ChatTabPage({ tab, active }: { tab: ChatTab; active: boolean }) {
@@ -44,6 +45,7 @@ function ChatTabPage({ tab, active }: { tab: ChatTab; active: boolean }) {
         onTabUpdate={onTabUpdate}
         onViewStateChange={onViewStateChange}
         onRefreshThreads={onRefreshThreads}
+        onPendingApprovalChange={setTabPendingApproval}
       />
     </div>
   );

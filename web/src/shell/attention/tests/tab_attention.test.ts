@@ -35,3 +35,18 @@ describe("attention", () => {
     expect(applyAttentionEvents(records, [{ tabId: "front", kind: "completed" }], tabs, () => false, false)).toEqual({});
   });
 });
+
+describe("island snapshot of the main window", () => {
+  it("lists running tabs as tasks and shows a pending approval before a jump card", async () => {
+    const { buildIslandSnapshot } = await import("../island_publisher");
+    const tabs = [tab("a", { label: "Alpha", sessionPhase: "streaming", dynamicIslandLivePreview: "typing…" }), tab("b", { label: "Beta", sessionPhase: "ready" })];
+    const base = { enabled: true, liveActivity: true, idleCollapse: true, tabs, activeTabId: "b", approval: null, jump: null };
+    const snapshot = buildIslandSnapshot(base);
+    expect(snapshot).toMatchObject({ visible: true, mode: "compact", visibility: "collapsed", compact: { title: "Alpha", count: 1, tone: "work" } });
+    expect(snapshot.tasks).toEqual([expect.objectContaining({ id: "a", subtitle: "typing…", agent: "AI / Live", status: "running" })]);
+    const jump = { eventId: "e", tabId: "b", title: "Beta", message: "demo" };
+    expect(buildIslandSnapshot({ ...base, approval: { requestId: 1 }, jump }).mode).toBe("approve");
+    expect(buildIslandSnapshot({ ...base, jump }).mode).toBe("jump");
+    expect(buildIslandSnapshot({ ...base, enabled: false }).visible).toBe(false);
+  });
+});
