@@ -6,7 +6,7 @@
 // ignored.
 import { createStore, type StoreApi } from "zustand/vanilla";
 import { appLog } from "../api/app_log";
-import { compactThread, forkThread, interruptTurn, readWorkspaceFile, resumeThread, sendUserMessage, startThread, turnSteer } from "../api/command_table";
+import { compactThread, forkThread, interruptTurn, listModels, readWorkspaceFile, resumeThread, sendUserMessage, startThread, turnSteer } from "../api/command_table";
 import { asRecord, asText, type JsonRecord } from "../api/normalize";
 import { isRiskControlBlockedError } from "../api/profiles";
 import {
@@ -36,7 +36,7 @@ import {
   type PageActivity,
   type QueueState,
 } from "./message_queue";
-import { modelSupportsFast, resolveActiveModelId, resolveActiveThinkingForModel, resolveTurnServiceTier, type SpeedOverride } from "./pickers";
+import { modelSupportsFast, normalizeModelPickerModels, normalizePickerModel, resolveActiveModelId, resolveActiveThinkingForModel, resolveTurnServiceTier, type SpeedOverride } from "./pickers";
 import { accessModeRuntimeOverrides } from "./runtime_state";
 import { resolveWorkspaceChatSlashCommand } from "../composer/slash_catalogue";
 import { buildSystemMessage, type ChatMessage } from "./transcript";
@@ -51,6 +51,7 @@ export interface TurnRoadState {
   submittingQueuedId: string | null;
   interruptWhenTurnKnown: boolean;
   rollbackPending: { messageId: string; action: "withdraw" | "edit" } | null;
+  modelsHydrated: boolean;
 }
 
 interface SentRecord {
@@ -84,6 +85,7 @@ export class TurnRoad {
       submittingQueuedId: null,
       interruptWhenTurnKnown: false,
       rollbackPending: null,
+      modelsHydrated: false,
     }));
     session.set({ queue: { queue: initial.queue, paused: initial.paused && initial.queue.length > 0, resumeDrainAfterReply: false } });
     session.hooks.onAssistantReplyCompleted = (info) => this.onAssistantReplyCompleted(info);
@@ -129,6 +131,24 @@ export class TurnRoad {
   }
 
   // ---- model and speed -----------------------------------------------------
+
+  private modelsLoading = false;
+
+  /** Replaces the built-in list by the agent's models once the tab's session is connected. */
+  async hydrateModels(): Promise<void> {
+    if (this.store.getState().modelsHydrated || this.modelsLoading || this.session.inputs.previewMode) return;
+    this.modelsLoading = true;
+    try {
+      const answer = asRecord(await listModels({ workspaceId: this.session.inputs.workspace.id, includeHidden: true, ...this.session.routeArgs() }));
+      const data = asRecord(answer.result).data ?? answer.data;
+      const models = normalizeModelPickerModels((Array.isArray(data) ? data : []).map(normalizePickerModel).filter((model): model is PickerModel => model !== null));
+      if (models.length > 0) this.store.setState({ models, modelsHydrated: true });
+    } catch (error) {
+      appLog("warn", "model-picker", "failed to load models", error);
+    } finally {
+      this.modelsLoading = false;
+    }
+  }
 
   activeModel(): { id: string; model: PickerModel | null } {
     const state = this.store.getState();

@@ -188,6 +188,9 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
 
   const [openPicker, setOpenPicker] = useState<"model" | "permission" | null>(null);
   road.onOpenPicker = setOpenPicker;
+  useEffect(() => {
+    if (openPicker === "model" && !initializing) void road.hydrateModels();
+  }, [openPicker, initializing, road]);
   const menus = useComposerMenus({
     road,
     locale,

@@ -10,6 +10,11 @@ import {
   resetDynamicIslandPublisherForTests,
 } from "../island_snapshot";
 
+function storedTitle(): string | undefined {
+  const stored = JSON.parse(window.localStorage.getItem(MIRROR.snapshotStorageKey) ?? "{}") as { compact?: { title?: string } };
+  return stored.compact?.title;
+}
+
 describe("island snapshot and envelope", () => {
   afterEach(() => {
     resetDynamicIslandPublisherForTests();
@@ -45,8 +50,8 @@ describe("island snapshot and envelope", () => {
     expect(events).toHaveLength(2);
     await publishDynamicIslandSnapshot({ visible: true, compact: { title: "B" } });
     await publishDynamicIslandSnapshot({ visible: true, compact: { title: "C" } });
-    expect(JSON.parse(window.localStorage.getItem(MIRROR.snapshotStorageKey) ?? "{}").compact.title).toBe("A");
+    expect(storedTitle()).toBe("A");
     vi.advanceTimersByTime(250);
-    expect(JSON.parse(window.localStorage.getItem(MIRROR.snapshotStorageKey) ?? "{}").compact.title).toBe("C");
+    expect(storedTitle()).toBe("C");
   });
 });

@@ -35,6 +35,15 @@ export interface HomeText {
   pinWorkspace: string;
   unpinWorkspace: string;
   removeFromProjectThreadList: string;
+  pinThread: string;
+  unpinThread: string;
+  copyThreadId: string;
+  archiveThread: string;
+  renameThread: string;
+  renameDialogTitleThread: string;
+  renameInputPlaceholder: string;
+  confirmRename: string;
+  close: string;
   removedFromThreadList: string;
   confirmInSeconds: (seconds: number) => string;
   undo: string;
@@ -83,6 +92,15 @@ const ZH: HomeText = {
   pinWorkspace: "置顶工作区",
   unpinWorkspace: "取消置顶",
   removeFromProjectThreadList: "从会话列表移除",
+  pinThread: "置顶会话",
+  unpinThread: "取消置顶会话",
+  copyThreadId: "复制 Thread ID",
+  archiveThread: "归档会话",
+  renameThread: "重命名会话",
+  renameDialogTitleThread: "重命名会话",
+  renameInputPlaceholder: "输入新名称",
+  confirmRename: "确认重命名",
+  close: "关闭",
   removedFromThreadList: "已从会话列表移除",
   confirmInSeconds: (seconds) => `${seconds} 秒后确认移出`,
   undo: "撤销",
@@ -131,6 +149,15 @@ const EN: HomeText = {
   pinWorkspace: "Pin workspace",
   unpinWorkspace: "Unpin workspace",
   removeFromProjectThreadList: "Remove from thread list",
+  pinThread: "Pin thread",
+  unpinThread: "Unpin thread",
+  copyThreadId: "Copy Thread ID",
+  archiveThread: "Archive thread",
+  renameThread: "Rename Thread",
+  renameDialogTitleThread: "Rename Thread",
+  renameInputPlaceholder: "Enter a new name",
+  confirmRename: "Confirm Rename",
+  close: "Close",
   removedFromThreadList: "Removed from thread list",
   confirmInSeconds: (seconds) => `confirm in ${seconds}s`,
   undo: "Undo",

@@ -22,7 +22,10 @@ import { toast, toastStore } from "../modal/toast_store";
 import {
   ensureWorkspaceConnected,
   handleAddWorkspace,
+  handleArchiveWorkspaceThread,
   handleOpenThread,
+  handleRenameThread,
+  handleSetWorkspaceThreadPinned,
   handleSetWorkspacePinned,
   handleStartThread,
   refreshThreadsForWorkspace,
@@ -42,8 +45,70 @@ function lastSegment(path: string | null): string {
 function ThreadRow({ workspace, thread, texts }: { workspace: WorkspaceEntry; thread: ThreadSummary; texts: HomeText }) {
   const { locale } = useI18n();
   const title = (thread.name ?? thread.preview ?? thread.id).replace(/\s+/g, " ");
+  const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
+  const [renaming, setRenaming] = useState<string | null>(null);
+  const [renameError, setRenameError] = useState<string | null>(null);
+  const pinned = workspace.pinnedThreadIds.includes(thread.id);
+  const fail = (error: unknown) => toast({ variant: "destructive", title: title, description: error instanceof Error ? error.message : String(error) });
+  useEffect(() => {
+    if (!menu) return undefined;
+    const close = () => setMenu(null);
+    document.addEventListener("pointerdown", close);
+    return () => document.removeEventListener("pointerdown", close);
+  }, [menu]);
   return (
-    <div className="lu-thread-row" data-testid="home-thread-row" data-thread-id={thread.id}>
+    <div
+      className="lu-thread-row"
+      data-testid="home-thread-row"
+      data-thread-id={thread.id}
+      onContextMenu={(event) => {
+        event.preventDefault();
+        setMenu({ x: event.clientX, y: event.clientY });
+      }}
+    >
+      {menu ? (
+        <div className="lu-context-menu" role="menu" style={{ left: menu.x, top: menu.y }} onPointerDown={(event) => event.stopPropagation()}>
+          <button type="button" role="menuitem" onClick={() => (setMenu(null), void handleSetWorkspaceThreadPinned(workspace, thread, !pinned).catch(fail))}>
+            {pinned ? texts.unpinThread : texts.pinThread}
+          </button>
+          <button type="button" role="menuitem" onClick={() => (setMenu(null), void navigator.clipboard?.writeText(thread.id).catch(() => undefined))}>
+            {texts.copyThreadId}
+          </button>
+          <button type="button" role="menuitem" onClick={() => (setMenu(null), removeThreadWithUndo(workspace.id, workspaceName(workspace), thread, texts))}>
+            {texts.removeFromProjectThreadList}
+          </button>
+          <button type="button" role="menuitem" onClick={() => (setMenu(null), void handleArchiveWorkspaceThread(workspace, thread).catch(fail))}>
+            {texts.archiveThread}
+          </button>
+          <button type="button" role="menuitem" onClick={() => (setMenu(null), setRenaming(thread.name ?? thread.preview ?? ""))}>
+            {texts.renameThread}
+          </button>
+        </div>
+      ) : null}
+      {renaming !== null ? (
+        <form
+          className="lu-rename-form"
+          onSubmit={(event) => {
+            event.preventDefault();
+            const name = renaming.trim();
+            if (name.length === 0) {
+              setRenaming(null);
+              return;
+            }
+            handleRenameThread(workspace, thread, name).then(
+              () => setRenaming(null),
+              (error: unknown) => setRenameError(error instanceof Error ? error.message : String(error)),
+            );
+          }}
+        >
+          <input autoFocus aria-label={texts.renameDialogTitleThread} value={renaming} placeholder={texts.renameInputPlaceholder} onChange={(event) => setRenaming(event.target.value)} />
+          <button type="submit">{texts.confirmRename}</button>
+          <button type="button" onClick={() => setRenaming(null)}>
+            {texts.close}
+          </button>
+          {renameError ? <span className="lu-rename-error">{renameError}</span> : null}
+        </form>
+      ) : null}
       <button type="button" className="lu-thread-row-main" onClick={() => handleOpenThread(workspace, thread)}>
         <span className="lu-thread-title">{title}</span>
         {thread.messageCount !== null && thread.userMessageCount !== null ? <span className="lu-thread-counts">{texts.messageCounts(thread.messageCount, thread.userMessageCount)}</span> : null}

@@ -4,7 +4,7 @@
 import { useCallback } from "react";
 import { WorkspaceChatPage } from "../../chat/workspace_chat_page";
 import { useAppShellStore } from "../app_store";
-import { effectiveAccessMode, refreshThreadsForWorkspace, useWorkspaceDataStore } from "../workspaces/workspace_controller";
+import { applyThreadPresentationPatch, effectiveAccessMode, refreshThreadsForWorkspace, useWorkspaceDataStore } from "../workspaces/workspace_controller";
 import { handleTabUpdate, handleTabViewStateUpdate, useChatTabsStore } from "./chat_tabs_store";
 import { setTabPendingApproval } from "../attention/island_publisher";
 import type { ChatTab } from "./tab_model";
@@ -46,6 +46,7 @@ function ChatTabPage({ tab, active }: { tab: ChatTab; active: boolean }) {
         onViewStateChange={onViewStateChange}
         onRefreshThreads={onRefreshThreads}
         onPendingApprovalChange={setTabPendingApproval}
+        onApplyThreadPresentationPatch={applyThreadPresentationPatch}
       />
     </div>
   );

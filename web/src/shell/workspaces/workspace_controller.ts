@@ -6,7 +6,10 @@
 import { create } from "zustand";
 import { appLog } from "../../api/app_log";
 import {
+  archiveThread,
   connectWorkspace,
+  renameThread,
+  setWorkspaceThreadPinned,
   getProviderStore,
   getSupplierStore,
   getThreadListCache,
@@ -17,7 +20,7 @@ import {
   updateThreadListCache,
 } from "../../api/command_table";
 import { pickWorkspaceDirectory } from "../../api/dialog_api";
-import { isPlainObject } from "../../api/normalize";
+import { asRecord, isPlainObject } from "../../api/normalize";
 import { BUILTIN_DEFAULT_PROFILE_ID, INHERIT_PROFILE_SELECTION_ID, resolveWorkspaceProfileId } from "../../api/profiles";
 import { getAppSettings, getThreadAccessStore, getThreadRoutingStore } from "../../api/settings_api";
 import { findThreadAccessEntry, type ThreadAccessStore, type ThreadRoutingStore } from "../../api/settings/thread_stores";
@@ -28,6 +31,7 @@ import {
   resolveNewThreadRoute,
   resolveRuntimeSessionProfileId,
   resolveThreadOpenRoute,
+  runtimeSessionIdForTab,
 } from "../../settings/route_resolution";
 import type { ComposerDocument, PreparedMessage } from "../../composer/composer_document";
 import { useAppShellStore } from "../app_store";
@@ -300,6 +304,54 @@ export async function commitThreadRemoval(workspaceId: string, threadId: string)
   );
   useWorkspaceDataStore.setState({ threadCache: cache });
   await persistCache(cache).catch((error: unknown) => appLog("warn", "thread-delete", "failed to persist optimistic delete cache", error));
+}
+
+function threadRoute(workspace: WorkspaceEntry, thread: ThreadSummary) {
+  const tab = useChatTabsStore.getState().tabs.find((entry) => entry.workspace.id === workspace.id && entry.threadId === thread.id);
+  return {
+    profileId: tab?.profileId ?? thread.providerId ?? workspaceProfileId(workspace),
+    supplierId: tab?.supplierId ?? thread.supplierId,
+    realProviderOverride: tab?.realProviderOverride ?? thread.realProviderOverride,
+    sessionProfileId: tab ? runtimeSessionIdForTab(tab.id, tab.terminalRuntimeModeOverride) : null,
+  };
+}
+
+/** Merges a presentation patch into the listed thread and relabels its tabs. */
+export function applyThreadPresentationPatch(workspaceId: string, threadId: string, patch: { name?: string | null; serviceTier?: string | null }): void {
+  const cache = useWorkspaceDataStore.getState().threadCache;
+  const next = cache.map((entry) =>
+    entry.workspaceId !== workspaceId ? entry : { ...entry, threads: entry.threads.map((thread) => (thread.id === threadId ? { ...thread, ...patch } : thread)) },
+  );
+  useWorkspaceDataStore.setState({ threadCache: next });
+  void persistCache(next);
+  const name = patch.name?.trim();
+  const tabs = useChatTabsStore.getState().tabs.map((tab) =>
+    tab.workspace.id === workspaceId && tab.threadId === threadId
+      ? { ...tab, ...(name ? { label: name } : {}), ...(patch.serviceTier !== undefined ? { serviceTier: patch.serviceTier } : {}) }
+      : tab,
+  );
+  useChatTabsStore.setState({ tabs });
+}
+
+export async function handleRenameThread(workspace: WorkspaceEntry, thread: ThreadSummary, name: string): Promise<void> {
+  const answer = await renameThread({ workspaceId: workspace.id, threadId: thread.id, name, ...threadRoute(workspace, thread) });
+  const stored = asRecord(asRecord(answer).result).name ?? asRecord(answer).name;
+  applyThreadPresentationPatch(workspace.id, thread.id, { name: typeof stored === "string" ? stored : name });
+}
+
+export async function handleArchiveWorkspaceThread(workspace: WorkspaceEntry, thread: ThreadSummary): Promise<void> {
+  await archiveThread({ workspaceId: workspace.id, threadId: thread.id, ...threadRoute(workspace, thread) });
+  await refreshThreadsForWorkspace(workspace.id);
+}
+
+export async function handleSetWorkspaceThreadPinned(workspace: WorkspaceEntry, thread: ThreadSummary, pinned: boolean): Promise<void> {
+  await setWorkspaceThreadPinned({ workspaceId: workspace.id, threadId: thread.id, pinned });
+  const workspaces = await refreshWorkspaces();
+  const record = workspaces.find((entry) => entry.id === workspace.id) ?? workspace;
+  const cache = useWorkspaceDataStore.getState().threadCache.map((entry) =>
+    entry.workspaceId === workspace.id ? { ...entry, threads: sortThreads(entry.threads, record.pinnedThreadIds) } : entry,
+  );
+  useWorkspaceDataStore.setState({ threadCache: cache });
 }
 
 export function defaultSupplierFor(profileId: string): string | null {
