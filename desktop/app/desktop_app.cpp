@@ -17,6 +17,7 @@
 #include "common/log/log.h"
 #include "common/process/environment.h"
 #include "desktop/agent/session/event_pipeline.h"
+#include "desktop/app/app_codex_users.h"
 #include "desktop/app/app_state_construction.h"
 #include "desktop/app/app_version.h"
 #include "desktop/app/desktop_run.h"
@@ -27,6 +28,7 @@
 #include "desktop/app/startup_bootstraps.h"
 #include "desktop/app/startup_phases.h"
 #include "desktop/bridge/bridge_commands.h"
+#include "desktop/codex_setup/codex_setup_commands.h"
 
 namespace zazava::app {
 namespace {
@@ -149,6 +151,14 @@ void DesktopApp::wire_commands() {
   register_settings_commands(commands_, state_, desktop_settings_hooks(state_), *plugins_.autostart,
                              blocking_);
   register_shell_plugin_commands(commands_, {*web_views_, plugins_.dialogs.get(), blocking_});
+
+  codex_setup_ = std::make_unique<codex_setup::CodexSetup>(
+      codex_setup::CodexSetupConfig{}, blocking_.get_executor(),
+      [state = state_] { return state->settings.current().codex_bin; },
+      std::make_shared<AppCodexUsers>(state_));
+  codex_setup::register_codex_setup_commands(
+      commands_, {*codex_setup_, state_->mcp_servers, state_->app_state_db,
+                  blocking_.get_executor(), state_->resource_dir});
 }
 
 std::expected<void, std::string> DesktopApp::start_command_bridge() {

@@ -16,6 +16,7 @@
 #include "desktop/app/app_state.h"
 #include "desktop/bridge/bridge_server.h"
 #include "desktop/bridge/command_registry.h"
+#include "desktop/codex_setup/codex_setup.h"
 #include "desktop/platform/app_paths.h"
 #include "desktop/platform/shell_integration.h"
 #include "desktop/platform/single_instance.h"
@@ -79,6 +80,8 @@ class DesktopApp {
   asio::signal_set signals_;
   ShellPlugins plugins_;
   std::unique_ptr<platform::WebViewHost> web_views_;
+  // The update check, install and doctor behind their commands.
+  std::unique_ptr<codex_setup::CodexSetup> codex_setup_;
   // The command bodies; read by the bridge from any thread once it serves.
   bridge::CommandRegistry commands_;
   std::unique_ptr<bridge::BridgeServer> bridge_;

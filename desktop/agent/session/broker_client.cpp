@@ -241,6 +241,18 @@ asio::awaitable<bool> ping_workspace_session_broker(const BrokerInfo& info) {
   co_return answer && answer->ok;
 }
 
+asio::awaitable<std::expected<void, std::string>> shutdown_workspace_session_broker(
+    const BrokerInfo& info) {
+  auto answer = co_await broker_exchange(info.port, base_request("shutdown", info, {}),
+                                         kBrokerExchangeTimeout);
+  if (!answer) co_return std::unexpected(answer.error());
+  if (!answer->ok) {
+    co_return std::unexpected(
+        failure_text(*answer, "Detached workspace session broker shutdown failed"));
+  }
+  co_return std::expected<void, std::string>();
+}
+
 asio::awaitable<std::expected<std::vector<DetachedWorkspaceSessionSnapshot>, std::string>>
 list_broker_sessions(const BrokerInfo& info) {
   auto answer = co_await broker_exchange(info.port, base_request("listSessions", info, {}),

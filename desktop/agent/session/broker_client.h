@@ -72,6 +72,12 @@ std::expected<BrokerInfo, std::string> read_broker_info(const std::filesystem::p
 
 asio::awaitable<bool> ping_workspace_session_broker(const BrokerInfo& info);
 
+// Asks the broker to shut down (it does not wait for the process to end):
+// the transport error, the broker's own text, or "Detached workspace session
+// broker shutdown failed".
+asio::awaitable<std::expected<void, std::string>> shutdown_workspace_session_broker(
+    const BrokerInfo& info);
+
 asio::awaitable<std::expected<std::vector<DetachedWorkspaceSessionSnapshot>, std::string>>
 list_broker_sessions(const BrokerInfo& info);
 

@@ -184,6 +184,23 @@ TEST_F(BrokerClientTest, LostSessionIsReopenedOnceAndTheRequestRetried) {
   EXPECT_FALSE(runtime_.run(workspace_session_alive(session)));
 }
 
+TEST_F(BrokerClientTest, ShutdownRequestCarriesTheTokenAndReportsRefusals) {
+  bool refuse = false;
+  FakeBroker broker(runtime_.executor(), [&](const boost::json::object&) -> boost::json::value {
+    return refuse ? failure("busy") : ok();
+  });
+  write_info(broker.port());
+  auto info = read_broker_info(dir_.path());
+  ASSERT_TRUE(info) << info.error();
+  EXPECT_TRUE(runtime_.run(shutdown_workspace_session_broker(*info)));
+  EXPECT_EQ(broker.requests().back().at("kind"), "shutdown");
+  EXPECT_EQ(broker.requests().back().at("token"), "tok");
+  refuse = true;
+  auto refused = runtime_.run(shutdown_workspace_session_broker(*info));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "busy");
+}
+
 TEST_F(BrokerClientTest, NoBrokerMeansNoDetachedSession) {
   app_state::WorkspaceEntry workspace;
   workspace.id = "w1";
