@@ -26,6 +26,7 @@ import { accessModeRuntimeOverrides, contextRemainingPercent, formatProcessingEl
 import { mergeHistoryAndLive } from "./transcript";
 import { TurnRoad } from "./turn_road";
 import { useComposerMenus } from "./use_composer_menus";
+import { ThreadSearchDialog } from "../composer/thread_search_dialog";
 
 export interface WorkspaceChatPageProps {
   tabId: string;
@@ -201,6 +202,31 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
     onSkillLoadError: (message) => session.setError(texts.skillLoadFailed(message)),
   });
 
+  const [searchOpen, setSearchOpen] = useState(false);
+  useEffect(() => {
+    if (!props.isActiveTab) {
+      setSearchOpen(false);
+      return undefined;
+    }
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (!(event.ctrlKey || event.metaKey) || event.key.toLowerCase() !== "f") return;
+      if ((event.target as HTMLElement | null)?.closest?.('[data-zazava-code-reference-drawer="true"]')) return;
+      event.preventDefault();
+      setSearchOpen(true);
+    };
+    window.addEventListener("keydown", onKeyDown);
+    return () => window.removeEventListener("keydown", onKeyDown);
+  }, [props.isActiveTab]);
+  const jumpToMessage = (result: { messageId: string }) => {
+    const element = listRef.current?.querySelector<HTMLElement>(`[data-message-id="${CSS.escape(result.messageId)}"]`);
+    if (!element) return false;
+    stickToBottom.current = false;
+    element.scrollIntoView?.({ block: "center" });
+    element.classList.add("lu-bubble--focused");
+    setTimeout(() => element.classList.remove("lu-bubble--focused"), 2_000);
+    return true;
+  };
+
   const primaryMode = processing ? "interrupt" : "send";
   const primaryDisabled = processing
     ? session.activeThreadId === null || view.threadBootstrap
@@ -285,6 +311,7 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
           primaryActionDisabled={primaryDisabled}
           onPrimaryAction={() => (primaryMode === "interrupt" ? road.requestInterrupt() : road.composerSend())}
           slashMenu={menus.element}
+          onOpenThreadSearch={() => setSearchOpen(true)}
           openPicker={openPicker}
           onOpenPickerChange={setOpenPicker}
           editor={
@@ -332,6 +359,17 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
               }}
             />
           }
+        />
+        <ThreadSearchDialog
+          open={searchOpen}
+          locale={locale}
+          workspaceId={props.workspace.id}
+          threadId={view.activeThreadId}
+          historyMode={historyState.historyMode}
+          loadedMessages={merged}
+          route={session.routeArgs()}
+          onOpenChange={setSearchOpen}
+          onJumpToResult={jumpToMessage}
         />
         <ApprovalDialog approvals={view.approvals} texts={texts} onRespond={(approval, decision) => road.respondToApproval(approval, decision)} />
       </section>

@@ -38,6 +38,7 @@ export interface ComposerText {
   localFile: string;
   pastedText: string;
   noSlashMatch: string;
+  searchConversation: string;
   noMentionMatch: string;
   noSkillMatch: string;
   loadingMentions: string;
@@ -87,6 +88,7 @@ const ZH: ComposerText = {
   localFile: "本地文件",
   pastedText: "粘贴文本",
   noSlashMatch: "没有匹配的 / 指令。",
+  searchConversation: "搜索对话",
   noMentionMatch: "没有匹配的插件或文件。",
   noSkillMatch: "没有匹配的技能或 app。",
   loadingMentions: "正在加载插件和文件…",
@@ -136,6 +138,7 @@ const EN: ComposerText = {
   localFile: "Local file",
   pastedText: "Pasted text",
   noSlashMatch: "No matching / command found.",
+  searchConversation: "Search conversation",
   noMentionMatch: "No matching plugin or file found.",
   noSkillMatch: "No matching skill or app found.",
   loadingMentions: "Loading plugins and files…",

@@ -50,6 +50,7 @@ export interface ComposerViewProps {
   primaryActionDisabled: boolean;
   onPrimaryAction: () => void;
   slashMenu?: ReactNode;
+  onOpenThreadSearch?: () => void;
   /** Controlled picker state (the chat page opens pickers from slash commands). */
   openPicker?: "model" | "permission" | null;
   onOpenPickerChange?: (picker: "model" | "permission" | null) => void;
@@ -263,6 +264,11 @@ export function ComposerView(props: ComposerViewProps) {
               </div>
             ) : null}
           </div>
+          {props.onOpenThreadSearch ? (
+            <button type="button" className="lu-composer-control" data-testid="open-thread-search" title={texts.searchConversation} aria-label={texts.searchConversation} onClick={props.onOpenThreadSearch}>
+              ⌕
+            </button>
+          ) : null}
           {props.fastModeAvailable ? (
             <button type="button" className="lu-composer-control" aria-pressed={props.fastModeEnabled} title={props.fastModeEnabled ? texts.fastOn : texts.fastOff} onClick={props.onToggleFastMode}>
               Fast
