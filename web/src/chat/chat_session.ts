@@ -6,7 +6,7 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
 import type { UnlistenFn } from "../bridge/globals";
 import { appLog } from "../api/app_log";
-import { connectWorkspace, interruptTurn, readThreadRuntimeStatus, reconnectWorkspace, resumeThread } from "../api/command_table";
+import { connectWorkspace, interruptTurn, readAccountRateLimits, readAccountStatus, readConfigStatus, readThreadRuntimeStatus, reconnectWorkspace, resumeThread } from "../api/command_table";
 import { listenAppServerEvents } from "../api/events";
 import { createFrontendId } from "../api/ids";
 import { getAppServerEventJournalCursor, readAppServerEventJournal, type AppServerEvent } from "../api/journal_api";
@@ -134,6 +134,10 @@ export interface ChatViewState {
   processingStartedAt: number | null;
   completionSeq: number;
   remoteQueue: Array<{ id: string; previewText: string; senderId: string | null }>;
+  configStatus: JsonRecord | null;
+  accountStatus: JsonRecord | null;
+  rateLimitsStatus: JsonRecord | null;
+  statusError: string | null;
 }
 
 export const JOURNAL_REPLAY_INTERVAL_MS = 2_500;
@@ -226,6 +230,10 @@ export class ChatSession {
       processingStartedAt: null,
       completionSeq: 0,
       remoteQueue: [],
+      configStatus: null,
+      accountStatus: null,
+      rateLimitsStatus: null,
+      statusError: null,
     }));
     this.history.subscribe(() => this.set({ historyVersion: this.store.getState().historyVersion + 1 }));
   }
@@ -466,6 +474,7 @@ export class ChatSession {
       );
       this.listening = true;
       void this.requestReplay();
+      void this.refreshStatusSnapshot(false);
       if (this.gate === "idle") this.setPhase("ready");
     } catch (error) {
       if (!alive()) return;
@@ -1042,6 +1051,14 @@ export class ChatSession {
         });
         return;
       }
+      case "zazava/workspace/connected":
+        void this.refreshStatusSnapshot(false);
+        return;
+      case "account/updated":
+        void readAccountStatus({ workspaceId: this.inputs.workspace.id, refreshToken: false, profileId: "__default__", supplierId: null, realProviderOverride: null, sessionProfileId: this.sessionProfileId })
+          .then((account) => this.set({ accountStatus: asRecord(account) }))
+          .catch(() => undefined);
+        return;
       case "zazava/mobile/ingress":
       case "zazava/murrel/ingress":
         this.acceptIngress(method, params);
@@ -1191,6 +1208,34 @@ export class ChatSession {
       diff: active.command,
       permissions: active.permissions ?? null,
     });
+  }
+
+  /** Account, configuration and rate limits for the status surfaces and the configured model. */
+  async refreshStatusSnapshot(force: boolean): Promise<void> {
+    if (this.inputs.previewMode) return;
+    const workspaceId = this.inputs.workspace.id;
+    const sessionProfileId = this.sessionProfileId;
+    const official = { profileId: "__default__", supplierId: null, realProviderOverride: null, sessionProfileId };
+    this.set({ statusError: null });
+    const [account, config] = await Promise.allSettled([
+      readAccountStatus({ workspaceId, refreshToken: force, ...official }),
+      readConfigStatus({ workspaceId, ...this.routeArgs() }),
+    ]);
+    const rateLimits = await readAccountRateLimits({ workspaceId, ...official }).catch(() => null);
+    const failure = [account, config].find((entry) => entry.status === "rejected");
+    this.set({
+      accountStatus: account.status === "fulfilled" ? asRecord(account.value) : null,
+      configStatus: config.status === "fulfilled" ? asRecord(asRecord(config.value).result ?? config.value) : null,
+      rateLimitsStatus: rateLimits === null ? null : asRecord(rateLimits),
+      statusError: failure && failure.status === "rejected" ? errorText(failure.reason) : null,
+    });
+  }
+
+  /** The model the agent's configuration names, if any. */
+  configuredModel(): string | null {
+    const config = this.store.getState().configStatus;
+    const model = asRecord(config?.config).model ?? config?.model;
+    return typeof model === "string" && model.trim().length > 0 ? model : null;
   }
 
   markCompletionNotice(): void {

@@ -153,7 +153,7 @@ export class TurnRoad {
   activeModel(): { id: string; model: PickerModel | null } {
     const state = this.store.getState();
     const runtime = this.session.store.getState().runtime;
-    const id = resolveActiveModelId({ models: state.models, supplierCatalog: false, override: state.modelOverride, runtimeModel: runtime?.model ?? null, configuredModel: null });
+    const id = resolveActiveModelId({ models: state.models, supplierCatalog: false, override: state.modelOverride, runtimeModel: runtime?.model ?? null, configuredModel: this.session.configuredModel() });
     return { id, model: state.models.find((model) => model.id === id) ?? null };
   }
 
@@ -299,7 +299,7 @@ export class TurnRoad {
     const state = this.store.getState();
     const runtime = session.store.getState().runtime;
     const { id: activeModelId, model } = this.activeModel();
-    const resolvedModel = state.modelOverride ?? runtime?.model ?? activeModelId;
+    const resolvedModel = state.modelOverride ?? runtime?.model ?? this.session.configuredModel() ?? activeModelId;
     if (!resolvedModel) throw new Error("turn model routing requires a resolved model");
     const effort = this.activeThinking() ?? runtime?.reasoningEffort ?? null;
     const tier = resolveTurnServiceTier({

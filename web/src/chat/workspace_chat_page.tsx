@@ -8,6 +8,8 @@ import type { JsonRecord } from "../api/normalize";
 import type { AppSettings } from "../api/settings/app_settings";
 import type { WorkspaceEntry } from "../api/workspace_api";
 import { updateThreadAccessMode } from "../api/command_table";
+import { pickComposerAttachmentFile } from "../api/dialog_api";
+import { createFrontendId } from "../api/ids";
 import { ComposerEditor, type ComposerEditorHandle } from "../composer/composer_editor";
 import { appendComposerAttachment, nextComposerImageLabelIndex, replaceComposerBodyNodes, composerDocumentPlainText, createComposerDocumentFromPlainText, normalizeComposerSendBehavior, removeComposerAttachment, resolveComposerEnterAction, type PreparedMessage, type ComposerDocument } from "../composer/composer_document";
 import { getComposerText } from "../composer/composer_texts";
@@ -27,6 +29,10 @@ import { mergeHistoryAndLive } from "./transcript";
 import { TurnRoad } from "./turn_road";
 import { useComposerMenus } from "./use_composer_menus";
 import { ThreadSearchDialog } from "../composer/thread_search_dialog";
+import { QuickInsertPanel, getQuickInsertText } from "../composer/quick_insert_panel";
+import { quickInsertStore, recordClipboardText, updatePhrase, upsertPhrase } from "../composer/quick_inserts";
+import { appendComposerBodyText } from "../composer/composer_document";
+import { useSyncExternalStore } from "react";
 
 export interface WorkspaceChatPageProps {
   tabId: string;
@@ -227,6 +233,26 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
     return true;
   };
 
+  const quickInserts = useSyncExternalStore(quickInsertStore.subscribe, quickInsertStore.getSnapshot);
+  const [quickPanel, setQuickPanel] = useState<"phrases" | "clipboard" | null>(null);
+  const quickTexts = getQuickInsertText(locale);
+  const toggleQuickPanel = (panel: "phrases" | "clipboard") => {
+    setOpenPicker(null);
+    if (panel === "clipboard" && quickPanel !== "clipboard") {
+      void navigator.clipboard
+        ?.readText()
+        .then((text) => quickInsertStore.updateClipboardHistory((list) => recordClipboardText(list, text)))
+        .catch(() => undefined);
+    }
+    setQuickPanel((current) => (current === panel ? null : panel));
+  };
+  const appendQuickInsert = (text: string) => {
+    if (text.trim().length === 0) return;
+    road.setDocument(appendComposerBodyText(road.store.getState().document, text));
+    setQuickPanel(null);
+    requestAnimationFrame(() => editorRef.current?.focus());
+  };
+
   const primaryMode = processing ? "interrupt" : "send";
   const primaryDisabled = processing
     ? session.activeThreadId === null || view.threadBootstrap
@@ -312,6 +338,36 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
           onPrimaryAction={() => (primaryMode === "interrupt" ? road.requestInterrupt() : road.composerSend())}
           slashMenu={menus.element}
           onOpenThreadSearch={() => setSearchOpen(true)}
+          quickInsert={{
+            phrasesLabel: quickTexts.phrases,
+            clipboardLabel: quickTexts.clipboard,
+            open: quickPanel,
+            onToggle: toggleQuickPanel,
+            panel: quickPanel ? (
+              <QuickInsertPanel
+                panel={quickPanel}
+                texts={quickTexts}
+                phrases={quickInserts.phrases}
+                clipboardHistory={quickInserts.clipboardHistory}
+                onAppend={appendQuickInsert}
+                onCreatePhrase={(text) => void quickInsertStore.updatePhrases((list) => upsertPhrase(list, text))}
+                onUpdatePhrase={(id, text) => void quickInsertStore.updatePhrases((list) => updatePhrase(list, id, text))}
+                onDeletePhrase={(id) => void quickInsertStore.updatePhrases((list) => list.filter((entry) => entry.id !== id))}
+                onClearClipboardHistory={() => void quickInsertStore.updateClipboardHistory(() => [])}
+                onClose={() => setQuickPanel(null)}
+              />
+            ) : null,
+          }}
+          onPickAttachment={() => {
+            void pickComposerAttachmentFile()
+              .then((path) => {
+                if (path === null) return;
+                const name = path.split(/[\\/]/).pop() || path;
+                road.setDocument(appendComposerAttachment(road.store.getState().document, { id: createFrontendId(), type: "file", path, name, mime: null }));
+                editorRef.current?.focus();
+              })
+              .catch((error: unknown) => session.setError(error instanceof Error ? error.message : String(error)));
+          }}
           openPicker={openPicker}
           onOpenPickerChange={setOpenPicker}
           editor={
@@ -332,6 +388,8 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
               onBodyPaste={(event, api) => {
                 if (!event.clipboardData) return false;
                 const plan = planComposerClipboardPaste(event.clipboardData, { locale, nextImageIndex: nextComposerImageLabelIndex(road.store.getState().document) });
+                const historyText = plan.kind === "none" ? undefined : plan.historyText;
+                if (historyText) quickInsertStore.updateClipboardHistory((list) => recordClipboardText(list, historyText));
                 if (plan.kind !== "structured") return false;
                 if (!markComposerStructuredClipboardPasteHandled(event.clipboardData)) return true;
                 plan

@@ -51,6 +51,7 @@ export interface ComposerViewProps {
   onPrimaryAction: () => void;
   slashMenu?: ReactNode;
   onOpenThreadSearch?: () => void;
+  quickInsert?: { phrasesLabel: string; clipboardLabel: string; open: "phrases" | "clipboard" | null; onToggle: (panel: "phrases" | "clipboard") => void; panel: ReactNode };
   /** Controlled picker state (the chat page opens pickers from slash commands). */
   openPicker?: "model" | "permission" | null;
   onOpenPickerChange?: (picker: "model" | "permission" | null) => void;
@@ -94,6 +95,7 @@ export function ComposerView(props: ComposerViewProps) {
   return (
     <div className="lu-composer" data-testid="composer">
       {props.slashMenu}
+      {props.quickInsert?.open ? props.quickInsert.panel : null}
       {props.extraNotices}
       {props.planModeEnabled ? (
         <div className="lu-composer-notice" data-testid="plan-notice">
@@ -264,6 +266,16 @@ export function ComposerView(props: ComposerViewProps) {
               </div>
             ) : null}
           </div>
+          {props.quickInsert ? (
+            <>
+              <button type="button" className="lu-composer-control" aria-pressed={props.quickInsert.open === "phrases"} onClick={() => props.quickInsert?.onToggle("phrases")}>
+                {props.quickInsert.phrasesLabel}
+              </button>
+              <button type="button" className="lu-composer-control" aria-pressed={props.quickInsert.open === "clipboard"} onClick={() => props.quickInsert?.onToggle("clipboard")}>
+                {props.quickInsert.clipboardLabel}
+              </button>
+            </>
+          ) : null}
           {props.onOpenThreadSearch ? (
             <button type="button" className="lu-composer-control" data-testid="open-thread-search" title={texts.searchConversation} aria-label={texts.searchConversation} onClick={props.onOpenThreadSearch}>
               ⌕
