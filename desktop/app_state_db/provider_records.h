@@ -108,14 +108,14 @@ struct zazava::json::RecordTraits<zazava::app_state::SupplierDefinition> {
   using R = zazava::app_state::SupplierDefinition;
   static constexpr std::string_view name = "SupplierDefinition";
   static constexpr auto fields = std::tuple{
-      field("id", &R::id),
-      field("name", &R::name),
-      field("baseUrl", &R::base_url),
-      field("wireApi", &R::wire_api),
-      field("requiresDadezeAuth", &R::requires_dadeze_auth),
+      field("id", &R::id).required(),
+      field("name", &R::name).required(),
+      field("baseUrl", &R::base_url).required(),
+      field("wireApi", &R::wire_api).required(),
+      field("requiresDadezeAuth", &R::requires_dadeze_auth).required(),
       field("experimentalBearerToken", &R::experimental_bearer_token),
-      field("createdAt", &R::created_at),
-      field("updatedAt", &R::updated_at),
+      field("createdAt", &R::created_at).required(),
+      field("updatedAt", &R::updated_at).required(),
   };
 };
 
@@ -130,7 +130,8 @@ template <>
 struct zazava::json::RecordTraits<zazava::app_state::ProviderExtraArg> {
   using R = zazava::app_state::ProviderExtraArg;
   static constexpr std::string_view name = "ProviderExtraArg";
-  static constexpr auto fields = std::tuple{field("key", &R::key), field("value", &R::value)};
+  static constexpr auto fields =
+      std::tuple{field("key", &R::key).required(), field("value", &R::value).required()};
 };
 
 template <>
@@ -138,8 +139,8 @@ struct zazava::json::RecordTraits<zazava::app_state::ProviderDefinition> {
   using R = zazava::app_state::ProviderDefinition;
   static constexpr std::string_view name = "ProviderDefinition";
   static constexpr auto fields = std::tuple{
-      field("id", &R::id),
-      field("name", &R::name),
+      field("id", &R::id).required(),
+      field("name", &R::name).required(),
       field("description", &R::description),
       field("launcherName", &R::launcher_name),
       field("defaultSupplierId", &R::default_supplier_id),
@@ -150,7 +151,7 @@ struct zazava::json::RecordTraits<zazava::app_state::ProviderDefinition> {
       field("serviceTier", &R::service_tier),
       field("disableResponseStorage", &R::disable_response_storage),
       field("extraArgs", &R::extra_args),
-      field("createdAt", &R::created_at),
+      field("createdAt", &R::created_at).required(),
   };
 };
 
@@ -175,16 +176,16 @@ struct zazava::json::RecordTraits<zazava::app_state::ThreadRoutingEntry> {
   using R = zazava::app_state::ThreadRoutingEntry;
   static constexpr std::string_view name = "ThreadRoutingEntry";
   static constexpr auto fields = std::tuple{
-      field("threadId", &R::thread_id),
-      field("workspaceId", &R::workspace_id),
-      field("providerId", &R::provider_id),
-      field("supplierId", &R::supplier_id),
+      field("threadId", &R::thread_id).required(),
+      field("workspaceId", &R::workspace_id).required(),
+      field("providerId", &R::provider_id).required(),
+      field("supplierId", &R::supplier_id).required(),
       field("sessionProfileId", &R::session_profile_id),
       field("modelId", &R::model_id),
       field("reasoningEffort", &R::reasoning_effort),
       field("serviceTier", &R::service_tier),
       field("realProviderOverride", &R::real_provider_override),
-      field("updatedAt", &R::updated_at),
+      field("updatedAt", &R::updated_at).required(),
   };
 };
 

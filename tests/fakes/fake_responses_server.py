@@ -95,7 +95,10 @@ class Handler(BaseHTTPRequestHandler):
 
     def do_GET(self):
         if self.path.rstrip("/").endswith("/models"):
-            self._send_json(200, {"object": "list", "data": [{"id": "fake-model", "object": "model"}]})
+            if self.server.models is not None:
+                self._record({"method": "GET"})
+            models = self.server.models or [{"id": "fake-model", "object": "model"}]
+            self._send_json(200, {"object": "list", "data": models})
             return
         self._send_json(404, {"error": {"message": "not found"}})
 
@@ -212,9 +215,10 @@ class Handler(BaseHTTPRequestHandler):
 class Server(ThreadingHTTPServer):
     daemon_threads = True
 
-    def __init__(self, script, request_log, token):
+    def __init__(self, script, request_log, token, models=None):
         super().__init__(("127.0.0.1", 0), Handler)
         self.script = script
+        self.models = models
         self.request_log = request_log
         self.token = token
         self.log_lock = threading.Lock()
@@ -238,7 +242,7 @@ def main():
     if isinstance(spec, list):
         spec = {"steps": spec}
     script = Script(spec.get("steps", []), bool(spec.get("repeat_last", False)))
-    server = Server(script, args.log, args.token)
+    server = Server(script, args.log, args.token, spec.get("models"))
     sys.stdout.write(json.dumps({"port": server.server_address[1]}) + "\n")
     sys.stdout.flush()
     # Ends with its parent: a closed stdin means the test is gone.

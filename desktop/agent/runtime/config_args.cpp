@@ -66,6 +66,28 @@ void set_config_arg(ConfigArgs& args, std::string_view key, std::string_view tom
   args.push_back(std::move(item));
 }
 
+void remove_config_args(ConfigArgs& args, std::string_view key) {
+  ConfigArgs kept;
+  kept.reserve(args.size() + 2);
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "-c" && i + 1 < args.size()) {
+      std::string_view item = args[i + 1];
+      const auto eq = item.find('=');
+      if (eq != std::string_view::npos && item.substr(0, eq) == key) {
+        ++i;
+        continue;
+      }
+    }
+    kept.push_back(std::move(args[i]));
+  }
+  args = std::move(kept);
+}
+
+void replace_config_arg(ConfigArgs& args, std::string_view key, std::string_view toml_value) {
+  remove_config_args(args, key);
+  push_config_arg(args, key, toml_value);
+}
+
 std::optional<std::string> config_arg_raw_value(const ConfigArgs& args, std::string_view key) {
   for (std::size_t i = 0; i + 1 < args.size(); ++i) {
     if (args[i] != "-c") continue;

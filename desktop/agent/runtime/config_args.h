@@ -29,6 +29,14 @@ void push_config_string(ConfigArgs& args, std::string_view key, std::string_view
 // Replaces the first "-c" pair whose item begins with `key=`, else appends.
 void set_config_arg(ConfigArgs& args, std::string_view key, std::string_view toml_value);
 
+// Drops every "-c" pair whose item names `key` (its text before the first
+// "=", compared exactly); a lone "-c" and pairs of other keys stay.
+void remove_config_args(ConfigArgs& args, std::string_view key);
+
+// Leaves exactly one "-c" pair for `key`, at the end: every earlier pair
+// whose item names the key (text before its first "=") is dropped.
+void replace_config_arg(ConfigArgs& args, std::string_view key, std::string_view toml_value);
+
 // The raw TOML value text of the first "-c" pair for `key`.
 std::optional<std::string> config_arg_raw_value(const ConfigArgs& args, std::string_view key);
 // The same value decoded: a TOML string gives its content, any other TOML

@@ -6,6 +6,7 @@
 
 #include "common/text/unicode_text.h"
 #include "common/util/clock.h"
+#include "desktop/agent/runtime/runtime_model_catalog.h"
 
 namespace zazava::agent {
 namespace {
@@ -20,7 +21,9 @@ std::string service_tier_value(const std::string& tier) {
   return tier;
 }
 
-std::int64_t auto_compact_limit(std::int64_t base) {
+}  // namespace
+
+std::int64_t auto_compact_token_limit(std::int64_t base) {
   std::int64_t product = 0;
   if (__builtin_mul_overflow(base, std::int64_t{70}, &product)) {
     product = base > 0 ? std::numeric_limits<std::int64_t>::max()
@@ -30,15 +33,8 @@ std::int64_t auto_compact_limit(std::int64_t base) {
   return limit <= 0 ? 1 : limit;
 }
 
-}  // namespace
-
 std::optional<std::int64_t> known_model_context_window(std::string_view model) {
-  const std::string id = text::to_ascii_lower(text::trim_white_space(model));
-  if (id == "codex-auto-review") return 1'000'000;
-  if (id == "dadeze.gpt-5.6-sol" || id == "dadeze.gpt-5.6-luna" || id == "dadeze.gpt-5.6-terra") {
-    return 272'000;
-  }
-  return std::nullopt;
+  return lookup_model_catalog_models(model);
 }
 
 std::string provider_token_env_name(std::string_view provider_id) {
@@ -76,7 +72,7 @@ void provider_model_config_overrides(ConfigArgs& args,
   if (catalog && (!base || *catalog < *base)) base = catalog;
   if (base) {
     push_config_arg(args, "model_auto_compact_token_limit",
-                    fmt::format("{}", auto_compact_limit(*base)));
+                    fmt::format("{}", auto_compact_token_limit(*base)));
   }
   if (provider.disable_response_storage) push_config_arg(args, "disable_response_storage", "true");
   for (const auto& extra : provider.extra_args) {
@@ -112,6 +108,14 @@ LaunchProfile apply_runtime_config_overrides(const app_state::ProviderDefinition
   push_config_string(args, "model_provider", id);
   provider_model_config_overrides(args, working);
   push_config_string(args, prefix + "name", display_name);
+  push_supplier_config_args(args, launch.env, id, supplier);
+  return launch;
+}
+
+void push_supplier_config_args(ConfigArgs& args, std::map<std::string, std::string>& env,
+                               std::string_view provider_key,
+                               const app_state::SupplierDefinition& supplier) {
+  const std::string prefix = fmt::format("model_providers.{}.", provider_key);
   push_config_string(args, prefix + "wire_api", supplier.wire_api);
   // This agent version has no `requires_dadeze_auth` setting (it would only
   // warn about an unknown key), so the flag is not passed on.
@@ -119,11 +123,10 @@ LaunchProfile apply_runtime_config_overrides(const app_state::ProviderDefinition
     push_config_string(args, prefix + "base_url", supplier.base_url);
   }
   if (!text::trim_white_space(supplier.experimental_bearer_token).empty()) {
-    const std::string variable = provider_token_env_name(id);
+    const std::string variable = provider_token_env_name(provider_key);
     push_config_string(args, prefix + "env_key", variable);
-    launch.env[variable] = supplier.experimental_bearer_token;
+    env[variable] = supplier.experimental_bearer_token;
   }
-  return launch;
 }
 
 SessionRuntime build_managed_gateway_runtime(const app_state::SupplierDefinition& supplier) {

@@ -19,6 +19,10 @@ inline constexpr std::string_view kManagedGatewayProviderId =
     "managed-codex-account-gateway-provider";
 inline constexpr std::string_view kManagedGatewaySupplierId = "managed-codex-account-gateway";
 
+// 70 % of a context window (integer division, the product saturating), at
+// least 1: the auto-compaction limit the agent is given.
+std::int64_t auto_compact_token_limit(std::int64_t window);
+
 // The context window known for a model id, if any.
 std::optional<std::int64_t> known_model_context_window(std::string_view model);
 
@@ -41,6 +45,13 @@ struct LaunchProfile {
 LaunchProfile apply_runtime_config_overrides(const app_state::ProviderDefinition& provider,
                                              const app_state::SupplierDefinition& supplier,
                                              std::string profile_id, std::string_view display_name);
+
+// The supplier half of a provider's declaration to the agent (wire API, base
+// URL, and the token through the environment variable named by `env_key`,
+// which goes into `env`). `provider_key` is the provider's trimmed id.
+void push_supplier_config_args(ConfigArgs& args, std::map<std::string, std::string>& env,
+                               std::string_view provider_key,
+                               const app_state::SupplierDefinition& supplier);
 
 // The session runtime of the managed account gateway.
 SessionRuntime build_managed_gateway_runtime(const app_state::SupplierDefinition& supplier);

@@ -7,6 +7,7 @@
 
 #include "common/text/unicode_text.h"
 #include "desktop/agent/runtime/config_args.h"
+#include "desktop/agent/runtime/runtime_model_catalog.h"
 
 namespace zazava::agent {
 namespace {
@@ -55,8 +56,9 @@ FastTierSupport builtin_fast_tier_support(std::string_view model) {
   if (id == "dadeze.gpt-5.6-terra" || id == "dadeze.gpt-5.6-luna" || id == "dadeze.gpt-5.6-sol") {
     return FastTierSupport::no;
   }
-  // The program's runtime model catalog belongs to the model-catalog
-  // subsystem; until it is here no other model is listed.
+  if (const auto* entry = find_runtime_model_catalog_entry(id)) {
+    return entry->supports_fast_service_tier ? FastTierSupport::yes : FastTierSupport::no;
+  }
   return FastTierSupport::unlisted;
 }
 

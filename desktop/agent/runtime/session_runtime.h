@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "desktop/app_state_db/provider_records.h"
@@ -33,6 +34,9 @@ struct SessionRuntime {
   std::optional<std::string> model_reasoning_effort;
   std::optional<std::string> preferred_auth_method;
   std::optional<std::uint64_t> model_context_window;
+  // Configuration overrides the runtime carries beside its launch
+  // arguments (key, value), in order; keys compare after trimming.
+  std::vector<std::pair<std::string, std::string>> config_overrides;
   bool zelm_routed = false;
   bool disable_response_storage = false;
 };

@@ -107,11 +107,14 @@ TEST_F(AppStateConstructionTest, OlderFormsAreRepaired) {
         R"({"terminalRuntimeMode":" Detached ","nativeVoiceAsrModel":"NORMAL",)"
         R"("mobileGatewayLanPreferenceInitialized":false,"mobileGatewayLanEnabled":false,)"
         R"("browserRemoteDebuggingPort":9222})");
-  store(
-      "provider_store",
-      R"({"providers":[{"id":" p1 ","name":"One"},{"id":"g","name":"AccountGateway"}],"activeId":"nope"})");
-  store("supplier_store",
-        R"({"suppliers":[{"id":"managed-codex-account-gateway"},{"id":" s1 "}]})");
+  store("provider_store",
+        R"({"providers":[{"id":" p1 ","name":"One","createdAt":1},)"
+        R"({"id":"g","name":"AccountGateway","createdAt":1}],"activeId":"nope"})");
+  const std::string supplier_fields =
+      R"("name":"S","baseUrl":"u","wireApi":"responses","requiresDadezeAuth":false,)"
+      R"("createdAt":1,"updatedAt":1)";
+  store("supplier_store", R"({"suppliers":[{"id":"managed-codex-account-gateway",)" +
+                              supplier_fields + R"(},{"id":" s1 ",)" + supplier_fields + "}]}");
   store("skill_settings_store", R"({"version":7,"workspaces":[{"workspaceId":" "}]})");
   store("window_layout", R"({"version":7,"windows":[]})");
   store("status_card_runtime_snapshots",

@@ -9,7 +9,6 @@
 
 #include "desktop/agent/runtime/access_settings.h"
 #include "desktop/agent/runtime/config_args.h"
-#include "desktop/agent/runtime/route_resolution.h"
 #include "desktop/agent/runtime/service_tiers.h"
 #include "desktop/agent/runtime/session_profile_rules.h"
 #include "desktop/agent/runtime/session_runtime.h"
@@ -17,6 +16,14 @@
 
 namespace zazava::agent {
 namespace {
+
+// The runtime of the plain default route.
+SessionRuntime plain_default_runtime() {
+  SessionRuntime runtime;
+  runtime.route_key = "__default__";
+  runtime.profile = default_codex_profile();
+  return runtime;
+}
 
 TEST(ConfigToml, TopLevelValuesOnly) {
   const char* text =
@@ -44,7 +51,7 @@ TEST(SessionRuntime, DefaultRouteTakesTheUsersCodexDefaults) {
       << "model = \"m\"\nmodel_reasoning_effort = \"high\"\n";
   auto defaults = read_codex_config_defaults(home.path());
   EXPECT_EQ(defaults.model_provider, "dadeze");
-  SessionRuntime runtime = resolve_session_route({}, "__default__", {}, {}).value();
+  SessionRuntime runtime = plain_default_runtime();
   apply_codex_config_defaults(runtime, defaults);
   EXPECT_EQ(runtime.model, "m");
   EXPECT_EQ(runtime.profile.reasoning_effort, "high");
@@ -55,7 +62,7 @@ TEST(SessionRuntime, FingerprintChangesWithEveryLaunchRelevantField) {
   zazava::testing::TempDir dir("catalog");
   const auto catalog = dir.path() / "catalog.json";
   std::ofstream(catalog) << "{\"models\": [1]}";
-  SessionRuntime base = resolve_session_route({}, "__default__", {}, {}).value();
+  SessionRuntime base = plain_default_runtime();
   codex_feature_flags(base);
   set_config_arg(base.profile.config_args, "model_catalog_json", "\"" + catalog.string() + "\"");
   const std::string reference = compute_runtime_fingerprint(base, "k");

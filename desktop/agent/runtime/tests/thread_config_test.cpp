@@ -6,12 +6,19 @@
 
 #include "desktop/agent/runtime/config_args.h"
 #include "desktop/agent/runtime/provider_config_overrides.h"
-#include "desktop/agent/runtime/route_resolution.h"
 #include "desktop/agent/runtime/thread_config.h"
 #include "tests/fakes/codex_fixture.h"
 
 namespace zazava::agent {
 namespace {
+
+// The runtime of the plain default route.
+SessionRuntime plain_default_runtime() {
+  SessionRuntime runtime;
+  runtime.route_key = "__default__";
+  runtime.profile = default_codex_profile();
+  return runtime;
+}
 
 class ThreadConfigTest : public ::testing::Test {
  protected:
@@ -25,7 +32,7 @@ class ThreadConfigTest : public ::testing::Test {
 };
 
 TEST_F(ThreadConfigTest, OverridesAreTypedAndFeaturesFixed) {
-  SessionRuntime runtime = resolve_session_route({}, "__default__", {}, {}).value();
+  SessionRuntime runtime = plain_default_runtime();
   runtime.profile.config_args = {
       "-c", "features.goals=false", "-c", "legacy_flag=TRUE", "-c", "count=-5", "-c", "plus=+5",
       "-c", "quoted=\"true\"",      "-c", "model=\"m\"",      "-c", "blank= "};
@@ -44,14 +51,14 @@ TEST_F(ThreadConfigTest, OverridesAreTypedAndFeaturesFixed) {
 }
 
 TEST_F(ThreadConfigTest, MultiAgentDecision) {
-  SessionRuntime plain = resolve_session_route({}, "__default__", {}, {}).value();
+  SessionRuntime plain = plain_default_runtime();
   EXPECT_EQ(build(plain).at("features.multi_agent"), true);
   EXPECT_TRUE(build(plain).contains("features.multi_agent_v2.root_agent_usage_hint_text"));
   plain.model = "GPT-5-CODEX";
   EXPECT_EQ(build(plain).at("features.multi_agent"), true);
   plain.model = "gpt-5";
   EXPECT_EQ(build(plain).at("features.multi_agent"), false);
-  SessionRuntime zelm = resolve_session_route({}, "__default__", {}, {}).value();
+  SessionRuntime zelm = plain_default_runtime();
   zelm.zelm_routed = true;
   EXPECT_EQ(build(zelm).at("features.multi_agent_v2"), false);
   EXPECT_FALSE(build(zelm).contains("features.multi_agent_v2.subagent_usage_hint_text"));
@@ -62,7 +69,7 @@ TEST_F(ThreadConfigTest, MultiAgentDecision) {
 }
 
 TEST_F(ThreadConfigTest, ModelSettingsMcpServersAndSkills) {
-  SessionRuntime runtime = resolve_session_route({}, "__default__", {}, {}).value();
+  SessionRuntime runtime = plain_default_runtime();
   runtime.model = "dadeze.gpt-5.6-sol";
   runtime.model_context_window = 1'000'000;
   runtime.model_reasoning_effort = "high";

@@ -13,8 +13,8 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 
-#include "desktop/agent/runtime/route_resolution.h"
 #include "desktop/agent/session/agent_sessions.h"
+#include "desktop/providers/session_route_resolution.h"
 
 namespace zazava::agent::testing {
 
@@ -110,7 +110,7 @@ struct TestStores {
   std::mutex mutex;
   std::vector<app_state::WorkspaceEntry> workspaces;
   AgentSettingsView settings;
-  RouteStores routes;
+  providers::RouteStores routes;
 };
 
 inline AgentSessionServices services_for(std::shared_ptr<TestStores> stores) {
@@ -131,12 +131,12 @@ inline AgentSessionServices services_for(std::shared_ptr<TestStores> stores) {
                                   std::optional<std::string> supplier_id,
                                   std::optional<std::string> override_id)
       -> asio::awaitable<std::expected<SessionRuntime, std::string>> {
-    RouteStores copy;
+    providers::RouteStores copy;
     {
       std::lock_guard lock(stores->mutex);
       copy = stores->routes;
     }
-    co_return resolve_session_route(copy, profile_id, supplier_id, override_id);
+    co_return providers::resolve_session_route(copy, profile_id, supplier_id, override_id);
   };
   services.client_version = "0.1.0";
   return services;
