@@ -269,11 +269,6 @@ std::string compute_runtime_fingerprint(const SessionRuntime& runtime,
     out.text(arg.key);
     out.text(arg.value);
   }
-  out.number(runtime.config_overrides.size());
-  for (const auto& [key, value] : runtime.config_overrides) {
-    out.text(key);
-    out.text(value);
-  }
   const auto& args = profile.config_args;
   for (std::size_t i = 0; i < args.size();) {
     if (args[i] == "-c" && i + 1 < args.size()) {

@@ -35,7 +35,8 @@ struct SessionRuntime {
   std::optional<std::string> preferred_auth_method;
   std::optional<std::uint64_t> model_context_window;
   // Configuration overrides the runtime carries beside its launch
-  // arguments (key, value), in order; keys compare after trimming.
+  // arguments (key, value), in order; keys compare after trimming. Not part
+  // of the fingerprint: each one also stands in the launch arguments.
   std::vector<std::pair<std::string, std::string>> config_overrides;
   bool zelm_routed = false;
   bool disable_response_storage = false;

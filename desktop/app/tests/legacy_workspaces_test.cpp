@@ -23,9 +23,9 @@ TEST(LegacyWorkspaces, CarriesWorkspacesRoutesAndAccessIntoTheTables) {
              R"({"id":"b","name":"B","path":"/src/b","importedThreads":[)"
              R"({"threadId":"t1","preview":"p","cwd":"/src/b","createdAt":3,"updatedAt":4}]},)"
              R"({"id":"c","name":"C","path":"/src/c","createdAt":1700000000000}])");
-  write_text(
-      folder / "thread-routing-store.json",
-      R"({"routes":[{"threadId":"t1","workspaceId":"b","providerId":"p","supplierId":"s"}]})");
+  write_text(folder / "thread-routing-store.json",
+             R"({"routes":[{"threadId":"t1","workspaceId":"b","providerId":"p","supplierId":"s",)"
+             R"("updatedAt":5}]})");
   write_text(folder / "thread-access-store.json",
              R"({"entries":[{"threadId":" t1 ","workspaceId":"b","accessMode":" Read-Only "}]})");
   auto pool = app_state::open_app_state_db(folder / "app-state.sqlite");
