@@ -205,6 +205,8 @@ export class ChatSession {
   hooks: {
     onAssistantReplyCompleted?: (info: { threadId: string | null; turnId: string | null; status: string }) => void;
     onTurnIdKnown?: (turnId: string) => void;
+    onGoalUpdated?: (threadId: string, goal: unknown, turnId: string | null) => void;
+    onGoalCleared?: (threadId: string) => void;
   } = {};
 
   constructor(inputs: ChatSessionInputs) {
@@ -938,6 +940,17 @@ export class ChatSession {
         }
         if (type === "notloaded") this.loadedThreads.delete(this.loadedKey(eventThreadId));
         if (decision === "reconcile" && eventThreadId === this.activeThreadId && this.gate !== "idle") this.settleFromThreadStatus(type);
+        return;
+      }
+      case "thread/goal/updated": {
+        const goal = asRecord(params.goal);
+        const threadId = asText(params.threadId) || eventThreadId || asText(goal.threadId);
+        if (threadId && Object.keys(goal).length > 0) this.hooks.onGoalUpdated?.(threadId, goal, turnId);
+        return;
+      }
+      case "thread/goal/cleared": {
+        const threadId = asText(params.threadId) || eventThreadId;
+        if (threadId) this.hooks.onGoalCleared?.(threadId);
         return;
       }
       case "thread/closed":

@@ -6,7 +6,7 @@
 // ignored.
 import { createStore, type StoreApi } from "zustand/vanilla";
 import { appLog } from "../api/app_log";
-import { compactThread, forkThread, interruptTurn, listModels, readWorkspaceFile, resumeThread, sendUserMessage, startThread, turnSteer } from "../api/command_table";
+import { clearThreadGoal, compactThread, forkThread, getThreadGoal, interruptTurn, listModels, setThreadGoal, readWorkspaceFile, resumeThread, sendUserMessage, startThread, turnSteer } from "../api/command_table";
 import { asRecord, asText, type JsonRecord } from "../api/normalize";
 import { isRiskControlBlockedError } from "../api/profiles";
 import {
@@ -38,6 +38,7 @@ import {
 } from "./message_queue";
 import { modelSupportsFast, normalizeModelPickerModels, normalizePickerModel, resolveActiveModelId, resolveActiveThinkingForModel, resolveTurnServiceTier, type SpeedOverride } from "./pickers";
 import { accessModeRuntimeOverrides } from "./runtime_state";
+import { getGoalText, goalSummary, normalizeThreadGoal, type GoalTexts, type ThreadGoal } from "./thread_goals";
 import { resolveWorkspaceChatSlashCommand } from "../composer/slash_catalogue";
 import { buildSystemMessage, type ChatMessage } from "./transcript";
 
@@ -52,6 +53,9 @@ export interface TurnRoadState {
   interruptWhenTurnKnown: boolean;
   rollbackPending: { messageId: string; action: "withdraw" | "edit" } | null;
   modelsHydrated: boolean;
+  goal: ThreadGoal | null;
+  goalComposeMode: boolean;
+  goalBusy: boolean;
 }
 
 interface SentRecord {
@@ -74,7 +78,7 @@ export class TurnRoad {
   private readonly threadTierPreference = new Map<string, string>();
   private drainScheduled = false;
 
-  constructor(private readonly session: ChatSession, initial: { document: ComposerDocument | null; queue: PreparedMessage[]; paused: boolean; planMode: boolean }) {
+  constructor(private readonly session: ChatSession, initial: { document: ComposerDocument | null; queue: PreparedMessage[]; paused: boolean; planMode: boolean; goalComposeMode?: boolean }) {
     this.store = createStore<TurnRoadState>(() => ({
       document: initial.document ?? createEmptyComposerDocument(),
       modelOverride: null,
@@ -86,6 +90,9 @@ export class TurnRoad {
       interruptWhenTurnKnown: false,
       rollbackPending: null,
       modelsHydrated: false,
+      goal: null,
+      goalComposeMode: initial.goalComposeMode ?? false,
+      goalBusy: false,
     }));
     session.set({ queue: { queue: initial.queue, paused: initial.paused && initial.queue.length > 0, resumeDrainAfterReply: false } });
     session.hooks.onAssistantReplyCompleted = (info) => this.onAssistantReplyCompleted(info);
@@ -95,7 +102,13 @@ export class TurnRoad {
         void this.interrupt(turnId);
       }
     };
+    session.hooks.onGoalUpdated = (threadId, raw, turnId) => this.onGoalUpdated(threadId, raw, turnId);
+    session.hooks.onGoalCleared = (threadId) => {
+      this.notifiedGoalKeys.delete(threadId);
+      if (threadId === session.activeThreadId) this.store.setState({ goal: null });
+    };
     session.store.subscribe((state, previous) => {
+      if (state.activeThreadId !== previous.activeThreadId) void this.loadGoal();
       if (state.queue !== previous.queue) {
         session.inputs.onViewStateChange(session.inputs.tabId, { messageQueue: state.queue.queue, queueAutoDrainPaused: state.queue.paused });
       }
@@ -128,6 +141,199 @@ export class TurnRoad {
 
   setDocument(document: ComposerDocument): void {
     this.store.setState({ document });
+  }
+
+  // ---- thread goals ---------------------------------------------------------
+
+  private readonly notifiedGoalKeys = new Map<string, { keys: Set<string>; turnId: string | null }>();
+
+  get goalTexts(): GoalTexts {
+    return getGoalText(this.session.inputs.locale);
+  }
+
+  private goalArgs(threadId: string): Record<string, unknown> {
+    return { workspaceId: this.session.inputs.workspace.id, threadId, accessMode: this.session.inputs.accessMode, ...this.session.routeArgs() };
+  }
+
+  async loadGoal(): Promise<void> {
+    const threadId = this.session.activeThreadId;
+    if (threadId === null || this.session.inputs.previewMode) {
+      this.store.setState({ goal: null });
+      return;
+    }
+    try {
+      const answer = asRecord(await getThreadGoal(this.goalArgs(threadId)));
+      const goal = normalizeThreadGoal(asRecord(answer.result).goal ?? answer.goal ?? answer.result);
+      if (threadId === this.session.activeThreadId) this.store.setState({ goal });
+    } catch (error) {
+      appLog("warn", "workspace-chat.goal", "failed to load thread goal snapshot", error);
+      this.store.setState({ goal: null });
+    }
+  }
+
+  private onGoalUpdated(threadId: string, raw: unknown, turnId: string | null): void {
+    const goal = normalizeThreadGoal(raw);
+    if (goal === null) return;
+    if (goal.status === "active") this.notifiedGoalKeys.delete(threadId);
+    if (threadId !== this.session.activeThreadId) return;
+    this.store.setState({ goal });
+    if (goal.status === "complete") {
+      const key = `${goal.objective}\u0000${goal.status}\u0000${String(goal.updatedAt)}`;
+      const record = this.notifiedGoalKeys.get(threadId) ?? { keys: new Set<string>(), turnId: null };
+      if (!record.keys.has(key)) {
+        record.keys.add(key);
+        record.turnId = turnId;
+        this.notifiedGoalKeys.set(threadId, record);
+        this.session.markCompletionNotice();
+      }
+    }
+  }
+
+  private goalResult(answer: unknown): ThreadGoal | null {
+    const record = asRecord(answer);
+    return normalizeThreadGoal(asRecord(record.result).goal ?? record.goal ?? record.result);
+  }
+
+  private async setGoal(threadId: string, fields: { objective?: string; status?: string }): Promise<ThreadGoal | null> {
+    const goal = this.goalResult(await setThreadGoal({ ...this.goalArgs(threadId), objective: fields.objective ?? null, status: fields.status ?? null }));
+    if (threadId === this.session.activeThreadId) this.store.setState({ goal });
+    return goal;
+  }
+
+  /** The goal command with its (trimmed) arguments. */
+  async runGoalCommand(argument: string, fromComposerText: boolean): Promise<void> {
+    const texts = this.goalTexts;
+    const session = this.session;
+    const [word = "", ...rest] = argument.split(/\s+/);
+    const sub = word.toLowerCase();
+    const threadId = session.activeThreadId;
+    if (argument.length === 0) {
+      this.toggleGoalComposeMode();
+      return;
+    }
+    if (threadId === null && ["clear", "pause", "resume", "edit"].includes(sub)) {
+      session.pushSystemMessage(texts.noThread);
+      return;
+    }
+    this.store.setState({ goalBusy: true });
+    try {
+      if (sub === "clear") {
+        const answer = asRecord(await clearThreadGoal(this.goalArgs(threadId as string)));
+        const cleared = answer.cleared === true || asRecord(answer.result).cleared === true;
+        this.store.setState({ goal: null });
+        session.pushSystemMessage(cleared ? texts.cleared : texts.nothingToClear);
+        return;
+      }
+      if (sub === "pause" || sub === "resume") {
+        if (this.store.getState().goal === null) {
+          session.pushSystemMessage(texts.noGoalYet);
+          return;
+        }
+        session.pushSystemMessage(goalSummary(await this.setGoal(threadId as string, { status: sub === "pause" ? "paused" : "active" }), texts));
+        return;
+      }
+      if (sub === "edit") {
+        const objective = rest.join(" ").trim();
+        if (objective.length === 0) {
+          session.pushSystemMessage(texts.editUsage);
+          return;
+        }
+        const goal = this.store.getState().goal;
+        if (goal === null) {
+          session.pushSystemMessage(texts.noGoalYet);
+          return;
+        }
+        const status = goal.status === "budgetLimited" || goal.status === "complete" ? "active" : undefined;
+        session.pushSystemMessage(goalSummary(await this.setGoal(threadId as string, { objective, ...(status ? { status } : {}) }), texts));
+        return;
+      }
+      await this.startGoal(argument, fromComposerText);
+    } catch (error) {
+      session.setError(errorText(error));
+      session.pushSystemMessage(this.texts.commandFailed(errorText(error)));
+    } finally {
+      this.store.setState({ goalBusy: false });
+    }
+  }
+
+  /** A new objective: on the active thread, or on a thread created for it. */
+  private async startGoal(objective: string, showAsMessage: boolean): Promise<void> {
+    const texts = this.goalTexts;
+    const session = this.session;
+    let threadId = session.activeThreadId;
+    if (threadId === null) {
+      const prepared = prepareComposerDocumentForSend(createComposerDocumentFromPlainText(objective));
+      if (prepared === null) return;
+      if (showAsMessage) {
+        session.set({ messages: [...session.store.getState().messages, { id: prepared.id, role: "user", content: `/goal ${objective}`, timestamp: Date.now(), status: "done" }] });
+      }
+      session.set({ threadBootstrap: true });
+      session.setPhase("sending");
+      session.gate = "pending-turn";
+      try {
+        threadId = await this.ensureThread(prepared);
+      } catch (error) {
+        session.set({ messages: session.store.getState().messages.filter((message) => message.id !== prepared.id), threadBootstrap: false });
+        session.gate = "idle";
+        session.setPhase("error");
+        throw error;
+      }
+      session.set({ threadBootstrap: false });
+    }
+    const current = this.store.getState().goal;
+    if (current && current.status !== "complete") {
+      session.pushSystemMessage([texts.unfinished, goalSummary(current, texts), texts.unfinishedHint].join("\n"));
+      if (session.gate === "pending-turn") {
+        session.gate = "idle";
+        session.setPhase("ready");
+      }
+      return;
+    }
+    if (current?.status === "complete") await clearThreadGoal(this.goalArgs(threadId));
+    session.gate = "pending-turn";
+    session.setPhase("sending");
+    const goal = await this.setGoal(threadId, { objective, status: "active" });
+    session.applyRuntimeOverrides(accessModeRuntimeOverrides(session.inputs.accessMode));
+    session.pushSystemMessage(goalSummary(goal, texts));
+  }
+
+  toggleGoalComposeMode(): void {
+    const on = !this.store.getState().goalComposeMode;
+    this.store.setState({ goalComposeMode: on, planMode: false });
+  }
+
+  /** The goal controls: pause an active goal, resume any other, or delete it. */
+  async setGoalStatus(status: "paused" | "active"): Promise<void> {
+    const threadId = this.session.activeThreadId;
+    if (threadId === null || this.store.getState().goalBusy) return;
+    this.store.setState({ goalBusy: true });
+    try {
+      await this.setGoal(threadId, { status });
+      if (status === "active") {
+        this.session.gate = "pending-turn";
+        this.session.setPhase("sending");
+      }
+    } catch (error) {
+      this.session.setError(errorText(error));
+      this.session.pushSystemMessage(this.texts.commandFailed(errorText(error)));
+    } finally {
+      this.store.setState({ goalBusy: false });
+    }
+  }
+
+  async clearGoal(): Promise<void> {
+    const threadId = this.session.activeThreadId;
+    if (threadId === null || this.store.getState().goalBusy) return;
+    this.store.setState({ goalBusy: true });
+    try {
+      await clearThreadGoal(this.goalArgs(threadId));
+      this.store.setState({ goal: null, goalComposeMode: false });
+    } catch (error) {
+      this.session.setError(errorText(error));
+      this.session.pushSystemMessage(this.texts.commandFailed(errorText(error)));
+    } finally {
+      this.store.setState({ goalBusy: false });
+    }
   }
 
   // ---- model and speed -----------------------------------------------------
@@ -178,6 +384,16 @@ export class TurnRoad {
     if (state.threadBootstrap || (state.sendInFlight && this.session.activeThreadId === null)) return;
     const document = this.store.getState().document;
     const plain = composerDocumentPlainText(document).trim();
+    if (this.store.getState().goalComposeMode) {
+      this.sendGoalFromComposer();
+      return;
+    }
+    const goalCommand = /^\/goal(?:\s+([\s\S]*))?$/i.exec(plain);
+    if (goalCommand) {
+      this.store.setState({ document: createEmptyComposerDocument() });
+      void this.runGoalCommand((goalCommand[1] ?? "").trim(), true);
+      return;
+    }
     if (plain.startsWith("/") && this.runSlashCommand(plain)) {
       this.store.setState({ document: createEmptyComposerDocument() });
       return;
@@ -190,6 +406,36 @@ export class TurnRoad {
     }
     this.store.setState({ document: createEmptyComposerDocument() });
     this.submit(prepared);
+  }
+
+  private sendGoalFromComposer(): void {
+    const session = this.session;
+    const document = this.store.getState().document;
+    const prepared = prepareComposerDocumentForSend(document);
+    if (prepared === null) return;
+    if (prepared.blockedAttachmentIds.length > 0) {
+      session.setError(this.texts.goalBlockedAttachments);
+      return;
+    }
+    if (session.initializing || session.processing || session.store.getState().sendInFlight || this.queue.queue.length > 0) {
+      session.setError(this.texts.goalQueueBlocked);
+      return;
+    }
+    if (prepared.inputItems.some((item) => item.type !== "text")) {
+      session.setError(this.goalTexts.composeOnlyText);
+      return;
+    }
+    const objective = (prepared.text || prepared.previewText).trim();
+    if (objective.length === 0) return;
+    this.store.setState({ document: createEmptyComposerDocument(), goalComposeMode: false, goalBusy: true });
+    this.startGoal(objective, false)
+      .catch((error: unknown) => {
+        session.gate = "idle";
+        session.setPhase("error");
+        this.store.setState({ goalComposeMode: true, document });
+        session.pushSystemMessage(this.texts.commandFailed(errorText(error)));
+      })
+      .finally(() => this.store.setState({ goalBusy: false }));
   }
 
   submit(prepared: PreparedMessage): void {
@@ -568,6 +814,17 @@ export class TurnRoad {
     const now = Date.now();
     for (const [turnId, record] of this.manualInterrupts) if (now - record.requestedAt > 300_000) this.manualInterrupts.delete(turnId);
     let suppressed = false;
+    const goalRecord = info.threadId ? this.notifiedGoalKeys.get(info.threadId) : undefined;
+    if (goalRecord && info.turnId !== null && goalRecord.turnId === info.turnId) {
+      appLog("info", "goal-notification", "suppress duplicate turn completion after goal completion", { turnId: info.turnId });
+      return;
+    }
+    const goal = this.store.getState().goal;
+    if (goal && goal.status === "active" && goal.threadId === info.threadId) {
+      this.setQueue(resumeAfterReply(this.queue));
+      appLog("info", "goal-notification", "suppress intermediate turn completion for active goal", { turnId: info.turnId });
+      return;
+    }
     if (info.turnId !== null && this.manualInterrupts.has(info.turnId)) {
       this.manualInterrupts.delete(info.turnId);
       suppressed = true;
@@ -622,6 +879,10 @@ export class TurnRoad {
       return true;
     }
     const nameMatches = (wanted: string) => id === wanted;
+    if (id === "goal") {
+      void this.runGoalCommand(rawArgument.trim(), false);
+      return true;
+    }
     if (nameMatches("compact")) {
       if (session.processing) session.pushSystemMessage(this.texts.compactWait);
       else if (session.activeThreadId === null) session.pushSystemMessage(this.texts.compactNoThread);

@@ -28,6 +28,7 @@ import { accessModeRuntimeOverrides, contextRemainingPercent, formatProcessingEl
 import { mergeHistoryAndLive } from "./transcript";
 import { TurnRoad } from "./turn_road";
 import { useComposerMenus } from "./use_composer_menus";
+import { formatGoalDuration } from "./thread_goals";
 import { ThreadSearchDialog } from "../composer/thread_search_dialog";
 import { QuickInsertPanel, getQuickInsertText } from "../composer/quick_insert_panel";
 import { quickInsertStore, recordClipboardText, updatePhrase, upsertPhrase } from "../composer/quick_inserts";
@@ -256,7 +257,7 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
   const primaryMode = processing ? "interrupt" : "send";
   const primaryDisabled = processing
     ? session.activeThreadId === null || view.threadBootstrap
-    : plainText.trim().length === 0 || initializing || view.threadBootstrap;
+    : plainText.trim().length === 0 || initializing || view.threadBootstrap || roadState.goalBusy;
 
   const loadingLabel = props.threadId ? texts.loadingThread(session.threadTitle(props.threadId).slice(0, 20)) : texts.loadingWorkspace(inputs.workspace.name);
 
@@ -337,6 +338,26 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
           primaryActionDisabled={primaryDisabled}
           onPrimaryAction={() => (primaryMode === "interrupt" ? road.requestInterrupt() : road.composerSend())}
           slashMenu={menus.element}
+          extraNotices={
+            roadState.goal ? (
+              <div className="lu-composer-notice" data-testid="goal-notice" data-status={roadState.goal.status}>
+                <strong>{road.goalTexts.noticeTitle(roadState.goal.status)}</strong> · {roadState.goal.objective} · {formatGoalDuration(roadState.goal.timeUsedSeconds, true)}
+                <button type="button" disabled={roadState.goalBusy} onClick={() => void road.setGoalStatus(roadState.goal?.status === "active" ? "paused" : "active")}>
+                  {roadState.goal.status === "active" ? road.goalTexts.pause : road.goalTexts.resume}
+                </button>
+                <button type="button" disabled={roadState.goalBusy} onClick={() => void road.clearGoal()}>
+                  {road.goalTexts.remove}
+                </button>
+              </div>
+            ) : roadState.goalComposeMode ? (
+              <div className="lu-composer-notice" data-testid="goal-compose-notice">
+                <strong>{road.goalTexts.pursueGoal}</strong> · {road.goalTexts.pursueHint}
+                <button type="button" aria-label={road.goalTexts.turnOff} onClick={() => road.toggleGoalComposeMode()}>
+                  ×
+                </button>
+              </div>
+            ) : null
+          }
           onOpenThreadSearch={() => setSearchOpen(true)}
           quickInsert={{
             phrasesLabel: quickTexts.phrases,
@@ -375,7 +396,7 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
               ref={editorRef}
               namespace={`zazava-main-composer:${props.tabId}`}
               document={roadState.document}
-              placeholder={texts.composerPlaceholder(composerSendHint(sendBehavior, locale))}
+              placeholder={roadState.goalComposeMode ? texts.goalComposePlaceholder : texts.composerPlaceholder(composerSendHint(sendBehavior, locale))}
               placeholderContext={{
                 threadTitle: view.activeThreadId ? session.threadTitle(view.activeThreadId) : `${inputs.workspace.name} / ${texts.newThreadLabel}`,
                 workspaceLabel: `${inputs.workspace.name} (${view.runtime?.cwd ?? inputs.workspace.path})`,

@@ -223,4 +223,34 @@ describe("chat session and turn road", () => {
     expect(composerDocumentPlainText(road.store.getState().document)).toBe("oops");
     expect(session.store.getState().messages.some((message) => message.content === "oops")).toBe(false);
   });
+
+  it("/goal with an objective in a new tab creates the thread and sets the goal; a second one is refused", async () => {
+    let goal: Record<string, unknown> | null = null;
+    world.answers.thread_goal_get = () => ({ result: { goal } });
+    world.answers.thread_goal_set = (args) => {
+      goal = { threadId: args.threadId, objective: args.objective ?? goal?.objective, status: args.status ?? goal?.status, tokensUsed: 1234, timeUsedSeconds: 3661 };
+      return { result: { goal } };
+    };
+    road.setDocument(createComposerDocumentFromPlainText("/goal ship the parser"));
+    road.composerSend();
+    await settle();
+    const set = world.shell.invoke.mock.calls.find(([cmd]) => cmd === "thread_goal_set")?.[1] as unknown;
+    expect(set).toMatchObject({ threadId: "thr-1", objective: "ship the parser", status: "active" });
+    expect(road.store.getState().goal).toMatchObject({ objective: "ship the parser", status: "active" });
+    expect(session.store.getState().messages.at(-1)?.content).toBe(
+      "Goal\nStatus: active\nObjective: ship the parser\nTime used: 1h 1m\nTokens used: 1,234\nCommands: /goal edit <objective>, /goal pause, /goal clear",
+    );
+    road.setDocument(createComposerDocumentFromPlainText("/goal another"));
+    road.composerSend();
+    await settle();
+    expect(session.store.getState().messages.at(-1)?.content.startsWith("This thread already has an unfinished goal.")).toBe(true);
+    expect(world.shell.invoke.mock.calls.filter(([cmd]) => cmd === "thread_goal_set")).toHaveLength(1);
+  });
+
+  it("/goal pause in a new tab says there is no thread", async () => {
+    road.setDocument(createComposerDocumentFromPlainText("/goal pause"));
+    road.composerSend();
+    await settle();
+    expect(session.store.getState().messages.at(-1)?.content).toBe("There is no active thread. Use /goal <objective> to create a new goal thread.");
+  });
 });
