@@ -131,8 +131,17 @@ asio::awaitable<ReplyOutcome> send_app_server_request(
   request["method"] = method;
   request["params"] = std::move(params);
   if (auto written = co_await write_app_server_message(session, request); !written) {
-    std::lock_guard lock(session->pending_mutex);
-    session->pending_replies.erase(id);
+    bool answered_already = false;
+    {
+      std::lock_guard lock(session->pending_mutex);
+      answered_already = session->pending_replies.erase(id) == 0;
+    }
+    // A close that raced the write has already told this request why it
+    // ends ("shutting down"); that reason is the truer one.
+    if (answered_already) {
+      auto [ec, reply] = co_await slot.channel().async_receive(asio::as_tuple(asio::use_awaitable));
+      if (!ec) co_return reply;
+    }
     co_return std::unexpected(written.error());
   }
 
@@ -212,11 +221,13 @@ asio::awaitable<void> handle_attached_transport_closed(SessionPtr session, std::
 asio::awaitable<std::expected<void, std::string>> close_app_server_session(SessionPtr session) {
   if (!session->attached()) co_return co_await close_detached_session(session);
   session->transport_open.store(false);
+  // Waiters learn of the close before stdin ends: the agent exits at once
+  // then, and its reader would otherwise fail them as a lost transport.
+  fail_pending_requests(*session, std::string(kShuttingDown));
   {
     auto guard = co_await session->stdin_lock.lock();
     session->stdin_pipe.reset();
   }
-  fail_pending_requests(*session, std::string(kShuttingDown));
 
   auto guard = co_await session->child_lock.lock();
   if (!session->child) co_return std::expected<void, std::string>{};

@@ -21,17 +21,19 @@ namespace fx = zazava::testing;
 using testing::eventually;
 using Clock = std::chrono::steady_clock;
 
+// Gathers a session's events. The storage is shared with the sink because
+// the session's readers outlive the test body: sessions close in TearDown.
 class Collected {
  public:
   EventSink sink() {
-    return [this](AppServerEvent event) {
-      std::lock_guard lock(mutex_);
-      events_.push_back(std::move(event));
+    return [state = state_](AppServerEvent event) {
+      std::lock_guard lock(state->mutex);
+      state->events.push_back(std::move(event));
     };
   }
   std::vector<AppServerEvent> events() const {
-    std::lock_guard lock(mutex_);
-    return events_;
+    std::lock_guard lock(state_->mutex);
+    return state_->events;
   }
   std::vector<std::string> methods() const {
     std::vector<std::string> out;
@@ -41,8 +43,11 @@ class Collected {
   }
 
  private:
-  mutable std::mutex mutex_;
-  std::vector<AppServerEvent> events_;
+  struct State {
+    std::mutex mutex;
+    std::vector<AppServerEvent> events;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 class AppServerTest : public ::testing::Test {

@@ -119,9 +119,11 @@ class BrokerClientTest : public ::testing::Test {
   }
 
   fx::TempDir dir_{"broker"};
-  testing::Runtime runtime_;
+  // Declared before the runtime so that the sink's storage outlives the
+  // runtime's threads.
   std::mutex mutex_;
   std::vector<AppServerEvent> events_;
+  testing::Runtime runtime_;
 };
 
 TEST_F(BrokerClientTest, LostSessionIsReopenedOnceAndTheRequestRetried) {

@@ -89,10 +89,12 @@ class CodexRolloutTest : public ::testing::Test {
   fx::TempDir home_{"home"};
   fx::TempDir workspace_{"workspace"};
   std::unique_ptr<fx::FakeResponsesServer> server_;
-  testing::Runtime runtime_;
-  SessionPtr session_;
+  // The sink's storage is declared before the runtime so that it outlives
+  // the runtime's threads, which may still deliver events while stopping.
   std::mutex mutex_;
   std::vector<std::string> methods_;
+  testing::Runtime runtime_;
+  SessionPtr session_;
 };
 
 TEST_F(CodexRolloutTest, SummariesForksAndTheAssembledListComeFromTheAgentsOwnFiles) {
