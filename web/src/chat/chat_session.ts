@@ -6,7 +6,7 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
 import type { UnlistenFn } from "../bridge/globals";
 import { appLog } from "../api/app_log";
-import { connectWorkspace, interruptTurn, readAccountRateLimits, readAccountStatus, readConfigStatus, readThreadRuntimeStatus, reconnectWorkspace, resumeThread } from "../api/command_table";
+import { confirmThreadCwdRemap, connectWorkspace, getThreadCwdStatus, interruptTurn, readAccountRateLimits, readAccountStatus, readConfigStatus, readThreadRuntimeStatus, reconnectWorkspace, resumeThread } from "../api/command_table";
 import { listenAppServerEvents } from "../api/events";
 import { createFrontendId } from "../api/ids";
 import { getAppServerEventJournalCursor, readAppServerEventJournal, type AppServerEvent } from "../api/journal_api";
@@ -138,6 +138,7 @@ export interface ChatViewState {
   accountStatus: JsonRecord | null;
   rateLimitsStatus: JsonRecord | null;
   statusError: string | null;
+  cwdDialog: { threadId: string; currentCwd: string | null; suggestedCwd: string; updateWorkspace: boolean } | null;
 }
 
 export const JOURNAL_REPLAY_INTERVAL_MS = 2_500;
@@ -236,6 +237,7 @@ export class ChatSession {
       accountStatus: null,
       rateLimitsStatus: null,
       statusError: null,
+      cwdDialog: null,
     }));
     this.history.subscribe(() => this.set({ historyVersion: this.store.getState().historyVersion + 1 }));
   }
@@ -413,6 +415,12 @@ export class ChatSession {
 
   private endScope(): void {
     this.scopeAlive += 1;
+    if (this.cwdAnswer) {
+      const resolve = this.cwdAnswer;
+      this.cwdAnswer = null;
+      this.set({ cwdDialog: null });
+      resolve(false);
+    }
     this.listening = false;
     this.unlisten?.();
     this.unlisten = null;
@@ -448,7 +456,13 @@ export class ChatSession {
       if (cursor.latestSeq !== null) this.lastJournalSeq = cursor.latestSeq;
       if (threadId && this.activeThreadId === threadId && !this.loadedThreads.has(this.loadedKey(threadId))) {
         this.setPhase("resuming");
-        const answer = await this.resumeWithRetry(threadId);
+        const cwd = await this.confirmWorkingDirectory(threadId);
+        if (!alive()) return;
+        if (cwd === false) {
+          this.leaveThread();
+          return;
+        }
+        const answer = await this.resumeWithRetry(threadId, cwd);
         if (!alive() || this.activeThreadId !== threadId) return;
         await this.history.bootstrap(answer, threadId);
         if (!alive()) return;
@@ -495,8 +509,64 @@ export class ChatSession {
     return { profileId, supplierId, realProviderOverride, sessionProfileId };
   }
 
-  async resumeWithRetry(threadId: string): Promise<unknown> {
-    const args = { workspaceId: this.inputs.workspace.id, threadId, accessMode: this.inputs.accessMode, ...this.routeArgs() };
+  private cwdAnswer: ((cwd: string | false) => void) | null = null;
+
+  /**
+   * Asks the user for a new working directory when the recorded one is gone:
+   * the new directory, null when none is needed, false when the user cancelled.
+   */
+  async confirmWorkingDirectory(threadId: string): Promise<string | null | false> {
+    let status: JsonRecord;
+    try {
+      status = asRecord(await getThreadCwdStatus({ workspaceId: this.inputs.workspace.id, threadId }));
+    } catch (error) {
+      appLog("warn", "workspace-chat", "working directory check failed", error);
+      return null;
+    }
+    if (status.needsRemap !== true) return null;
+    const answer = new Promise<string | false>((resolve) => (this.cwdAnswer = resolve));
+    this.set({
+      cwdDialog: {
+        threadId,
+        currentCwd: asText(status.cwd) || asText(status.currentCwd) || null,
+        suggestedCwd: asText(status.suggestedCwd) || this.inputs.workspace.path,
+        updateWorkspace: status.updateWorkspace === true,
+      },
+    });
+    return answer;
+  }
+
+  /** The dialog's confirm: remaps the thread's directory natively, then the resume goes on with it. */
+  async answerWorkingDirectory(cwd: string | false): Promise<void> {
+    const dialog = this.store.getState().cwdDialog;
+    const resolve = this.cwdAnswer;
+    if (!dialog || !resolve) return;
+    if (cwd === false) {
+      this.cwdAnswer = null;
+      this.set({ cwdDialog: null });
+      resolve(false);
+      return;
+    }
+    const answer = asRecord(await confirmThreadCwdRemap({ workspaceId: this.inputs.workspace.id, threadId: dialog.threadId, cwd: cwd.trim(), updateWorkspace: dialog.updateWorkspace }));
+    this.cwdAnswer = null;
+    this.set({ cwdDialog: null });
+    void this.inputs.onRefreshThreads(this.inputs.workspace.id, this.inputs.profileId);
+    resolve(asText(answer.cwd) || cwd.trim());
+  }
+
+  /** After a cancelled directory confirmation the tab leaves the thread. */
+  private leaveThread(): void {
+    this.setActiveThread(null);
+    this.setActiveTurn(null);
+    this.gate = "idle";
+    this.clearLiveAssistantMessage();
+    this.set({ runtime: null, messages: [buildSystemMessage(this.texts.enteredWorkspace(this.inputs.workspace.name))] });
+    this.setPhase("ready");
+    this.inputs.onTabUpdate(this.inputs.tabId, { threadId: null, title: this.inputs.workspace.name });
+  }
+
+  async resumeWithRetry(threadId: string, cwd: string | null = null): Promise<unknown> {
+    const args = { workspaceId: this.inputs.workspace.id, threadId, accessMode: this.inputs.accessMode, cwd, ...this.routeArgs() };
     try {
       return await resumeThread(args);
     } catch (error) {

@@ -87,6 +87,13 @@ export interface WorkspaceChatPageText {
   reviewStarted: string;
   reviewCompleted: string;
   pastedContent: string;
+  threadCwdRemapTitle: string;
+  threadCwdRemapDescription: (cwd: string) => string;
+  threadCwdRemapInputLabel: string;
+  threadCwdRemapCancel: string;
+  threadCwdRemapConfirm: string;
+  threadCwdRemapBusy: string;
+  threadCwdRemapFailed: (message: string) => string;
 }
 
 const ZH: WorkspaceChatPageText = {
@@ -185,6 +192,13 @@ const ZH: WorkspaceChatPageText = {
   reviewStarted: "Review 已启动",
   reviewCompleted: "Review 已完成",
   pastedContent: "长文本预览",
+  threadCwdRemapTitle: "确认工作目录",
+  threadCwdRemapDescription: (cwd) => `当前 thread 记录的工作目录不可用：${cwd}。请确认新的本机工作目录；取消会关闭当前 thread，不会修改数据。`,
+  threadCwdRemapInputLabel: "新的工作目录",
+  threadCwdRemapCancel: "取消并关闭",
+  threadCwdRemapConfirm: "确认并打开",
+  threadCwdRemapBusy: "确认中...",
+  threadCwdRemapFailed: (message) => `工作目录确认失败: ${message}`,
 };
 
 const EN: WorkspaceChatPageText = {
@@ -284,6 +298,14 @@ const EN: WorkspaceChatPageText = {
   reviewStarted: "Review started",
   reviewCompleted: "Review completed",
   pastedContent: "Pasted Content",
+  threadCwdRemapTitle: "Confirm Working Directory",
+  threadCwdRemapDescription: (cwd) =>
+    `The working directory recorded for this thread is unavailable: ${cwd}. Confirm the new local working directory. Cancelling closes the current thread without changing data.`,
+  threadCwdRemapInputLabel: "New working directory",
+  threadCwdRemapCancel: "Cancel and Close",
+  threadCwdRemapConfirm: "Confirm and Open",
+  threadCwdRemapBusy: "Confirming...",
+  threadCwdRemapFailed: (message) => `Failed to confirm working directory: ${message}`,
 };
 
 export function getWorkspaceChatPageText(locale: string): WorkspaceChatPageText {

@@ -20,6 +20,7 @@ import { useI18n } from "../i18n/use_i18n";
 import { InternalBrowserNavigationProvider } from "../markdown/navigation";
 import { openLocalPath } from "../api/opener_api";
 import { ApprovalDialog } from "./approval_dialog";
+import { CwdDialog } from "./cwd_dialog";
 import { ChatSession, type ChatTabPatch, type ChatViewPatch, type ThreadSummaryRef } from "./chat_session";
 import { MessageList } from "./message_list";
 import { canSubmitQueuedMessages } from "./message_queue";
@@ -449,6 +450,15 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
           route={session.routeArgs()}
           onOpenChange={setSearchOpen}
           onJumpToResult={jumpToMessage}
+        />
+        <CwdDialog
+          dialog={view.cwdDialog}
+          texts={texts}
+          onAnswer={(cwd) => session.answerWorkingDirectory(cwd)}
+          onError={(message) => {
+            session.setError(message);
+            session.pushSystemMessage(message);
+          }}
         />
         <ApprovalDialog approvals={view.approvals} texts={texts} onRespond={(approval, decision) => road.respondToApproval(approval, decision)} />
       </section>

@@ -254,3 +254,25 @@ describe("chat session and turn road", () => {
     expect(session.store.getState().messages.at(-1)?.content).toBe("There is no active thread. Use /goal <objective> to create a new goal thread.");
   });
 });
+
+describe("working directory before a resume", () => {
+  afterEach(() => removeFakeShell());
+
+  it("asks for a new directory and, when cancelled, leaves the thread without error", async () => {
+    const world = setUpWorld();
+    world.answers.data_portability_thread_cwd_status = () => ({ needsRemap: true, cwd: "/gone", suggestedCwd: "/tmp/demo" });
+    const onTabUpdate = vi.fn();
+    const session = new ChatSession(inputs({ threadId: "thr-old", onTabUpdate }));
+    session.start();
+    await settle();
+    expect(session.store.getState().cwdDialog).toMatchObject({ threadId: "thr-old", currentCwd: "/gone", suggestedCwd: "/tmp/demo" });
+    await session.answerWorkingDirectory(false);
+    await settle();
+    expect(session.activeThreadId).toBeNull();
+    expect(session.store.getState().phase).toBe("ready");
+    expect(session.store.getState().messages.map((message) => message.content)).toEqual(["Entered workspace demo"]);
+    expect(onTabUpdate).toHaveBeenCalledWith("tab-1", { threadId: null, title: "demo" });
+    expect(world.shell.invoke.mock.calls.some(([cmd]) => cmd === "resume_thread")).toBe(false);
+    session.stop();
+  });
+});
