@@ -109,6 +109,7 @@ async function runFlow(browser, baseUrl, locale) {
 
     // A new user adds a workspace and opens a chat tab on it.
     await page.getByTestId("home-new-project").click();
+    await page.getByTestId("add-project-browse").click();
     await page.locator('[data-testid="project-card"]').first().waitFor({ timeout: 10_000 });
     await fake.waitForCall("add_workspace", (args) => args.path === workspacePath);
     await page.getByTestId("new-thread-button").click();

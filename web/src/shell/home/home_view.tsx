@@ -21,7 +21,6 @@ import { useAppShellStore } from "../app_store";
 import { toast, toastStore } from "../modal/toast_store";
 import {
   ensureWorkspaceConnected,
-  handleAddWorkspace,
   handleArchiveWorkspaceThread,
   handleOpenThread,
   handleRenameThread,
@@ -37,6 +36,7 @@ import {
 import { shortThreadId, type ThreadSummary } from "../workspaces/thread_list";
 import { getHomeText, type HomeText } from "./home_texts";
 import { removeThreadWithUndo } from "./thread_removal";
+import { AddProjectDialog } from "./add_project_dialog";
 
 function lastSegment(path: string | null): string {
   return (path ?? "").replace(/\\/g, "/").replace(/\/+$/, "").split("/").pop() ?? "";
@@ -228,6 +228,7 @@ export function HomeView() {
   const connectionErrors = useWorkspaceDataStore((state) => state.connectionErrors);
   const threads = useMemo(() => threadsForWorkspace(selectedId), [selectedId, threadCache, pending]); // eslint-disable-line react-hooks/exhaustive-deps
   const [search, setSearch] = useState("");
+  const [addProjectOpen, setAddProjectOpen] = useState(false);
   useStore(toastStore);
 
   useEffect(() => {
@@ -244,6 +245,7 @@ export function HomeView() {
   const issue = selected ? Object.entries(connectionErrors).find(([key]) => key.startsWith(`${selected.id}::`))?.[1] : undefined;
   return (
     <section className="lu-home" data-testid="home-view" data-home-view={homeView}>
+      <AddProjectDialog open={addProjectOpen} locale={locale} onOpenChange={setAddProjectOpen} />
       {homeView === "start" ? (
         <div className="lu-home-hero">
           <img src="/icon.png" alt="" width={40} height={40} />
@@ -267,7 +269,7 @@ export function HomeView() {
         <div className="lu-home-section-header">
           <h2>{texts.projectsTitle}</h2>
           <input value={search} placeholder={texts.searchProjectsPlaceholder} onChange={(event) => setSearch(event.target.value)} />
-          <button type="button" data-testid="home-new-project" onClick={() => void handleAddWorkspace().catch((error: unknown) => toast({ variant: "destructive", title: texts.addWorkspace, description: error instanceof Error ? error.message : String(error) }))}>
+          <button type="button" data-testid="home-new-project" onClick={() => setAddProjectOpen(true)}>
             {texts.newProject}
           </button>
           <button type="button" disabled={loading} onClick={() => void refreshWorkspaces()}>
