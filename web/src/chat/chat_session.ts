@@ -34,6 +34,7 @@ import {
   type TurnStartContext,
 } from "./event_routing";
 import { ThreadHistoryLoader } from "./history_loader";
+import { inspectForRepair, repairTexts, runRepair, type RepairPrompt } from "./thread_repairs";
 import type { QueueState } from "./message_queue";
 import { applyRuntimeOverrides, deriveRuntimeState, dynamicIslandLivePreview, type RuntimeState } from "./runtime_state";
 import {
@@ -139,6 +140,7 @@ export interface ChatViewState {
   rateLimitsStatus: JsonRecord | null;
   statusError: string | null;
   cwdDialog: { threadId: string; currentCwd: string | null; suggestedCwd: string; updateWorkspace: boolean } | null;
+  repairPrompt: RepairPrompt | null;
 }
 
 export const JOURNAL_REPLAY_INTERVAL_MS = 2_500;
@@ -238,6 +240,7 @@ export class ChatSession {
       rateLimitsStatus: null,
       statusError: null,
       cwdDialog: null,
+      repairPrompt: null,
     }));
     this.history.subscribe(() => this.set({ historyVersion: this.store.getState().historyVersion + 1 }));
   }
@@ -499,8 +502,10 @@ export class ChatSession {
       this.setError(message.includes(HISTORY_PROTOCOL_ERROR_PREFIX) ? this.texts.updateCodexForHistory : message);
       this.setPhase("error");
       this.clearLiveAssistantMessage();
-      this.pushSystemMessage(this.texts.initializationFailed(message));
       appLog("warn", "workspace-chat", "session start failed", error);
+      const prompt = await this.checkForRepair(message, false);
+      if (!alive()) return;
+      this.pushSystemMessage(prompt?.kind === "legacy" ? this.texts.threadLoadRepairPromptOpened : this.texts.initializationFailed(message));
     }
   }
 
@@ -552,6 +557,43 @@ export class ChatSession {
     this.set({ cwdDialog: null });
     void this.inputs.onRefreshThreads(this.inputs.workspace.id, this.inputs.profileId);
     resolve(asText(answer.cwd) || cwd.trim());
+  }
+
+  private readonly repairShownKeys = new Set<string>();
+
+  /** Tests an error text for known damage of the thread's files and opens the repair prompt. */
+  async checkForRepair(message: string, checkPermission = true): Promise<RepairPrompt | null> {
+    try {
+      const prompt = await inspectForRepair({ threadId: this.activeThreadId, message, accessMode: this.inputs.accessMode, shownKeys: this.repairShownKeys, checkPermission });
+      if (prompt) this.set({ repairPrompt: prompt });
+      return prompt;
+    } catch (error) {
+      appLog("warn", "workspace-chat", "repair inspection failed", error);
+      return null;
+    }
+  }
+
+  closeRepairPrompt(): void {
+    this.set({ repairPrompt: null });
+  }
+
+  /** Repairs the thread's files and reloads the thread in the agent. */
+  async confirmRepair(): Promise<void> {
+    const prompt = this.store.getState().repairPrompt;
+    if (!prompt) return;
+    const texts = repairTexts(prompt, this.inputs.locale);
+    try {
+      const result = await runRepair(prompt);
+      this.set({ repairPrompt: null });
+      this.loadedThreads.delete(this.loadedKey(prompt.threadId));
+      if (prompt.kind === "legacy") this.set({ messages: [buildSystemMessage(texts.success(result))] });
+      else this.pushSystemMessage(texts.success(result));
+      this.resetSession();
+    } catch (error) {
+      this.setError(texts.failed(errorText(error)));
+      this.pushSystemMessage(texts.failed(errorText(error)));
+      throw error;
+    }
   }
 
   /** After a cancelled directory confirmation the tab leaves the thread. */
@@ -1034,6 +1076,7 @@ export class ChatSession {
           this.setError(text);
           return;
         }
+        void this.checkForRepair(text, false);
         if (turnId !== null) {
           this.setError(text);
           return;
@@ -1217,6 +1260,7 @@ export class ChatSession {
       this.hooks.onAssistantReplyCompleted?.({ threadId, turnId: settledTurn, status });
     }
     if (status === "failed" && completion.disposition === "settle" && completion.newlyTerminal && failureText !== null) {
+      void this.checkForRepair(failureText, false);
       this.pushSystemMessage(isRiskControlBlockedError(failureText) ? this.texts.riskControlBlockedMessage : this.texts.turnFailed(failureText));
     }
   }

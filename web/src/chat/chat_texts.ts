@@ -87,6 +87,9 @@ export interface WorkspaceChatPageText {
   reviewStarted: string;
   reviewCompleted: string;
   pastedContent: string;
+  threadLoadRepairPromptOpened: string;
+  encryptedSendFailed: string;
+  permissionContextRepairSendFailed: string;
   threadCwdRemapTitle: string;
   threadCwdRemapDescription: (cwd: string) => string;
   threadCwdRemapInputLabel: string;
@@ -192,6 +195,9 @@ const ZH: WorkspaceChatPageText = {
   reviewStarted: "Review 已启动",
   reviewCompleted: "Review 已完成",
   pastedContent: "长文本预览",
+  threadLoadRepairPromptOpened: "当前对话加载失败，可以在弹窗中确认是否尝试修复加载。",
+  encryptedSendFailed: "发送失败：当前对话包含失效的加密推理内容，可在弹窗中确认修复后重发。",
+  permissionContextRepairSendFailed: "发送失败：当前对话历史里的权限上下文和当前线程权限不一致，可在弹窗中确认修复后重发。",
   threadCwdRemapTitle: "确认工作目录",
   threadCwdRemapDescription: (cwd) => `当前 thread 记录的工作目录不可用：${cwd}。请确认新的本机工作目录；取消会关闭当前 thread，不会修改数据。`,
   threadCwdRemapInputLabel: "新的工作目录",
@@ -298,6 +304,9 @@ const EN: WorkspaceChatPageText = {
   reviewStarted: "Review started",
   reviewCompleted: "Review completed",
   pastedContent: "Pasted Content",
+  threadLoadRepairPromptOpened: "This thread failed to load. Confirm the dialog to try repairing and loading it.",
+  encryptedSendFailed: "Send failed: this thread contains expired encrypted reasoning content. Confirm the repair dialog, then resend.",
+  permissionContextRepairSendFailed: "Send failed: this thread history has stale permission context. Confirm the repair dialog, then resend.",
   threadCwdRemapTitle: "Confirm Working Directory",
   threadCwdRemapDescription: (cwd) =>
     `The working directory recorded for this thread is unavailable: ${cwd}. Confirm the new local working directory. Cancelling closes the current thread without changing data.`,

@@ -667,14 +667,18 @@ export class TurnRoad {
     if (restoreOnFailure && session.inputs.appSettings.restoreUnsentInputOnSendFailure !== false && composerEmpty) {
       this.store.setState({ document: cloneComposerDocument(prepared.composerDocument) ?? createComposerDocumentFromPlainText(prepared.previewText) });
     }
-    let messages = session.store.getState().messages.filter((entry) => entry.id !== optimisticId);
-    const last = messages[messages.length - 1];
-    if (last && last.role === "assistant" && last.status === "streaming") {
-      messages = [...messages.slice(0, -1), { ...buildSystemMessage(shown), id: last.id }];
-    } else {
-      messages = [...messages, buildSystemMessage(shown)];
-    }
-    session.set({ messages });
+    session.set({ messages: session.store.getState().messages.filter((entry) => entry.id !== optimisticId) });
+    void session.checkForRepair(message).then((prompt) => {
+      const note = prompt?.kind === "encrypted" ? this.texts.encryptedSendFailed : prompt?.kind === "permission" ? this.texts.permissionContextRepairSendFailed : shown;
+      const messages = session.store.getState().messages;
+      const last = messages[messages.length - 1];
+      session.set({
+        messages:
+          last && last.role === "assistant" && last.status === "streaming"
+            ? [...messages.slice(0, -1), { ...buildSystemMessage(note), id: last.id }]
+            : [...messages, buildSystemMessage(note)],
+      });
+    });
   }
 
   // ---- queue ----------------------------------------------------------------

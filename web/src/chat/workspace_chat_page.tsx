@@ -21,6 +21,7 @@ import { InternalBrowserNavigationProvider } from "../markdown/navigation";
 import { openLocalPath } from "../api/opener_api";
 import { ApprovalDialog } from "./approval_dialog";
 import { CwdDialog } from "./cwd_dialog";
+import { RepairDialog } from "./repair_dialog";
 import { ChatSession, type ChatTabPatch, type ChatViewPatch, type ThreadSummaryRef } from "./chat_session";
 import { MessageList } from "./message_list";
 import { canSubmitQueuedMessages } from "./message_queue";
@@ -460,6 +461,7 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
             session.pushSystemMessage(message);
           }}
         />
+        <RepairDialog prompt={view.repairPrompt} locale={locale} onConfirm={() => session.confirmRepair()} onClose={() => session.closeRepairPrompt()} />
         <ApprovalDialog approvals={view.approvals} texts={texts} onRespond={(approval, decision) => road.respondToApproval(approval, decision)} />
       </section>
     </InternalBrowserNavigationProvider>
