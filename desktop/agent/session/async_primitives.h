@@ -18,41 +18,14 @@
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "common/util/async_mutex.h"
+
 namespace zazava::agent {
 
 namespace asio = boost::asio;
 
-// A mutex for coroutines: lock() suspends instead of blocking the thread.
-// Waiters are served in arrival order.
-class AsyncMutex {
- public:
-  explicit AsyncMutex(asio::any_io_executor executor) : permits_(std::move(executor), 1) {}
-
-  class Guard {
-   public:
-    explicit Guard(AsyncMutex* owner) : owner_(owner) {}
-    Guard(Guard&& other) noexcept : owner_(std::exchange(other.owner_, nullptr)) {}
-    Guard& operator=(Guard&&) = delete;
-    ~Guard() {
-      if (owner_ != nullptr) owner_->unlock();
-    }
-
-   private:
-    AsyncMutex* owner_;
-  };
-
-  asio::awaitable<Guard> lock() {
-    co_await permits_.async_send(boost::system::error_code{}, asio::use_awaitable);
-    co_return Guard(this);
-  }
-
- private:
-  void unlock() {
-    permits_.try_receive([](boost::system::error_code) {});
-  }
-
-  asio::experimental::concurrent_channel<void(boost::system::error_code)> permits_;
-};
+// A mutex for coroutines (common/util/async_mutex.h).
+using AsyncMutex = ::zazava::AsyncMutex;
 
 // One value passed once from a sender to a waiting receiver. A sender that is
 // dropped without sending closes the slot, so the receiver learns it.
