@@ -5,8 +5,8 @@ namespace zazava::app {
 AppState::AppState(app_state::AppStatePool app_state_db_pool, symphony::SymphonyPool symphony_pool,
                    settings::AppSettings initial_settings)
     : settings(std::move(initial_settings)),
-      zelm_supervisor(
-          std::make_shared<Guarded<ZelmSupervisionState>>(new_zelm_supervision_state())),
+      zelm_state(std::make_shared<zelm_client::ZelmStoreState>()),
+      zelm_supervisor(zelm_client::new_zelm_runtime_state()),
       account_gateway_runtime(std::make_shared<Guarded<AccountGatewaySupervisionState>>(
           initial_account_gateway_status())),
       mobile_gateway_runtime(

@@ -49,6 +49,9 @@
 #include "desktop/codex_setup/mcp_server_store.h"
 #include "desktop/settings/settings_state.h"
 #include "desktop/symphony/symphony_db.h"
+#include "desktop/zelm_client/runtime_state.h"
+#include "desktop/zelm_client/zelm_host.h"
+#include "desktop/zelm_client/zelm_store_state.h"
 
 namespace zazava::agent {
 class AgentSessions;  // the live agent sessions (session registry)
@@ -138,8 +141,12 @@ struct AppState {
   Guarded<PlaceholderTable> remote_environment_runtimes;
 
   // 22-25: Zelm and the account gateway.
-  Guarded<app_state::ZelmStore> zelm_state;
-  std::shared_ptr<Guarded<ZelmSupervisionState>> zelm_supervisor;
+  std::shared_ptr<zelm_client::ZelmStoreState> zelm_state;
+  // The sidecar's runtime record and its start lock.
+  std::shared_ptr<zelm_client::ZelmRuntime> zelm_supervisor;
+  // What the Zelm commands, session preparation and exit path reach; set
+  // during setup once the shell's folders and executors are known.
+  std::shared_ptr<const zelm_client::ZelmHost> zelm;
   Guarded<app_state::CodexAccountGatewayStore> account_gateway;
   std::shared_ptr<Guarded<AccountGatewaySupervisionState>> account_gateway_runtime;
 
@@ -203,7 +210,6 @@ struct AppState {
   OperationLock terminal_service_start_lock;
   OperationLock workspace_connect_lock;
   OperationLock remote_environment_lock;
-  OperationLock zelm_start_lock;
   OperationLock account_gateway_start_lock;
   OperationLock account_gateway_work_lock;
   OperationLock turn_start_lock;

@@ -262,7 +262,7 @@ std::expected<std::shared_ptr<AppState>, std::string> new_app_state(const AppSta
   state->mcp_servers.replace(std::move(mcp_servers));
   state->skill_settings.replace(std::move(skills));
   state->remote_environments.replace(std::move(remote_environments));
-  state->zelm_state.replace(std::move(zelm_store));
+  state->zelm_state->replace(std::move(zelm_store));
   state->account_gateway.replace(std::move(account_gateway));
   state->risk_control_policies.replace(std::move(risk_policies));
   state->vantor_instructions.replace(std::move(instructions));

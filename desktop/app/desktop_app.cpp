@@ -27,8 +27,10 @@
 #include "desktop/app/shell_plugin_commands.h"
 #include "desktop/app/startup_bootstraps.h"
 #include "desktop/app/startup_phases.h"
+#include "desktop/app/zelm_wiring.h"
 #include "desktop/bridge/bridge_commands.h"
 #include "desktop/codex_setup/codex_setup_commands.h"
+#include "desktop/zelm_client/zelm_commands.h"
 
 namespace zazava::app {
 namespace {
@@ -101,12 +103,12 @@ void DesktopApp::request_exit(std::optional<int> code) {
 
 asio::awaitable<void> DesktopApp::exit_sequence(std::optional<int> code) {
   log_exit_requested(code);
-  run_exit_steps(state_.get());
+  co_await run_exit_steps(state_);
   if (web_views_) co_await web_views_->shutdown();
   if (state_) state_->window_events->detach();
   if (bridge_) co_await bridge_->stop();
   log_run_loop_exit();
-  run_exit_steps(state_.get());
+  co_await run_exit_steps(state_);
   log::flush_logs();
   if (code && exit_status_ == 0) exit_status_ = *code;
   signals_.cancel();
@@ -159,6 +161,7 @@ void DesktopApp::wire_commands() {
   codex_setup::register_codex_setup_commands(
       commands_, {*codex_setup_, state_->mcp_servers, state_->app_state_db,
                   blocking_.get_executor(), state_->resource_dir});
+  zelm_client::register_zelm_commands(commands_, state_->zelm);
 }
 
 std::expected<void, std::string> DesktopApp::start_command_bridge() {
@@ -270,6 +273,7 @@ asio::awaitable<void> DesktopApp::setup_app() {
     co_return;
   }
   state_ = std::move(*built);
+  state_->zelm = make_zelm_host(state_, paths_, blocking_.get_executor());
   if (auto bridge = start_command_bridge(); !bridge) {
     fatal(bridge.error());
     co_return;

@@ -10,9 +10,6 @@ MobileGatewayStatus initial_mobile_gateway_status() {
 IslandLinkStatus initial_island_link_status() {
   return {};
 }
-ZelmSupervisionState new_zelm_supervision_state() {
-  return {};
-}
 AccountGatewaySupervisionState initial_account_gateway_status() {
   return {};
 }

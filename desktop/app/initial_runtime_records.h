@@ -1,7 +1,7 @@
 #pragma once
 
 // Runtime status records that the state holds from start-up, before their
-// supervisors (mobile gateway, floating island, Zelm) first run, with the
+// supervisors (mobile gateway, floating island) first run, with the
 // fixed values they start from. The supervisors own the records' later
 // life; their JSON forms (camelCase, absent values as null) are fixed here.
 
@@ -62,26 +62,6 @@ struct IslandLinkStatus {
   bool operator==(const IslandLinkStatus&) const = default;
 };
 
-struct ZelmRuntimeStatus {
-  bool enabled = false;
-  std::string phase = "stopped";
-  std::uint64_t target_count = 0;
-  std::optional<std::string> base_url;
-  std::optional<std::uint16_t> port;
-  std::optional<std::uint32_t> pid;
-  std::optional<std::string> binary_source;
-  std::optional<std::uint64_t> started_at_ms;
-  std::optional<std::string> last_error;
-
-  bool operator==(const ZelmRuntimeStatus&) const = default;
-};
-
-// The Zelm supervisor's record; its child handle and further parts are
-// added by the supervisor.
-struct ZelmSupervisionState {
-  ZelmRuntimeStatus status;
-};
-
 // The account gateway supervisor's record.
 struct AccountGatewaySupervisionState {
   std::string phase = "stopped";
@@ -89,7 +69,6 @@ struct AccountGatewaySupervisionState {
 
 MobileGatewayStatus initial_mobile_gateway_status();
 IslandLinkStatus initial_island_link_status();
-ZelmSupervisionState new_zelm_supervision_state();
 AccountGatewaySupervisionState initial_account_gateway_status();
 // The stored defaults with both times set to now.
 app_state::CodexAccountGatewayStore default_account_gateway_store();
@@ -138,23 +117,6 @@ struct zazava::json::RecordTraits<zazava::app::IslandLinkStatus> {
       field("clientCount", &R::client_count),
       field("seq", &R::seq),
       field("snapshotUpdatedAt", &R::snapshot_updated_at),
-      field("startedAtMs", &R::started_at_ms),
-      field("lastError", &R::last_error),
-  };
-};
-
-template <>
-struct zazava::json::RecordTraits<zazava::app::ZelmRuntimeStatus> {
-  using R = zazava::app::ZelmRuntimeStatus;
-  static constexpr std::string_view name = "ZelmRuntimeStatus";
-  static constexpr auto fields = std::tuple{
-      field("enabled", &R::enabled),
-      field("phase", &R::phase),
-      field("targetCount", &R::target_count),
-      field("baseUrl", &R::base_url),
-      field("port", &R::port),
-      field("pid", &R::pid),
-      field("binarySource", &R::binary_source),
       field("startedAtMs", &R::started_at_ms),
       field("lastError", &R::last_error),
   };

@@ -9,6 +9,7 @@
 #include "common/log/log.h"
 #include "common/util/atomic_file.h"
 #include "desktop/app/app_state.h"
+#include "desktop/app/zelm_wiring.h"
 
 namespace zazava::app {
 namespace {
@@ -17,9 +18,7 @@ auto app_logger() {
   return log::logger("zazava_lib");
 }
 
-// The sidecar supervisors stop their children here; until they exist there
-// is nothing running to stop, and each step only marks its place.
-void shutdown_sidecar_on_exit(std::string_view step) {
+void log_exit_step(std::string_view step) {
   app_logger()->info("[zazava app] exit step={}", step);
 }
 
@@ -46,11 +45,15 @@ void remove_mobile_core_info_file(const std::filesystem::path& data_dir) {
   }
 }
 
-void run_exit_steps(const AppState* state) {
-  app_logger()->info("[zazava app] exit step={}", kExitSteps[0]);
+boost::asio::awaitable<void> run_exit_steps(std::shared_ptr<AppState> state) {
+  log_exit_step(kExitSteps[0]);
   if (state) remove_mobile_core_info_file(state->data_dir);
-  for (std::size_t i = 1; i < std::size(kExitSteps); ++i)
-    shutdown_sidecar_on_exit(kExitSteps[i]);
+  // The account gateway and the mobile gateway have no supervisor yet: their
+  // steps only mark their place.
+  log_exit_step(kExitSteps[1]);
+  log_exit_step(kExitSteps[2]);
+  co_await stop_zelm_on_exit(state);
+  log_exit_step(kExitSteps[3]);
 }
 
 void log_exit_requested(std::optional<int> code) {

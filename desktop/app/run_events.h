@@ -6,9 +6,12 @@
 // the second run finds nothing left to do.
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include <boost/asio/awaitable.hpp>
 
 namespace zazava::app {
 
@@ -25,7 +28,7 @@ void remove_mobile_core_info_file(const std::filesystem::path& data_dir);
 
 // Runs the four exit steps in order, each finished before the next starts;
 // `state` may be null (start-up did not get that far).
-void run_exit_steps(const AppState* state);
+boost::asio::awaitable<void> run_exit_steps(std::shared_ptr<AppState> state);
 
 void log_exit_requested(std::optional<int> code);
 void log_run_loop_exit();
