@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "common/text/unicode_text.h"
+#include "desktop/providers/catalog_models.h"
 #include "desktop/zelm_client/supplier_lookups.h"
 
 namespace zazava::zelm_client {
@@ -27,19 +28,6 @@ std::optional<bool> flexible_bool_of(const boost::json::object& object, Keys key
   return parse_flexible_bool(*value);
 }
 
-// Only "text" and "image", each once, with "text" put in front when missing.
-std::vector<std::string> modality_list(const std::vector<std::string>& items) {
-  std::vector<std::string> list;
-  for (const auto& item : items) {
-    auto folded = text::to_ascii_lower(text::trim_white_space(item));
-    if (folded != "text" && folded != "image") continue;
-    if (std::ranges::find(list, folded) != list.end()) continue;
-    list.push_back(std::move(folded));
-  }
-  if (std::ranges::find(list, "text") == list.end()) list.insert(list.begin(), "text");
-  return list;
-}
-
 std::optional<std::vector<std::string>> parse_modalities(const boost::json::value& value) {
   std::vector<std::string> items;
   if (value.is_string()) {
@@ -58,7 +46,8 @@ std::optional<std::vector<std::string>> parse_modalities(const boost::json::valu
   } else {
     return std::nullopt;
   }
-  return modality_list(items);
+  // Only "text" and "image", each once, "text" in front when missing.
+  return providers::normalize_input_modalities(items);
 }
 
 std::optional<std::int64_t> parse_positive_integer(const boost::json::value& value) {

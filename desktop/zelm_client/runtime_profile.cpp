@@ -84,12 +84,12 @@ void rewrite_route(agent::SessionRuntime& route, const app_state::ProviderDefini
   disable_web_search(args);
 }
 
-ZelmManagedCatalogContext catalog_context(const app_state::SupplierDefinition& supplier,
-                                          const ZelmTargetRegistration& registration) {
-  ZelmManagedCatalogContext context;
-  context.default_capability = catalog_model_capability(registration.capability);
-  context.models = registration.models;
-  auto& catalog = context.catalog_supplier;
+providers::ManagedCatalogContext catalog_context(const app_state::SupplierDefinition& supplier,
+                                                 const ZelmTargetRegistration& registration) {
+  providers::ManagedCatalogContext context;
+  context.defaults = catalog_model_capability(registration.capability);
+  context.model_ids = registration.models;
+  auto& catalog = context.supplier.emplace();
   catalog.id = "zelm-catalog-" + registration.target_id;
   catalog.name = fmt::format("Zelm Catalog ({})", supplier.name);
   catalog.base_url = fmt::format("{}/{}/v1", registration.base_url, registration.target_id);
@@ -141,25 +141,15 @@ void disable_web_search(std::vector<std::string>& config_args) {
   config_args = std::move(kept);
 }
 
-CatalogModelCapability catalog_model_capability(const ZelmResolvedCapability& resolved) {
-  CatalogModelCapability capability;
+providers::CatalogModelCapabilities catalog_model_capability(
+    const ZelmResolvedCapability& resolved) {
+  providers::CatalogModelCapabilities capability;
   if (resolved.context_window && *resolved.context_window > 0) {
     capability.context_window = resolved.context_window;
   }
-  for (const auto& modality : resolved.input_modalities) {
-    auto folded = text::to_ascii_lower(text::trim_white_space(modality));
-    if (folded != "image" && folded != "text") continue;
-    if (std::ranges::find(capability.input_modalities, folded) !=
-        capability.input_modalities.end()) {
-      continue;
-    }
-    capability.input_modalities.push_back(std::move(folded));
-  }
-  if (std::ranges::find(capability.input_modalities, "text") == capability.input_modalities.end()) {
-    capability.input_modalities.insert(capability.input_modalities.begin(), "text");
-  }
-  capability.shell_command_tool = resolved.tool_calling;
-  capability.freeform_apply_patch = resolved.tool_calling;
+  capability.input_modalities = providers::normalize_input_modalities(resolved.input_modalities);
+  capability.shell_command = resolved.tool_calling;
+  capability.apply_patch_freeform = resolved.tool_calling;
   capability.supports_url_images = resolved.supports_url_images;
   capability.supports_base64_images = resolved.supports_base64_images;
   return capability;
@@ -167,9 +157,9 @@ CatalogModelCapability catalog_model_capability(const ZelmResolvedCapability& re
 
 asio::awaitable<std::expected<ZelmRuntimeProfileRewrite, std::string>> prepare_zelm_runtime_profile(
     const ZelmHost& host, agent::SessionRuntime& route,
-    const std::vector<app_state::ProviderDefinition>& providers,
+    const std::vector<app_state::ProviderDefinition>& provider_list,
     const std::vector<app_state::SupplierDefinition>& suppliers) {
-  const auto* provider = find_by_id(providers, route.provider_id);
+  const auto* provider = find_by_id(provider_list, route.provider_id);
   const auto* supplier = find_by_id(suppliers, route.supplier_id);
   if (provider == nullptr || supplier == nullptr) {
     if (auto problem = chat_profile_problem(route.profile.config_args)) {

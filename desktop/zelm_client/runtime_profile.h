@@ -8,9 +8,7 @@
 // target's own token (handed over in the agent's environment, named by the
 // provider's env_key, never on its command line), and web search off.
 
-#include <cstdint>
 #include <expected>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,34 +17,17 @@
 
 #include "desktop/agent/runtime/session_runtime.h"
 #include "desktop/app_state_db/provider_records.h"
+#include "desktop/providers/catalog_models.h"
 #include "desktop/zelm_client/capability_resolution.h"
 #include "desktop/zelm_client/zelm_host.h"
 
 namespace zazava::zelm_client {
 
-// What the model catalog needs to know of one model of a target.
-struct CatalogModelCapability {
-  std::optional<std::int64_t> context_window;
-  std::vector<std::string> input_modalities;
-  bool shell_command_tool = false;
-  bool freeform_apply_patch = false;
-  bool supports_url_images = false;
-  bool supports_base64_images = false;
-
-  bool operator==(const CatalogModelCapability&) const = default;
-};
-
-// What the model-catalog step builds the agent's catalog from.
-struct ZelmManagedCatalogContext {
-  CatalogModelCapability default_capability;
-  std::vector<std::string> models;
-  // The target as a Chat Completions supplier on the sidecar; never stored.
-  app_state::SupplierDefinition catalog_supplier;
-  std::map<std::string, CatalogModelCapability> model_capabilities;
-};
-
+// The model catalog of a rewritten route is built from the context: the
+// target as a Chat Completions supplier on the sidecar (never stored), its
+// models and their capabilities.
 struct ZelmRuntimeProfileRewrite {
-  std::optional<ZelmManagedCatalogContext> managed_catalog_context;
+  std::optional<providers::ManagedCatalogContext> managed_catalog_context;
   bool zelm_managed = false;
 };
 
@@ -58,7 +39,7 @@ inline constexpr std::string_view kChatProfileMigrationError =
 // Changes `route` only when the answer carries a context.
 boost::asio::awaitable<std::expected<ZelmRuntimeProfileRewrite, std::string>>
 prepare_zelm_runtime_profile(const ZelmHost& host, agent::SessionRuntime& route,
-                             const std::vector<app_state::ProviderDefinition>& providers,
+                             const std::vector<app_state::ProviderDefinition>& provider_list,
                              const std::vector<app_state::SupplierDefinition>& suppliers);
 
 // A "-c" pair whose key ends in ".wire_api" and whose value is
@@ -70,6 +51,7 @@ std::optional<std::string> chat_profile_problem(const std::vector<std::string>& 
 // web_search = "disabled".
 void disable_web_search(std::vector<std::string>& config_args);
 
-CatalogModelCapability catalog_model_capability(const ZelmResolvedCapability& resolved);
+providers::CatalogModelCapabilities catalog_model_capability(
+    const ZelmResolvedCapability& resolved);
 
 }  // namespace zazava::zelm_client

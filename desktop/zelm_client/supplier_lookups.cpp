@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "common/text/unicode_text.h"
-#include "desktop/zelm_client/provider_presets.h"
+#include "desktop/providers/supplier_presets.h"
 
 namespace zazava::zelm_client {
 
@@ -40,21 +40,8 @@ app_state::ZelmSupplierSidecarConfig* find_supplier_config(app_state::ZelmStore&
 
 const boost::json::object* find_zelm_provider_preset(
     const std::optional<std::string>& provider_type) {
-  const auto wanted = normalize_optional_lowercase(provider_type);
-  if (!wanted) return nullptr;
-  const auto& presets = zelm_provider_presets();
-  const auto* providers =
-      presets.is_object() ? presets.get_object().if_contains("providers") : nullptr;
-  if (providers == nullptr || !providers->is_array()) return nullptr;
-  for (const auto& preset : providers->get_array()) {
-    if (!preset.is_object()) continue;
-    const auto* value = preset.get_object().if_contains("value");
-    if (value == nullptr || !value->is_string()) continue;
-    if (normalize_optional_lowercase(std::string(value->get_string())) == wanted) {
-      return &preset.get_object();
-    }
-  }
-  return nullptr;
+  if (!provider_type) return nullptr;
+  return providers::find_supplier_preset(std::string_view(*provider_type));
 }
 
 std::optional<std::string> zelm_subagent_preferred_model(

@@ -39,7 +39,8 @@ const app_state::ZelmSupplierSidecarConfig* find_supplier_config(const app_state
 app_state::ZelmSupplierSidecarConfig* find_supplier_config(app_state::ZelmStore& store,
                                                            std::string_view supplier_id);
 
-// The built-in preset whose "value" equals the normalised provider type.
+// The built-in preset (the providers' supplier presets) whose "value"
+// equals the normalised provider type.
 const boost::json::object* find_zelm_provider_preset(
     const std::optional<std::string>& provider_type);
 

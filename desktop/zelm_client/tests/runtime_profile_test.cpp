@@ -5,7 +5,7 @@
 
 #include "desktop/agent/runtime/config_args.h"
 #include "desktop/agent/runtime/provider_config_overrides.h"
-#include "desktop/agent/runtime/route_resolution.h"
+#include "desktop/providers/session_route_resolution.h"
 #include "desktop/zelm_client/runtime_profile.h"
 #include "desktop/zelm_client/tests/zelm_test_support.h"
 
@@ -42,7 +42,7 @@ TEST(CatalogCapability, ModalitiesAndWindow) {
   auto converted = catalog_model_capability(resolved);
   EXPECT_EQ(converted.input_modalities, (std::vector<std::string>{"text", "image"}));
   EXPECT_FALSE(converted.context_window);
-  EXPECT_TRUE(converted.shell_command_tool && converted.freeform_apply_patch);
+  EXPECT_TRUE(converted.shell_command && converted.apply_patch_freeform);
   resolved.input_modalities = {"IMAGE"};
   EXPECT_EQ(catalog_model_capability(resolved).input_modalities,
             (std::vector<std::string>{"text", "image"}));
@@ -79,10 +79,11 @@ class RuntimeProfileTest : public ::testing::Test {
   }
 
   agent::SessionRuntime route_for(const SupplierDefinition& supplier) {
-    agent::RouteStores stores;
+    providers::RouteStores stores;
     stores.providers = {provider_};
     stores.suppliers = {chat_, responses_};
-    auto runtime = agent::resolve_session_route(stores, provider_.id, supplier.id, std::nullopt);
+    auto runtime =
+        providers::resolve_session_route(stores, provider_.id, supplier.id, std::nullopt);
     EXPECT_TRUE(runtime) << runtime.error();
     return runtime.value_or(agent::SessionRuntime{});
   }
@@ -110,14 +111,14 @@ TEST_F(RuntimeProfileTest, ChatRouteIsRewrittenToTheTargetWithItsTokenInTheEnvir
   EXPECT_EQ(status.target_count, 1u);
 
   const auto& args = route.profile.config_args;
-  const std::string target_url = context.catalog_supplier.base_url;
+  const std::string target_url = context.supplier->base_url;
   EXPECT_TRUE(target_url.starts_with(*status.base_url + "/zazava/supplier-chat__provider-p1__"));
   EXPECT_TRUE(target_url.ends_with("/v1"));
   EXPECT_EQ(agent::config_arg_value(args, "model_providers.p1.wire_api"), "responses");
   EXPECT_EQ(agent::config_arg_value(args, "model_providers.p1.base_url"), target_url);
   const std::string variable = agent::provider_token_env_name("p1");
   EXPECT_EQ(agent::config_arg_value(args, "model_providers.p1.env_key"), variable);
-  EXPECT_EQ(route.launch_env.at(variable), context.catalog_supplier.experimental_bearer_token);
+  EXPECT_EQ(route.launch_env.at(variable), context.supplier->experimental_bearer_token);
   EXPECT_EQ(agent::config_arg_value(args, "web_search"), "disabled");
   // Neither token appears on the agent's command line, nor the upstream
   // credential in its environment.
@@ -131,19 +132,19 @@ TEST_F(RuntimeProfileTest, ChatRouteIsRewrittenToTheTargetWithItsTokenInTheEnvir
   EXPECT_TRUE(route.zelm_routed);
   EXPECT_EQ(route.zelm_child_model, "deepseek-v4-flash");
 
-  EXPECT_EQ(context.models, (std::vector<std::string>{"deepseek-v4-pro", "deepseek-v4-flash"}));
-  EXPECT_EQ(context.catalog_supplier.name, "Zelm Catalog (Chat Supplier)");
-  EXPECT_EQ(context.catalog_supplier.wire_api, "chat/completions");
-  EXPECT_TRUE(context.catalog_supplier.requires_dadeze_auth);
-  EXPECT_EQ(context.default_capability.context_window, 1'000'000);
+  EXPECT_EQ(context.model_ids, (std::vector<std::string>{"deepseek-v4-pro", "deepseek-v4-flash"}));
+  EXPECT_EQ(context.supplier->name, "Zelm Catalog (Chat Supplier)");
+  EXPECT_EQ(context.supplier->wire_api, "chat/completions");
+  EXPECT_TRUE(context.supplier->requires_dadeze_auth);
+  EXPECT_EQ(context.defaults.context_window, 1'000'000);
   EXPECT_EQ(context.model_capabilities.size(), 2u);
 
   // A second preparation reuses the sidecar and the target.
   auto again_route = route_for(chat_);
   auto again = prepare(again_route);
   ASSERT_TRUE(again) << again.error();
-  EXPECT_EQ(again->managed_catalog_context->catalog_supplier.experimental_bearer_token,
-            context.catalog_supplier.experimental_bearer_token);
+  EXPECT_EQ(again->managed_catalog_context->supplier->experimental_bearer_token,
+            context.supplier->experimental_bearer_token);
   EXPECT_EQ(world_.host.runtime->status_snapshot().pid, status.pid);
 }
 
