@@ -27,9 +27,12 @@
 #include "desktop/app/shell_plugin_commands.h"
 #include "desktop/app/startup_bootstraps.h"
 #include "desktop/app/startup_phases.h"
+#include "desktop/app/workspace_wiring.h"
 #include "desktop/app/zelm_wiring.h"
 #include "desktop/bridge/bridge_commands.h"
 #include "desktop/codex_setup/codex_setup_commands.h"
+#include "desktop/workspaces/open_targets.h"
+#include "desktop/workspaces/workspace_command_wiring.h"
 #include "desktop/zelm_client/zelm_commands.h"
 
 namespace zazava::app {
@@ -152,7 +155,15 @@ void DesktopApp::wire_commands() {
   bridge::register_bridge_commands(commands_, *state_->app_server_event_journal, std::move(hooks));
   register_settings_commands(commands_, state_, desktop_settings_hooks(state_), *plugins_.autostart,
                              blocking_);
-  register_shell_plugin_commands(commands_, {*web_views_, plugins_.dialogs.get(), blocking_});
+  auto chosen_save_folders = std::make_shared<workspaces::ChosenSaveFolders>();
+  register_shell_plugin_commands(
+      commands_, {*web_views_, plugins_.dialogs.get(), blocking_,
+                  [chosen_save_folders](const std::filesystem::path& path, bool is_folder) {
+                    chosen_save_folders->remember(path, is_folder);
+                  }});
+  workspaces::register_workspace_commands(
+      commands_, make_workspaces(*state_, io_.get_executor(), blocking_, *state_->window_events),
+      chosen_save_folders);
 
   codex_setup_ = std::make_unique<codex_setup::CodexSetup>(
       codex_setup::CodexSetupConfig{}, blocking_.get_executor(),
@@ -265,6 +276,8 @@ asio::awaitable<void> DesktopApp::setup_app() {
   auto logger = app_logger();
   // No prepared self-update exists until the update facility lands.
   logger->info("[zazava app] setup start");
+  // The "open in" programs are looked for in the background from now on.
+  workspaces::spawn_open_target_preload();
 
   std::vector<std::string> command_line(args_.begin() + (args_.empty() ? 0 : 1), args_.end());
   auto built = new_app_state({paths_.data_dir, resource_dir_, command_line});

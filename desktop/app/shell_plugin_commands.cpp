@@ -207,7 +207,8 @@ void register_shell_plugin_commands(bridge::CommandRegistry& registry, ShellPlug
   for (const bool save : {false, true}) {
     const std::string_view key = save ? "plugin:dialog|save" : "plugin:dialog|open";
     registry.add_plugin(key,
-                        [key, save, dialogs = targets.dialogs, &blocking = targets.blocking](
+                        [key, save, dialogs = targets.dialogs, &blocking = targets.blocking,
+                         on_chosen = targets.on_chosen](
                             boost::json::value value, const CommandContext&) -> CommandTask<> {
                           auto args = plugin_args<DialogArgs>(key, value);
                           if (!args) co_return std::unexpected(args.error());
@@ -223,6 +224,10 @@ void register_shell_plugin_commands(bridge::CommandRegistry& registry, ShellPlug
                             return dialogs->choose_files(options);
                           });
                           if (!chosen) co_return std::unexpected(chosen.error());
+                          if (on_chosen && (save || options.directory)) {
+                            for (const auto& path : *chosen)
+                              on_chosen(path, options.directory);
+                          }
                           // Cancelled: null; one file: its path; several allowed: the list.
                           if (chosen->empty()) co_return boost::json::value(nullptr);
                           if (!options.multiple)

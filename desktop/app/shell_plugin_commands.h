@@ -13,6 +13,9 @@
 // The event plug-in belongs to the bridge itself. start_dragging does
 // nothing: the windows keep the window manager's own frame, which drags them.
 
+#include <filesystem>
+#include <functional>
+
 #include <boost/asio/thread_pool.hpp>
 
 #include "desktop/bridge/command_registry.h"
@@ -28,6 +31,9 @@ struct ShellPluginTargets {
   // Null where no dialog program is available to the desktop.
   platform::Dialogs* dialogs = nullptr;
   boost::asio::thread_pool& blocking;
+  // Told of each path the user picks in a save dialog or a folder dialog
+  // (where generated images may then be saved).
+  std::function<void(const std::filesystem::path&, bool is_folder)> on_chosen;
 };
 
 // Everything in `targets` outlives the registry's use.

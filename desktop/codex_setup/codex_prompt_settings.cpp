@@ -2,7 +2,9 @@
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
+
 #include <openssl/rand.h>
+#include "common/util/random_id.h"
 
 #include <array>
 #include <cerrno>
@@ -79,19 +81,6 @@ std::string local_time_stamp() {
   std::tm local{};
   localtime_r(&now, &local);
   return fmt::format("{:%Y%m%d%H%M%S}", local);
-}
-
-std::string random_uuid_v4() {
-  std::array<unsigned char, 16> bytes{};
-  RAND_bytes(bytes.data(), static_cast<int>(bytes.size()));
-  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
-  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
-    out += fmt::format("{:02x}", bytes[i]);
-  }
-  return out;
 }
 
 bool exists_at(const fs::path& path) {
