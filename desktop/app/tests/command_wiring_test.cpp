@@ -96,7 +96,7 @@ class CommandWiringTest : public ::testing::Test {
     state_->window_events->attach(windows_);
     register_settings_commands(registry_, state_, desktop_settings_hooks(state_), autostart_,
                                blocking_);
-    register_shell_plugin_commands(registry_, {web_views_, &dialogs_, blocking_});
+    register_shell_plugin_commands(registry_, {web_views_, &dialogs_, blocking_, {}});
   }
   void TearDown() override {
     state_->window_events->detach();
