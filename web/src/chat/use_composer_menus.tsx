@@ -41,6 +41,7 @@ export function useComposerMenus(input: {
   route: SuggestionRoute;
   threadId: string | null;
   onSkillLoadError: (message: string) => void;
+  sideChat: { open: boolean; name: string; description: string; onOpen: () => void };
 }): ComposerMenus {
   const { road, texts } = input;
   const document = road.store.getState().document;
@@ -117,17 +118,23 @@ export function useComposerMenus(input: {
     testId = "skill-menu";
     emptyText = texts.noSkillMatch;
     loadingText = skillLists === null ? texts.loadingSkills : null;
-    const all: SkillSuggestion[] = skillLists ? buildSkillSuggestions(skillLists.skills, skillLists.apps, { open: true, name: "", description: "" }) : [];
+    const all: SkillSuggestion[] = buildSkillSuggestions(skillLists?.skills ?? null, skillLists?.apps ?? null, input.sideChat);
     const rows = filterMentionSuggestions(all, "$", active.word);
     const byKind = (kind: SkillSuggestion["kind"]) => rows.filter((row) => row.kind === kind);
-    const ordered = [...byKind("skill"), ...byKind("app")];
+    const ordered = [...byKind("action"), ...byKind("skill"), ...byKind("app")];
     groups = [
+      { title: texts.actions, rows: byKind("action").map((row) => ({ key: `x:${row.command}`, command: row.command, label: row.name, description: row.description, badge: texts.actions })) },
       { title: texts.skills, rows: byKind("skill").map((row) => ({ key: `s:${row.command}`, command: row.command, label: row.name, description: row.description, badge: texts.skills })) },
       { title: texts.apps, rows: byKind("app").map((row) => ({ key: `a:${row.command}`, command: row.command, label: row.name, description: row.description, badge: texts.apps })) },
     ];
     choose = (position) => {
       const row = ordered[position] ?? ordered[0];
       if (!row) return;
+      if (row.kind === "action") {
+        road.setDocument(removeTrailingComposerBodyTextToken(road.store.getState().document, active.token));
+        input.sideChat.onOpen();
+        return;
+      }
       road.setDocument(
         insertCapabilityFromTrailingToken(road.store.getState().document, { token: active.token, label: row.name, entityId: row.path || row.command, path: row.path || row.command, kind: row.kind === "app" ? "app" : "skill" }),
       );

@@ -31,6 +31,8 @@ import { mergeHistoryAndLive } from "./transcript";
 import { TurnRoad } from "./turn_road";
 import { useComposerMenus } from "./use_composer_menus";
 import { formatGoalDuration } from "./thread_goals";
+import { getSideChatText, SideChatPane } from "../composer/side_chat";
+import { SideChatPaneView } from "../composer/side_chat_pane";
 import { ThreadSearchDialog } from "../composer/thread_search_dialog";
 import { QuickInsertPanel, getQuickInsertText } from "../composer/quick_insert_panel";
 import { quickInsertStore, recordClipboardText, updatePhrase, upsertPhrase } from "../composer/quick_inserts";
@@ -201,7 +203,24 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
   useEffect(() => {
     if (openPicker === "model" && !initializing) void road.hydrateModels();
   }, [openPicker, initializing, road]);
+  const sideTexts = getSideChatText(locale);
+  const [sideOpen, setSideOpen] = useState(false);
+  const sidePane = useRef<SideChatPane | null>(null);
+  if (sidePane.current === null) {
+    sidePane.current = new SideChatPane(
+      () => getSideChatText(session.inputs.locale),
+      () => {
+        const parentThreadId = session.activeThreadId;
+        if (parentThreadId === null) return null;
+        const route = session.routeArgs();
+        return { workspaceId: session.inputs.workspace.id, parentThreadId, ...route, accessMode: session.inputs.accessMode, model: road.store.getState().modelOverride, effort: road.activeThinking() };
+      },
+      Boolean(session.inputs.previewMode),
+    );
+  }
+  useEffect(() => () => sidePane.current?.closeAll(), []);
   const menus = useComposerMenus({
+    sideChat: { open: sideOpen, name: sideTexts.actionName, description: sideTexts.actionDescription, onOpen: () => setSideOpen(true) },
     road,
     locale,
     texts: composerTexts,
@@ -269,7 +288,14 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
         void openLocalPath(location.path).catch((error: unknown) => session.setError(error instanceof Error ? error.message : String(error)));
       }}
     >
-      <section className="lu-chat-page" data-testid="chat-page" data-tab-id={props.tabId} data-phase={view.phase} data-thread-id={view.activeThreadId ?? ""}>
+      <section
+        className={`lu-chat-page${sideOpen ? " lu-chat-page--with-side" : ""}`}
+        data-testid="chat-page"
+        data-tab-id={props.tabId}
+        data-phase={view.phase}
+        data-thread-id={view.activeThreadId ?? ""}
+      >
+        <div className="lu-chat-main">
         <div
           className="lu-chat-scroll"
           ref={listRef}
@@ -463,6 +489,19 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
         />
         <RepairDialog prompt={view.repairPrompt} locale={locale} onConfirm={() => session.confirmRepair()} onClose={() => session.closeRepairPrompt()} />
         <ApprovalDialog approvals={view.approvals} texts={texts} onRespond={(approval, decision) => road.respondToApproval(approval, decision)} />
+        </div>
+        {sideOpen && sidePane.current ? (
+          <SideChatPaneView
+            pane={sidePane.current}
+            texts={sideTexts}
+            locale={locale}
+            sendBehavior={props.appSettings.composerSendBehavior}
+            onClose={() => {
+              sidePane.current?.closeAll();
+              setSideOpen(false);
+            }}
+          />
+        ) : null}
       </section>
     </InternalBrowserNavigationProvider>
   );

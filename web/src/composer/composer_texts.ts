@@ -47,6 +47,7 @@ export interface ComposerText {
   files: string;
   skills: string;
   apps: string;
+  actions: string;
   aiActions: string;
   workspaceActions: string;
 }
@@ -97,6 +98,7 @@ const ZH: ComposerText = {
   files: "文件",
   skills: "技能",
   apps: "App",
+  actions: "动作",
   aiActions: "AI 动作",
   workspaceActions: "工作区动作",
 };
@@ -147,6 +149,7 @@ const EN: ComposerText = {
   files: "Files",
   skills: "Skills",
   apps: "Apps",
+  actions: "Actions",
   aiActions: "AI actions",
   workspaceActions: "Workspace actions",
 };
