@@ -15,6 +15,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -297,6 +298,31 @@ struct Codec<std::vector<T>> {
   }
   template <class Writer>
   static void write(Writer& writer, const std::vector<T>& value) {
+    writer.begin_array();
+    for (const auto& element : value)
+      Codec<T>::write(writer, element);
+    writer.end_array();
+  }
+};
+
+// An array whose repeated elements collapse; written in the set's order.
+template <class T, class Compare, class Alloc>
+struct Codec<std::set<T, Compare, Alloc>> {
+  using Set = std::set<T, Compare, Alloc>;
+  template <class Source>
+  static bool read(Source& source, Set& out) {
+    if (!source.begin_array()) return false;
+    while (true) {
+      bool more = false;
+      if (!source.next_element(more)) return false;
+      if (!more) return true;
+      T element{};
+      if (!Codec<T>::read(source, element)) return false;
+      out.insert(std::move(element));
+    }
+  }
+  template <class Writer>
+  static void write(Writer& writer, const Set& value) {
     writer.begin_array();
     for (const auto& element : value)
       Codec<T>::write(writer, element);

@@ -4,6 +4,7 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -105,6 +106,12 @@ class CurlMultiLoop : public std::enable_shared_from_this<CurlMultiLoop> {
     command();
   }
 
+  // The executor of every transfer's channel. Its context is never run: a
+  // reader resumes on its own executor. It belongs to the loop, which each
+  // transfer keeps alive, so that a channel never outlives its service (a
+  // reader's own context may be gone before the loop drops the transfer).
+  asio::any_io_executor channel_executor() { return channel_context_.get_executor(); }
+
   // Loop side.
   bool running() const noexcept { return running_; }
   bool add(const std::shared_ptr<PooledTransfer>& transfer, CURL* easy) {
@@ -124,6 +131,7 @@ class CurlMultiLoop : public std::enable_shared_from_this<CurlMultiLoop> {
     commands.clear();
   }
 
+  asio::io_context channel_context_;
   CURLM* multi_ = nullptr;
   std::thread thread_;
   std::mutex mutex_;
@@ -137,9 +145,10 @@ class CurlMultiLoop : public std::enable_shared_from_this<CurlMultiLoop> {
 class PooledTransfer final : public CurlTransfer,
                              public std::enable_shared_from_this<PooledTransfer> {
  public:
-  PooledTransfer(std::shared_ptr<CurlMultiLoop> loop, asio::any_io_executor reader,
-                 std::size_t capacity, bool streamed)
-      : loop_(std::move(loop)), channel_(reader, capacity), streamed_(streamed) {}
+  PooledTransfer(std::shared_ptr<CurlMultiLoop> loop, std::size_t capacity, bool streamed)
+      : loop_(std::move(loop)),
+        channel_(loop_->channel_executor(), capacity),
+        streamed_(streamed) {}
 
   EventChannel& channel() noexcept { return channel_; }
 
@@ -379,8 +388,7 @@ start_transfer(std::shared_ptr<detail::CurlMultiLoop> loop, HttpClientRequest re
     error.message = "the pooled client reads bodies piece by piece through open_stream";
     co_return Started{nullptr, std::unexpected(std::move(error))};
   }
-  auto transfer = std::make_shared<detail::PooledTransfer>(
-      std::move(loop), co_await asio::this_coro::executor, capacity, streamed);
+  auto transfer = std::make_shared<detail::PooledTransfer>(std::move(loop), capacity, streamed);
   if (auto prepared = transfer->prepare(std::move(request)); !prepared) {
     co_return Started{nullptr, std::unexpected(std::move(prepared.error()))};
   }

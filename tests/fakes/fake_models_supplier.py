@@ -11,7 +11,8 @@ runs until its stdin closes. The script maps request paths to answers:
 An answer has a `status`, and either `json` (any JSON value, sent as JSON)
 or `body` (text sent as it is), optionally `echo_authorization: true` (the
 request's Authorization header is appended to the body, as some suppliers
-echo it in their errors) and `repeat` (the body repeated that many times).
+echo it in their errors), `repeat` (the body repeated that many times) and
+`delay_ms` (the answer comes that late).
 With `--token`, a request without `Authorization: Bearer TOKEN` gets 401.
 `--log` appends one JSON line per request: {"method", "path", "authorization",
 "content_type"}.
@@ -21,6 +22,7 @@ import argparse
 import json
 import sys
 import threading
+import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 
@@ -45,6 +47,8 @@ class Handler(BaseHTTPRequestHandler):
             out.write(json.dumps(entry) + "\n")
 
     def _answer(self, answer):
+        if answer.get("delay_ms"):
+            time.sleep(float(answer["delay_ms"]) / 1000.0)
         status = int(answer.get("status", 200))
         if "json" in answer:
             body = json.dumps(answer["json"])

@@ -1,5 +1,6 @@
 #include "zelm/server/gateway_main.h"
 
+#include "zelm/server/routes/zazava/registry_services.h"
 #include "zelm/server/routes/zazava/zazava_routes.h"
 
 #include "common/log/log.h"
@@ -40,8 +41,18 @@ boost::asio::awaitable<std::expected<void, GatewayError>> run_gateway() {
     log->info("   POST /v1/embeddings - Text embeddings");
   }
   auto state = server->state;
-  auto handlers = target_route::make_zazava_route_handlers(
-      state->zazava, [state] { return state->config()->server.stream_idle_timeout; });
+  target_route::ZazavaRouteSettings settings;
+  settings.stream_idle_timeout_secs = [state] {
+    return state->config()->server.stream_idle_timeout;
+  };
+  settings.stop_handle = [weak = std::weak_ptr<GatewayAppState>(state)] {
+    auto held = weak.lock();
+    return held ? held->stop_handle() : std::nullopt;
+  };
+  if (auto hosts = config::env_string(state->env, target_route::kPrivateUpstreamHostsVariable)) {
+    settings.private_upstream_hosts = target_route::parse_private_upstream_hosts(*hosts);
+  }
+  auto handlers = target_route::make_zazava_route_handlers(state->zazava, std::move(settings));
   co_return co_await run_http_server(std::move(*server), std::move(handlers));
 }
 

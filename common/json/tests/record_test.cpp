@@ -277,6 +277,16 @@ TEST(RecordReadTest, EnumsReadTheirNamesAndRefuseOthers) {
             "invalid value: integer `-2147483649`, expected i32 at line 1 column 21");
 }
 
+TEST(RecordReadTest, SetsCollapseRepeatsAndWriteInTheirOrder) {
+  const auto modes = from_json<std::set<Mode>>(R"(["full-access","read-only","full-access"])");
+  ASSERT_TRUE(modes) << modes.error();
+  EXPECT_EQ(*modes, (std::set<Mode>{Mode::read_only, Mode::full_access}));
+  EXPECT_EQ(to_json(*modes), R"(["read-only","full-access"])");
+  EXPECT_EQ(from_json<std::set<Mode>>(R"(["legacy"])").error(),
+            "unknown variant `legacy`, expected `read-only` or `full-access` at line 1 column 9");
+  EXPECT_FALSE(from_json<std::set<Mode>>("null"));
+}
+
 TEST(RecordWriteTest, WritesCompactInFieldOrderWithNullForAbsentValues) {
   Store store;
   store.entries.push_back(Entry{"w\"1", 2, {"t"}});

@@ -115,6 +115,11 @@ std::vector<ZazavaRequestLog> RequestLogStore::entries(std::optional<std::size_t
   return {list_.begin(), list_.begin() + static_cast<std::ptrdiff_t>(count)};
 }
 
+std::size_t RequestLogStore::size() const {
+  std::lock_guard lock(mutex_);
+  return list_.size();
+}
+
 void RequestLogStore::persist() {
   if (!path_) return;
   std::lock_guard write_lock(write_mutex_);

@@ -78,6 +78,7 @@ class RequestLogStore {
   void persist();
 
   std::vector<ZazavaRequestLog> entries(std::optional<std::size_t> limit = std::nullopt) const;
+  std::size_t size() const;
   const std::optional<std::filesystem::path>& path() const { return path_; }
 
  private:

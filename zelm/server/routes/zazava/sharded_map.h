@@ -29,6 +29,12 @@ class ShardedMap {
     return found->second;
   }
 
+  bool contains(const Key& key) const {
+    const auto& shard = shard_of(key);
+    std::shared_lock lock(shard.mutex);
+    return shard.map.contains(key);
+  }
+
   void insert_or_assign(Key key, Value value) {
     auto& shard = shard_of(key);
     std::unique_lock lock(shard.mutex);

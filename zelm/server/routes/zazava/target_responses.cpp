@@ -3,15 +3,16 @@
 #include "common/log/log.h"
 #include "common/net/extractors.h"
 #include "zelm/core/errors/error_response.h"
+#include "zelm/server/routes/zazava/access_checks.h"
 #include "zelm/server/routes/zazava/adapter/json_util.h"
 #include "zelm/server/routes/zazava/adapter/request_conversion.h"
 #include "zelm/server/routes/zazava/adapter/response_mapping.h"
 #include "zelm/server/routes/zazava/redaction.h"
 #include "zelm/server/routes/zazava/stream_task.h"
+#include "zelm/server/routes/zazava/target_checks.h"
 #include "zelm/server/routes/zazava/upstream_error.h"
 
 #include <fmt/format.h>
-#include <openssl/crypto.h>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -36,56 +37,6 @@ auto route_log() {
 // that reaches the log or the caller.
 std::string redact_client_error(const net::HttpClientError& error) {
   return redact_secrets(error.message);
-}
-
-net::Outcome answer(HttpResponse response) {
-  return net::Response{std::move(response), nullptr, nullptr};
-}
-
-std::string_view error_type_for_status(std::uint16_t status) {
-  if (status == 500 || status == 502 || status == 503 || status == 504) return "server_error";
-  if (status == 401) return "authentication_error";
-  return "invalid_request_error";
-}
-
-net::Outcome adapter_error_answer(const AdapterError& error) {
-  HttpResponse response;
-  response.result(error.status);
-  return answer(write_dadeze_error_body(
-      std::move(response),
-      DadeZEErrorDetail{error.message, std::string(error_type_for_status(error.status)),
-                        std::nullopt, error.code}));
-}
-
-// The target copied out of the registry, or the finished 404/401 answer.
-std::expected<ZazavaTarget, net::Outcome> check_target_token(const ZazavaRouteState& state,
-                                                             const net::RequestContext& ctx,
-                                                             std::string_view target_id) {
-  auto target = state.targets.get(std::string(target_id));
-  if (!target) {
-    return std::unexpected(answer(gateway_error_to_dadeze_error(
-        GatewayError::NotFound{fmt::format("Zazava target not found: {}", target_id)})));
-  }
-  const auto token = extract_bearer_token(ctx.header(http::field::authorization));
-  if (!token || !tokens_equal(*token, target->bearer_token)) {
-    HttpResponse response;
-    response.result(http::status::unauthorized);
-    return std::unexpected(answer(write_dadeze_error_body(
-        std::move(response),
-        DadeZEErrorDetail{"invalid Zazava target token", "authentication_error", std::nullopt,
-                          "authentication_error"})));
-  }
-  return std::move(*target);
-}
-
-// The credential sent upstream: upstreamBearerToken when present, else
-// apiKey; blank means none.
-std::optional<std::string> upstream_credential(const ZazavaTarget& target) {
-  const auto& chosen = target.upstream_bearer_token ? target.upstream_bearer_token : target.api_key;
-  if (!chosen) return std::nullopt;
-  const auto trimmed = trim(*chosen);
-  if (trimmed.empty()) return std::nullopt;
-  return std::string(trimmed);
 }
 
 // Opens the upstream call; the head has arrived when it succeeds.
@@ -134,25 +85,6 @@ asio::awaitable<std::expected<net::HttpBodyStream, GatewayError>> send_upstream(
 
 }  // namespace
 
-std::optional<std::string> extract_bearer_token(std::optional<std::string_view> header) {
-  if (!header || !net::is_visible_ascii(*header)) return std::nullopt;
-  constexpr std::string_view kScheme = "Bearer ";
-  if (!header->starts_with(kScheme)) return std::nullopt;
-  const auto token = trim(header->substr(kScheme.size()));
-  if (token.empty()) return std::nullopt;
-  return std::string(token);
-}
-
-bool tokens_equal(std::string_view given, std::string_view expected) noexcept {
-  if (expected.empty()) return false;
-  // Compare equal lengths only; a length mismatch still costs a comparison.
-  if (given.size() != expected.size()) {
-    (void)CRYPTO_memcmp(expected.data(), expected.data(), expected.size());
-    return false;
-  }
-  return CRYPTO_memcmp(given.data(), expected.data(), expected.size()) == 0;
-}
-
 net::Handler make_target_responses_handler(TargetRouteServices services) {
   auto shared = std::make_shared<TargetRouteServices>(std::move(services));
   return [shared](net::RequestContext& ctx) -> asio::awaitable<net::Outcome> {
@@ -167,7 +99,7 @@ net::Handler make_target_responses_handler(TargetRouteServices services) {
     if (!payload) co_return std::unexpected(std::move(payload.error()));
     auto body_text = co_await ctx.body(kTargetResponsesBodyLimit);
     auto request = parse_target_responses_request(body_text ? *body_text : std::string_view());
-    if (!request) co_return adapter_error_answer(request.error());
+    if (!request) co_return answer(adapter_error_response(request.error()));
 
     const bool streamed = request->streaming();
     const auto requested = std::string(trim(request->model));
@@ -187,7 +119,7 @@ net::Handler make_target_responses_handler(TargetRouteServices services) {
     auto converted = responses_request_to_chat_request(*request, *target, replay);
     if (!converted) {
       complete(converted.error().status, converted.error().message);
-      co_return adapter_error_answer(converted.error());
+      co_return answer(adapter_error_response(converted.error()));
     }
 
     auto upstream = co_await send_upstream(*services.client, *target, converted->body, streamed,

@@ -46,13 +46,6 @@ struct TargetRouteServices {
   std::shared_ptr<void> owner;
 };
 
-// The caller's token from "Authorization: Bearer <token>", trimmed; none
-// for any other form.
-std::optional<std::string> extract_bearer_token(std::optional<std::string_view> header);
-
-// Token comparison whose time does not depend on where the texts differ.
-bool tokens_equal(std::string_view given, std::string_view expected) noexcept;
-
 ::zazava::net::Handler make_target_responses_handler(TargetRouteServices services);
 
 }  // namespace zelm::target_route

@@ -1,0 +1,181 @@
+// The zelm program as the desktop runs it: started with its environment only
+// (a fresh administrative token, the parent's pid, a state folder), it
+// registers, lists, validates and deletes targets under /zazava/admin for a
+// caller with the token, refuses callers without it, serves a target's model
+// list from the (fake) supplier, and stops on an administrative request after
+// the requests in flight are answered.
+
+#include "common/net/http_client.h"
+#include "tests/fakes/codex_fixture.h"
+#include "zelm/server/tests/zelm_process.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+#include <filesystem>
+#include <future>
+#include <random>
+
+namespace zelm::server {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing;
+namespace json = boost::json;
+namespace net = zazava::net;
+
+std::string fresh_token() {
+  std::random_device random;
+  return fmt::format("{:08x}{:08x}-{:08x}", random(), random(), random());
+}
+
+class SidecarAdminTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    port_ = free_port();
+    env_ = {{"ZAZAVA_ADMIN_TOKEN", admin_token_},
+            {"VARROW_HOST", "127.0.0.1"},
+            {"VARROW_PORT", std::to_string(port_)},
+            {"VARROW_DATABASE_ENABLED", "false"},
+            {"VARROW_REDIS_ENABLED", "false"},
+            {"VARROW_ENABLE_JWT", "false"},
+            {"VARROW_ENABLE_API_KEY", "false"},
+            {"VARROW_RATE_LIMIT_ENABLED", "false"},
+            {"ZAZAVA_ZELM_PARENT_PID", std::to_string(::getpid())},
+            {"ZAZAVA_ZELM_STATE_DIR", dir_.path().string()},
+            // The fake supplier listens on loopback.
+            {"ZAZAVA_ZELM_PRIVATE_UPSTREAM_HOSTS", "127.0.0.1"},
+            {"HOME", dir_.path().string()}};
+  }
+  void TearDown() override {
+    if (zelm_ > 0 && !exited_) {
+      ::kill(zelm_, SIGKILL);
+      ::waitpid(zelm_, nullptr, 0);
+    }
+  }
+
+  void start() {
+    zelm_ = spawn({zelm_program()}, env_, log_path());
+    ASSERT_NE(wait_for_health(port_, 10s).find("200 OK"), std::string::npos) << log();
+  }
+
+  net::HttpClientResponse send(std::string method, std::string path, std::string token,
+                               std::optional<std::string> body = std::nullopt) {
+    net::HttpClientRequest request;
+    request.method = std::move(method);
+    request.url = "http://127.0.0.1:" + std::to_string(port_) + path;
+    if (!token.empty()) request.headers.emplace_back("Authorization", "Bearer " + token);
+    if (body) request.headers.emplace_back("Content-Type", "application/json");
+    request.body = std::move(body);
+    request.follow_redirects = false;
+    auto answer = net::perform_http_request(request);
+    EXPECT_TRUE(answer) << path << ": " << (answer ? "" : answer.error().message);
+    return answer ? std::move(*answer) : net::HttpClientResponse{};
+  }
+
+  std::string target_body(int supplier_port) const {
+    return json::serialize(
+        json::object{{"targetId", "deepseek-main"},
+                     {"bearerToken", target_token_},
+                     {"providerType", "deepseek"},
+                     {"baseUrl", "http://127.0.0.1:" + std::to_string(supplier_port) + "/v1"},
+                     {"apiKey", "sk-upstream"},
+                     {"models", json::array{"registered-model"}}});
+  }
+
+  std::string log_path() const { return (dir_.path() / "zelm.log").string(); }
+  std::string log() const { return read_file_text(log_path()); }
+
+  zazava::testing::TempDir dir_{"zelm-sidecar-admin"};
+  const std::string admin_token_ = fresh_token();
+  const std::string target_token_ = fresh_token();
+  unsigned short port_ = 0;
+  std::map<std::string, std::string> env_;
+  pid_t zelm_ = -1;
+  bool exited_ = false;
+};
+
+TEST_F(SidecarAdminTest, ManagesTargetsForTheDesktopOnlyAndStopsAfterDrainingOnRequest) {
+  zazava::testing::FakeResponsesServer supplier(
+      json::parse(R"({"routes": {"/v1/models": {"delay_ms": 1500, "json":
+                     {"object": "list", "data": [{"id": "deepseek-chat", "context_length": 65536}]}}}})"),
+      "sk-upstream", "fake_models_supplier.py");
+  start();
+
+  // Without the token nothing is answered but the refusal.
+  for (const auto& [method, path] : std::vector<std::pair<std::string, std::string>>{
+           {"GET", "/zazava/admin/health"},
+           {"POST", "/zazava/admin/targets"},
+           {"POST", "/zazava/admin/targets/validate"},
+           {"DELETE", "/zazava/admin/targets/deepseek-main"},
+           {"POST", "/zazava/admin/shutdown"}}) {
+    EXPECT_EQ(send(method, path, "", target_body(supplier.port())).status, 401u) << path;
+    EXPECT_EQ(send(method, path, target_token_, target_body(supplier.port())).status, 401u) << path;
+  }
+
+  auto answer = send("POST", "/zazava/admin/targets", admin_token_, target_body(supplier.port()));
+  ASSERT_EQ(answer.status, 200u) << answer.body << log();
+  EXPECT_EQ(answer.body.find("sk-upstream"), std::string::npos);
+  EXPECT_EQ(answer.body.find(target_token_), std::string::npos);
+  EXPECT_EQ(send("GET", "/zazava/admin/health", admin_token_).body,
+            R"({"status":"ok","targets":1,"admin_token_configured":true})");
+
+  answer = send("POST", "/zazava/admin/targets/validate", admin_token_,
+                R"({"target":)" + target_body(supplier.port()) +
+                    R"(,"request":{"model":"deepseek-chat","input":"hi"}})");
+  EXPECT_EQ(answer.body, R"({"messages":1,"model":"deepseek-chat","status":"ok","stream":false,)"
+                         R"("targetId":"deepseek-main","tools":0})");
+
+  // The model list comes from the supplier; asked while a shutdown is
+  // requested, it is still answered before the sidecar ends.
+  auto listing = std::async(std::launch::async, [&] {
+    return send("GET", "/zazava/deepseek-main/v1/models", target_token_);
+  });
+  std::this_thread::sleep_for(300ms);
+
+  answer = send("DELETE", "/zazava/admin/targets/nobody", admin_token_);
+  EXPECT_EQ(answer.body, R"({"targetId":"nobody","deleted":false})");
+
+  answer = send("POST", "/zazava/admin/shutdown", admin_token_);
+  EXPECT_EQ(answer.status, 202u);
+  EXPECT_EQ(answer.body, R"({"status":"stopping"})");
+  const auto asked_at = std::chrono::steady_clock::now();
+
+  const auto models = listing.get();
+  EXPECT_EQ(models.status, 200u);
+  const auto list = json::parse(models.body);
+  EXPECT_EQ(list.at("data").at(0).at("id").as_string(), "deepseek-chat");
+  EXPECT_EQ(list.at("data").at(0).at("contextWindow").to_number<std::uint64_t>(), 65536u);
+
+  const auto status = wait_exit(zelm_, 30s);
+  exited_ = status.has_value();
+  ASSERT_TRUE(status) << log();
+  EXPECT_EQ(*status, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked_at, 5s);
+  const auto text = log();
+  EXPECT_NE(text.find("Zazava admin shutdown requested; stopping Zelm sidecar"), std::string::npos);
+  EXPECT_EQ(text.find(admin_token_), std::string::npos);
+  EXPECT_EQ(text.find(target_token_), std::string::npos);
+}
+
+TEST_F(SidecarAdminTest, DeletedTargetsAreGoneForTheAgent) {
+  zazava::testing::FakeResponsesServer supplier(json::parse(R"({"routes": {}})"), "sk-upstream",
+                                                "fake_models_supplier.py");
+  start();
+  ASSERT_EQ(
+      send("POST", "/zazava/admin/targets", admin_token_, target_body(supplier.port())).status,
+      200u);
+  // The supplier lists nothing: the registered models are answered.
+  auto answer = send("GET", "/zazava/deepseek-main/v1/models", target_token_);
+  EXPECT_EQ(json::parse(answer.body).at("data").at(0).at("id").as_string(), "registered-model");
+  answer = send("DELETE", "/zazava/admin/targets/deepseek-main", admin_token_);
+  EXPECT_EQ(answer.body, R"({"targetId":"deepseek-main","deleted":true})");
+  EXPECT_EQ(send("GET", "/zazava/deepseek-main/v1/models", target_token_).status, 404u);
+  EXPECT_EQ(send("GET", "/zazava/admin/health", admin_token_).body,
+            R"({"status":"ok","targets":0,"admin_token_configured":true})");
+}
+
+}  // namespace
+}  // namespace zelm::server
