@@ -282,10 +282,12 @@ struct Codec<std::optional<T>> {
   }
 };
 
-template <class T>
-struct Codec<std::vector<T>> {
+// Arrays read into and written from any container of T; `Add` puts one
+// element into the container.
+template <class T, class Container, class Add>
+struct ArrayCodec {
   template <class Source>
-  static bool read(Source& source, std::vector<T>& out) {
+  static bool read(Source& source, Container& out) {
     if (!source.begin_array()) return false;
     while (true) {
       bool more = false;
@@ -293,11 +295,11 @@ struct Codec<std::vector<T>> {
       if (!more) return true;
       T element{};
       if (!Codec<T>::read(source, element)) return false;
-      out.push_back(std::move(element));
+      Add{}(out, std::move(element));
     }
   }
   template <class Writer>
-  static void write(Writer& writer, const std::vector<T>& value) {
+  static void write(Writer& writer, const Container& value) {
     writer.begin_array();
     for (const auto& element : value)
       Codec<T>::write(writer, element);
@@ -305,30 +307,26 @@ struct Codec<std::vector<T>> {
   }
 };
 
-// An array whose repeated elements collapse; written in the set's order.
-template <class T, class Compare, class Alloc>
-struct Codec<std::set<T, Compare, Alloc>> {
-  using Set = std::set<T, Compare, Alloc>;
-  template <class Source>
-  static bool read(Source& source, Set& out) {
-    if (!source.begin_array()) return false;
-    while (true) {
-      bool more = false;
-      if (!source.next_element(more)) return false;
-      if (!more) return true;
-      T element{};
-      if (!Codec<T>::read(source, element)) return false;
-      out.insert(std::move(element));
-    }
-  }
-  template <class Writer>
-  static void write(Writer& writer, const Set& value) {
-    writer.begin_array();
-    for (const auto& element : value)
-      Codec<T>::write(writer, element);
-    writer.end_array();
+struct PushBack {
+  template <class Container, class Element>
+  void operator()(Container& out, Element&& element) const {
+    out.push_back(std::forward<Element>(element));
   }
 };
+
+struct Insert {
+  template <class Container, class Element>
+  void operator()(Container& out, Element&& element) const {
+    out.insert(std::forward<Element>(element));
+  }
+};
+
+template <class T>
+struct Codec<std::vector<T>> : ArrayCodec<T, std::vector<T>, PushBack> {};
+
+// An array whose repeated elements collapse; written in the set's order.
+template <class T, class Compare, class Alloc>
+struct Codec<std::set<T, Compare, Alloc>> : ArrayCodec<T, std::set<T, Compare, Alloc>, Insert> {};
 
 // A repeated name keeps its last value; written in key order.
 template <class T, class Compare, class Alloc>

@@ -35,19 +35,10 @@ class SidecarAdminTest : public ::testing::Test {
  protected:
   void SetUp() override {
     port_ = free_port();
-    env_ = {{"ZAZAVA_ADMIN_TOKEN", admin_token_},
-            {"VARROW_HOST", "127.0.0.1"},
-            {"VARROW_PORT", std::to_string(port_)},
-            {"VARROW_DATABASE_ENABLED", "false"},
-            {"VARROW_REDIS_ENABLED", "false"},
-            {"VARROW_ENABLE_JWT", "false"},
-            {"VARROW_ENABLE_API_KEY", "false"},
-            {"VARROW_RATE_LIMIT_ENABLED", "false"},
-            {"ZAZAVA_ZELM_PARENT_PID", std::to_string(::getpid())},
-            {"ZAZAVA_ZELM_STATE_DIR", dir_.path().string()},
-            // The fake supplier listens on loopback.
-            {"ZAZAVA_ZELM_PRIVATE_UPSTREAM_HOSTS", "127.0.0.1"},
-            {"HOME", dir_.path().string()}};
+    env_ =
+        sidecar_environment(admin_token_, port_, std::to_string(::getpid()), dir_.path().string());
+    // The fake supplier listens on loopback.
+    env_["ZAZAVA_ZELM_PRIVATE_UPSTREAM_HOSTS"] = "127.0.0.1";
   }
   void TearDown() override {
     if (zelm_ > 0 && !exited_) {

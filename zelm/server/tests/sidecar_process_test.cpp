@@ -30,17 +30,7 @@ class SidecarProcessTest : public ::testing::Test {
   }
 
   std::map<std::string, std::string> sidecar_env(const std::string& parent_pid) {
-    return {{"ZAZAVA_ADMIN_TOKEN", "admin-token-1"},
-            {"VARROW_HOST", "127.0.0.1"},
-            {"VARROW_PORT", std::to_string(port_)},
-            {"VARROW_DATABASE_ENABLED", "false"},
-            {"VARROW_REDIS_ENABLED", "false"},
-            {"VARROW_ENABLE_JWT", "false"},
-            {"VARROW_ENABLE_API_KEY", "false"},
-            {"VARROW_RATE_LIMIT_ENABLED", "false"},
-            {"ZAZAVA_ZELM_PARENT_PID", parent_pid},
-            {"ZAZAVA_ZELM_STATE_DIR", dir_.string()},
-            {"HOME", dir_.string()}};
+    return sidecar_environment("admin-token-1", port_, parent_pid, dir_.string());
   }
 
   std::string log_path() const { return (dir_ / "zelm.log").string(); }
@@ -71,7 +61,6 @@ TEST_F(SidecarProcessTest, StartedLikeTheDesktopItAnswersHealthAndStopsOnSigterm
 TEST_F(SidecarProcessTest, ExitsSoonAfterItsParentDies) {
   ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
   auto env = sidecar_env("");
-  env.erase("ZAZAVA_ZELM_PARENT_PID");
   env["ZELM"] = zelm_program();
   const std::string pid_file = (dir_ / "zelm.pid").string();
   const std::string script =

@@ -35,6 +35,23 @@ inline unsigned short free_port() {
   return acceptor.local_endpoint().port();
 }
 
+// The environment the desktop gives the sidecar: its administrative token,
+// the loopback address with a fixed port, everything optional off, the
+// parent's pid (none when empty) and the state folder.
+inline std::map<std::string, std::string> sidecar_environment(const std::string& admin_token,
+                                                              unsigned short port,
+                                                              const std::string& parent_pid,
+                                                              const std::string& state_dir) {
+  std::map<std::string, std::string> env = {
+      {"ZAZAVA_ADMIN_TOKEN", admin_token},   {"VARROW_HOST", "127.0.0.1"},
+      {"VARROW_PORT", std::to_string(port)}, {"VARROW_DATABASE_ENABLED", "false"},
+      {"VARROW_REDIS_ENABLED", "false"},     {"VARROW_ENABLE_JWT", "false"},
+      {"VARROW_ENABLE_API_KEY", "false"},    {"VARROW_RATE_LIMIT_ENABLED", "false"},
+      {"ZAZAVA_ZELM_STATE_DIR", state_dir},  {"HOME", state_dir}};
+  if (!parent_pid.empty()) env["ZAZAVA_ZELM_PARENT_PID"] = parent_pid;
+  return env;
+}
+
 // fork + exec with exactly `env` (plus PATH); returns the child's pid.
 inline pid_t spawn(const std::vector<std::string>& argv,
                    const std::map<std::string, std::string>& env, const std::string& output_path) {
