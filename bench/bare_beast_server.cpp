@@ -1,6 +1,7 @@
 // A bare Beast HTTP/1.1 server that answers every request with the bytes the
-// gateway answers GET /health with (status line, headers, body), for
-// measuring what the router and the request layers cost beside it.
+// gateway answers GET /health with (status line, headers, body), or, for
+// /zazava/admin/health, the administrative health answer, for measuring what
+// the router and the request layers cost beside it.
 //   bare_beast_server PORT
 
 #include <boost/asio/as_tuple.hpp>
@@ -44,8 +45,12 @@ asio::awaitable<void> session(tcp::socket socket) {
     response.set("strict-transport-security", "max-age=31536000; includeSubDomains");
     response.set("referrer-policy", "strict-origin-when-cross-origin");
     response.set("x-request-id", "00000000-0000-4000-8000-000000000000");
-    response.body() =
-        R"({"success":true,"data":{"status":"healthy","timestamp":"2026-01-01T00:00:00.000000000Z","version":"0.4.16"}})";
+    if (request.target().starts_with("/zazava/admin/health")) {
+      response.body() = R"({"status":"ok","targets":0,"admin_token_configured":true})";
+    } else {
+      response.body() =
+          R"({"success":true,"data":{"status":"healthy","timestamp":"2026-01-01T00:00:00.000000000Z","version":"0.4.16"}})";
+    }
     response.keep_alive(request.keep_alive());
     response.prepare_payload();
     auto [write_ec, m] = co_await http::async_write(stream, response, kTuple);

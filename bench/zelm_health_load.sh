@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Requests per second and p99 latency of GET /health on loopback: the zelm
-# sidecar (router and request layers) beside a bare Beast server answering the
-# same bytes. Prints both and the ratio, which is the router's and layers' cost.
+# Requests per second and p99 latency on loopback of GET /health and of an
+# administrative read (GET /zazava/admin/health with the token): the zelm
+# sidecar (router, request layers, token check) beside a bare Beast server
+# answering the same bytes. Prints both and the ratios, which are the
+# router's and layers' cost.
 #
 #   bench/zelm_health_load.sh [build-dir]   (default: build-release, else build)
 # Settings: DURATION (10s), THREADS (4), CONNECTIONS (64).
@@ -37,16 +39,20 @@ wait_up "$ZELM_PORT" && wait_up "$BARE_PORT"
 # wrk's latency report: "99%  1.23ms"; requests: "Requests/sec: 12345.67".
 measure() {
   local out
-  out="$(wrk -t"$THREADS" -c"$CONNECTIONS" -d"$DURATION" --latency "http://127.0.0.1:$1/health")"
+  out="$(wrk -t"$THREADS" -c"$CONNECTIONS" -d"$DURATION" --latency \
+    -H "Authorization: Bearer bench-token" "http://127.0.0.1:$1$2")"
   local rps p99
   rps="$(awk '/Requests\/sec/ {print $2}' <<<"$out")"
   p99="$(awk '$1 == "99%" {print $2}' <<<"$out")"
   echo "$rps $p99"
 }
 
-read -r ZELM_RPS ZELM_P99 <<<"$(measure "$ZELM_PORT")"
-read -r BARE_RPS BARE_P99 <<<"$(measure "$BARE_PORT")"
-printf '%-22s %14s %10s\n' "server" "requests/s" "p99"
-printf '%-22s %14s %10s\n' "zelm GET /health" "$ZELM_RPS" "$ZELM_P99"
-printf '%-22s %14s %10s\n' "bare Beast, same bytes" "$BARE_RPS" "$BARE_P99"
-awk -v z="$ZELM_RPS" -v b="$BARE_RPS" 'BEGIN { printf "zelm / bare throughput ratio: %.2f\n", z / b }'
+printf '%-34s %14s %10s\n' "server" "requests/s" "p99"
+for path in /health /zazava/admin/health; do
+  read -r ZELM_RPS ZELM_P99 <<<"$(measure "$ZELM_PORT" "$path")"
+  read -r BARE_RPS BARE_P99 <<<"$(measure "$BARE_PORT" "$path")"
+  printf '%-34s %14s %10s\n' "zelm GET $path" "$ZELM_RPS" "$ZELM_P99"
+  printf '%-34s %14s %10s\n' "bare Beast, same bytes" "$BARE_RPS" "$BARE_P99"
+  awk -v p="$path" -v z="$ZELM_RPS" -v b="$BARE_RPS" \
+    'BEGIN { printf "%s: zelm / bare throughput ratio: %.2f\n", p, z / b }'
+done

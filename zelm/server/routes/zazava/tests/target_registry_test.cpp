@@ -254,6 +254,8 @@ TEST_F(TargetDeletionTest, DeletesOnceAndTakesOnlyThatTargetsReasoningAlong) {
   EXPECT_FALSE(state_->targets.contains("t1"));
   EXPECT_EQ(state_->reasoning_cache.size(), 1u);
   const auto file = read_text(cache_path());
+  EXPECT_EQ(std::filesystem::status(cache_path()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   EXPECT_EQ(file.find("thinking"), std::string::npos);
   EXPECT_NE(file.find("other target"), std::string::npos);
   EXPECT_EQ(call(verb::delete_, "/zazava/admin/targets/t1").body,
