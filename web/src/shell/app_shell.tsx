@@ -12,7 +12,7 @@ import { RegionErrorBoundary, ShellErrorBoundary } from "./error_boundaries";
 import { HomeSurface } from "./home_surface";
 import { ChatSurface } from "./tabs/chat_surface";
 import { DetachedTitleBar } from "./tabs/detached_title_bar";
-import { useTabMemory } from "./tabs/use_tab_memory";
+import { useTabMemory, useVirtualDesktopSync } from "./tabs/use_tab_memory";
 import { useChatLayoutSync } from "./tabs/use_chat_layout_sync";
 import { useTabAttention } from "./attention/use_tab_attention";
 import { useIslandPublisher } from "./attention/island_publisher";
@@ -117,6 +117,7 @@ function LocalisedShell() {
   useAppShortcuts();
   useWorkspaceOpenRequests();
   useTabMemory();
+  useVirtualDesktopSync();
   useChatLayoutSync();
   useTabAttention();
   useIslandPublisher();

@@ -8,7 +8,7 @@ import { useI18n } from "../../i18n/use_i18n";
 import { useAppShellStore, visibleSurface } from "../app_store";
 import { toast } from "../modal/toast_store";
 import { handleStartThread, refreshWorkspaces } from "../workspaces/workspace_controller";
-import { activateTab, closeAllTabs, closeOtherTabs, closeTabsByIds, closeTabsToTheRight, handleTabUpdate, useChatTabsStore } from "./chat_tabs_store";
+import { activateTab, closeAllTabs, closeOtherTabs, closeTabsByIds, closeTabsToTheRight, handleTabUpdate, moveTab, useChatTabsStore } from "./chat_tabs_store";
 import { buildPersistedTabsState, normalizeTabColor, orderedTabs, TAB_COLOR_PRESETS, type ChatTab } from "./tab_model";
 import { getTabStripText } from "./tab_texts";
 import { useTabAttentionStore } from "../attention/use_tab_attention";
@@ -32,6 +32,11 @@ export function tabForeground(color: string): string {
   };
   const luminance = 0.2126 * channel(0) + 0.7152 * channel(1) + 0.0722 * channel(2);
   return (luminance + 0.05) / 0.05 >= 1.05 / (luminance + 0.05) ? "#0d0c0a" : "#fffefc";
+}
+
+/** A pointer has to travel 6 px before a press on a tab becomes a drag. */
+export function isTabDragStart(dx: number, dy: number): boolean {
+  return Math.hypot(dx, dy) >= 6;
 }
 
 async function detachTab(tab: ChatTab, failedText: string): Promise<void> {
@@ -61,6 +66,32 @@ export function TabStrip() {
   const hosted = orderedTabs(tabs, order).filter((tab) => tab.hostWindowId === windowId);
   const homeSelected = surface !== "chat";
   const rowRef = useRef<HTMLDivElement>(null);
+  const drag = useRef<{ tabId: string; x: number; y: number; active: boolean } | null>(null);
+  const [draggingId, setDraggingId] = useState<string | null>(null);
+  useEffect(() => {
+    const onMove = (event: PointerEvent) => {
+      const current = drag.current;
+      if (!current || current.active || !isTabDragStart(event.clientX - current.x, event.clientY - current.y)) return;
+      current.active = true;
+      setDraggingId(current.tabId);
+    };
+    const onUp = (event: PointerEvent) => {
+      const current = drag.current;
+      drag.current = null;
+      setDraggingId(null);
+      if (!current?.active) return;
+      const target = (document.elementFromPoint(event.clientX, event.clientY) as HTMLElement | null)?.closest<HTMLElement>("[data-tab-id]")?.dataset.tabId;
+      if (target && target !== current.tabId) moveTab(current.tabId, target, hostedIdsRef.current);
+    };
+    window.addEventListener("pointermove", onMove);
+    window.addEventListener("pointerup", onUp);
+    return () => {
+      window.removeEventListener("pointermove", onMove);
+      window.removeEventListener("pointerup", onUp);
+    };
+  }, []);
+  const hostedIdsRef = useRef<string[]>([]);
+  hostedIdsRef.current = hosted.map((tab) => tab.id);
 
   useEffect(() => {
     if (!menu) return undefined;
@@ -108,13 +139,19 @@ export function TabStrip() {
               role="tab"
               tabIndex={0}
               aria-selected={active}
-              className={`lu-tab${active ? " lu-tab--active" : ""}`}
+              className={`lu-tab${active ? " lu-tab--active" : ""}${draggingId === tab.id ? " lu-tab--dragging" : ""}`}
+              onPointerDown={(event) => {
+                if (event.button !== 0 || tab.windowMode === "detached" || tab.worktreeProvisioning !== null) return;
+                drag.current = { tabId: tab.id, x: event.clientX, y: event.clientY, active: false };
+              }}
               data-testid="chat-tab"
               data-tab-id={tab.id}
               data-phase={tab.sessionPhase ?? ""}
               style={color ? { background: color, color: tabForeground(color) } : undefined}
               title={tab.label}
-              onClick={() => activateTab(tab.id)}
+              onClick={() => {
+                if (draggingId === null) activateTab(tab.id);
+              }}
               onContextMenu={(event) => {
                 event.preventDefault();
                 setMenu({ tabId: tab.id, x: event.clientX, y: event.clientY });

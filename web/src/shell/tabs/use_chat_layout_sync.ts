@@ -2,10 +2,10 @@
 // (zazava://chat-layout-updated) and follows "activateTab" app-control events.
 import { useEffect } from "react";
 import { appLog } from "../../api/app_log";
-import { listenAppControlEvents, listenChatLayoutUpdated } from "../../api/events";
+import { listenAppControlEvents, listenChatLayoutUpdated, listenWorkspaceThreadScan } from "../../api/events";
 import { asRecord } from "../../api/normalize";
 import { useAppShellStore } from "../app_store";
-import { useWorkspaceDataStore } from "../workspaces/workspace_controller";
+import { applyWorkspaceThreadScan, useWorkspaceDataStore } from "../workspaces/workspace_controller";
 import { activateTab, raiseRevealLatest, useChatTabsStore } from "./chat_tabs_store";
 import { normalizePersistedTabsState, reconcileStoredTabs } from "./tab_model";
 import { adoptPersistedTabsState } from "./use_tab_memory";
@@ -62,6 +62,7 @@ export function useChatLayoutSync(): void {
     })
       .then((release) => (alive ? releases.push(release) : release()))
       .catch((error: unknown) => appLog("warn", "tabs", "failed to listen for app-control events", error));
+    releases.push(listenWorkspaceThreadScan((scan) => applyWorkspaceThreadScan(scan)));
     return () => {
       alive = false;
       releases.forEach((release) => release());

@@ -4,7 +4,12 @@
 import { workspaceName, workspacePath } from "../../api/workspace_api";
 import { useEffect } from "react";
 import { appLog } from "../../api/app_log";
-import { clearPersistedChatTabsState, getPersistedChatTabsState, syncRuntimeChatTabsState, updateLiveChatTabsState } from "../../api/command_table";
+import { clearPersistedChatTabsState, getPersistedChatTabsState, getWindowLayoutStore, restoreDetachedChatWindows, syncRuntimeChatTabsState, updateLiveChatTabsState } from "../../api/command_table";
+import { asRecord } from "../../api/normalize";
+import { syncCurrentWindowVirtualDesktop } from "../../api/shell_api";
+import { browserLanguage, resolveAppLocale } from "../../i18n/locale";
+import { toast } from "../modal/toast_store";
+import { getTabStripText } from "./tab_texts";
 import { runtimeSessionIdForTab } from "../../settings/route_resolution";
 import { useAppShellStore } from "../app_store";
 import { useWorkspaceDataStore } from "../workspaces/workspace_controller";
@@ -86,6 +91,44 @@ async function restoreTabs(): Promise<void> {
     if (answer) persisted = answer;
   }
   restoreComplete = true;
+  if (isMainWindow() && shell.settings.rememberOpenTabs) void restoreDetachedWindows();
+}
+
+let detachedRestored = false;
+
+/** Once per main window after the tabs are restored: reopen the detached windows they name. */
+async function restoreDetachedWindows(): Promise<void> {
+  if (detachedRestored) return;
+  try {
+    await restoreDetachedChatWindows();
+    useAppShellStore.getState().set({ windowLayout: asRecord(await getWindowLayoutStore()) });
+    detachedRestored = true;
+  } catch (error) {
+    console.error("[zazava restore-detached-windows]", error);
+    const shell = useAppShellStore.getState();
+    const texts = getTabStripText(resolveAppLocale(shell.settings.appLanguage, shell.systemLocale ?? browserLanguage()));
+    toast({ variant: "destructive", title: texts.restoreDetachedFailed, description: error instanceof Error ? error.message : String(error) });
+  }
+}
+
+/** Detached windows keep their virtual desktop when the setting asks for it. */
+export function useVirtualDesktopSync(): void {
+  const detached = useAppShellStore((state) => state.windowContext.kind === "detachedTab");
+  const enabled = useAppShellStore((state) => state.settings.rememberDetachedWindowDesktopOnWindows === true);
+  useEffect(() => {
+    if (!detached || !enabled) return undefined;
+    const sync = () => void syncCurrentWindowVirtualDesktop().catch(() => undefined);
+    sync();
+    const timer = setInterval(sync, 5_000);
+    const onVisible = () => document.visibilityState === "visible" && sync();
+    window.addEventListener("focus", sync);
+    document.addEventListener("visibilitychange", onVisible);
+    return () => {
+      clearInterval(timer);
+      window.removeEventListener("focus", sync);
+      document.removeEventListener("visibilitychange", onVisible);
+    };
+  }, [detached, enabled]);
 }
 
 function currentState(): PersistedTabsState {

@@ -36,7 +36,7 @@ import {
 import type { ComposerDocument, PreparedMessage } from "../../composer/composer_document";
 import { useAppShellStore } from "../app_store";
 import { openTab, refreshTabWorkspaces, useChatTabsStore } from "../tabs/chat_tabs_store";
-import { normalizeThreadListAnswer, normalizeThreadListCache, sortThreads, THREAD_LIST_LIMIT, updateThreadListCacheEntry, type ThreadListCacheEntry, type ThreadSummary } from "./thread_list";
+import { normalizeThreadListAnswer, normalizeThreadListCache, normalizeThreadSummary, sortThreads, THREAD_LIST_LIMIT, updateThreadListCacheEntry, type ThreadListCacheEntry, type ThreadSummary } from "./thread_list";
 
 export interface WorkspaceDataState {
   providerStore: ProviderStore;
@@ -295,6 +295,24 @@ export async function handleAddWorkspace(): Promise<WorkspaceEntry | null> {
 export async function handleSetWorkspacePinned(workspace: WorkspaceEntry, pinned: boolean): Promise<void> {
   await setWorkspacePinned({ workspaceId: workspace.id, pinned });
   await refreshWorkspaces();
+}
+
+/** Threads found by a subdirectory scan join the workspace's list in memory (not persisted). */
+export function applyWorkspaceThreadScan(payload: { workspaceId: string; threads: unknown[] }): void {
+  const found = payload.threads
+    .filter((thread) => asRecord(thread).imported !== false)
+    .map(normalizeThreadSummary)
+    .filter((thread): thread is ThreadSummary => thread !== null);
+  if (found.length === 0) return;
+  const workspace = useAppShellStore.getState().workspaces.find((entry) => entry.id === payload.workspaceId);
+  const cache = useWorkspaceDataStore.getState().threadCache;
+  const existing = cache.find((entry) => entry.workspaceId === payload.workspaceId)?.threads ?? [];
+  const byId = new Map(existing.map((thread) => [thread.id, thread]));
+  for (const thread of found) byId.set(thread.id, { ...byId.get(thread.id), ...thread });
+  const merged = workspace
+    ? sortThreads([...byId.values()], workspace.pinnedThreadIds)
+    : [...byId.values()].sort((a, b) => (b.updatedAt ?? 0) - (a.updatedAt ?? 0));
+  useWorkspaceDataStore.setState({ threadCache: updateThreadListCacheEntry(cache, payload.workspaceId, merged.slice(0, THREAD_LIST_LIMIT)) });
 }
 
 export async function commitThreadRemoval(workspaceId: string, threadId: string): Promise<void> {

@@ -50,3 +50,19 @@ describe("island snapshot of the main window", () => {
     expect(buildIslandSnapshot({ ...base, enabled: false }).visible).toBe(false);
   });
 });
+
+describe("subdirectory scans", () => {
+  it("adds only threads not marked as not imported, and never more than 200", async () => {
+    const { applyWorkspaceThreadScan, useWorkspaceDataStore } = await import("../../workspaces/workspace_controller");
+    useWorkspaceDataStore.setState({ threadCache: [] });
+    const threads = [
+      { id: "keep", updatedAt: 5 },
+      { id: "skip", imported: false },
+      ...Array.from({ length: 250 }, (_, index) => ({ id: `t${index}`, updatedAt: index })),
+    ];
+    applyWorkspaceThreadScan({ workspaceId: "w", threads });
+    const entry = useWorkspaceDataStore.getState().threadCache[0];
+    expect(entry?.threads).toHaveLength(200);
+    expect(entry?.threads.some((thread) => thread.id === "skip")).toBe(false);
+  });
+});

@@ -74,3 +74,12 @@ describe("tab model", () => {
     expect(rebuilt.map((entry) => [entry.id, entry.workspace.id, entry.threadId, entry.queueAutoDrainPaused])).toEqual([["t1", "w", "thr", true]]);
   });
 });
+
+describe("tab dragging", () => {
+  it("starts a drag at 6 px of pointer travel", async () => {
+    const { isTabDragStart } = await import("../tab_strip");
+    expect(isTabDragStart(5, 0)).toBe(false);
+    expect(isTabDragStart(6, 0)).toBe(true);
+    expect(isTabDragStart(4, 4.5)).toBe(true);
+  });
+});
