@@ -1,12 +1,18 @@
 // The desktop program and its `zelm` sidecar, driven through the command
-// bridge of the main window: the Zelm store is switched on, the sidecar is
-// started and reported running, and the program's exit stops it: gracefully
-// when it obeys the shutdown request, by a kill after the wait when it does
-// not. The sidecar here is the supervisor tests' stand-in
-// (desktop/zelm_client/tests/fake_zelm_sidecar.py), found through
-// ZAZAVA_ZELM_BIN as the desktop finds any sidecar executable.
+// bridge of the main window.
+//
+// With the real sidecar (found beside the program, as an installation has
+// it): a chat-completions supplier on the fake supplier is tested end to end
+// through the sidecar, live calls included, and the outcome shows in the
+// diagnostics and the request logs.
+//
+// With the supervisor tests' stand-in (desktop/zelm_client/tests/
+// fake_zelm_sidecar.py, through ZAZAVA_ZELM_BIN): the program's exit stops
+// the sidecar gracefully when it obeys the shutdown request, and by a kill
+// after the wait when it does not.
 import assert from "node:assert/strict";
-import { existsSync, readFileSync } from "node:fs";
+import { execFileSync, spawn } from "node:child_process";
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, describe, it } from "node:test";
@@ -15,6 +21,31 @@ import { makeHome, startDesktop, waitFor } from "./desktop_program.mjs";
 
 const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..");
 const FAKE_SIDECAR = join(repoRoot, "desktop", "zelm_client", "tests", "fake_zelm_sidecar.py");
+const FAKE_CHAT_SUPPLIER = join(repoRoot, "tests", "fakes", "fake_chat_supplier.py");
+const UPSTREAM_TOKEN = "upstream-secret-e2e";
+
+/** The fake chat-completions supplier; answers { port, stop() }. */
+async function startChatSupplier(home, steps) {
+  const script = join(home.root, "chat-script.json");
+  writeFileSync(script, JSON.stringify({ steps, repeat_last: true }));
+  const child = spawn("python3", [FAKE_CHAT_SUPPLIER, "--script", script, "--token", UPSTREAM_TOKEN], {
+    stdio: ["pipe", "pipe", "inherit"],
+  });
+  let output = "";
+  child.stdout.on("data", (chunk) => (output += chunk));
+  const port = await waitFor(() => /\{"port": (\d+)\}/.exec(output)?.[1], { what: "the fake supplier's port" });
+  return { port: Number(port), stop: () => child.stdin.end() };
+}
+
+/** Replaces stored documents of a program that is not running. */
+function storeDocuments(dataDir, documents) {
+  const statements = Object.entries(documents).map(
+    ([key, value]) =>
+      `INSERT INTO app_documents (key, value_json, updated_at_ms) VALUES ('${key}', '${JSON.stringify(value)}', 1) ` +
+      "ON CONFLICT(key) DO UPDATE SET value_json = excluded.value_json, updated_at_ms = excluded.updated_at_ms;",
+  );
+  execFileSync("sqlite3", [join(dataDir, "app-state.sqlite"), statements.join("\n")]);
+}
 
 async function bridgePage(browser) {
   const page = await waitFor(
@@ -79,6 +110,81 @@ async function runWithSidecar(home, mode) {
 describe("desktop program with its zelm sidecar", () => {
   const homes = [];
   after(() => homes.forEach((home) => home.remove()));
+
+  it("tests a chat-completions supplier end to end through the real sidecar", async () => {
+    const home = makeHome();
+    homes.push(home);
+    // The fake supplier listens on loopback, which zelm refuses by default.
+    home.env.ZAZAVA_ZELM_PRIVATE_UPSTREAM_HOSTS = "127.0.0.1";
+    const supplier = await startChatSupplier(home, [{ kind: "text", text: "zelm-ok" }]);
+    try {
+      const first = await startDesktop(home);
+      assert.equal(await first.stop(), 0);
+      storeDocuments(home.dataDir, {
+        supplier_store: {
+          suppliers: [
+            {
+              id: "chat",
+              name: "Chat Supplier",
+              baseUrl: `http://127.0.0.1:${supplier.port}/v1`,
+              wireApi: "chat/completions",
+              requiresDadezeAuth: true,
+              experimentalBearerToken: UPSTREAM_TOKEN,
+              createdAt: 1,
+              updatedAt: 1,
+            },
+          ],
+        },
+        zelm_store: {
+          runtime: { enabled: true },
+          suppliers: [{ supplierId: "chat", providerType: "deepseek", enabled: true, model: "deepseek-v4-pro" }],
+        },
+      });
+
+      const desktop = await startDesktop(home);
+      const browser = await connectOverCdp(desktop.port);
+      try {
+        const page = await bridgePage(browser);
+        const result = await invoke(page, "test_zelm_supplier", { request: { supplierId: "chat", includeLive: true } });
+        assert.deepEqual(
+          result.checks.map((check) => `${check.name} ${check.status}`),
+          [
+            "runtime pass",
+            "target registration pass",
+            "capability resolver pass",
+            "Responses text adapter pass",
+            "Tool adapter pass",
+            "unsupported multimodal policy pass",
+            "Live upstream text pass",
+            "Live upstream image skipped",
+          ],
+        );
+        assert.equal(result.status, "pass");
+        assert.equal(result.runtime.phase, "running");
+        assert.equal(result.runtime.binarySource, "bundled");
+        assert.equal(result.runtime.targetCount, 1);
+        assert.ok(!JSON.stringify(result).includes(UPSTREAM_TOKEN), "the supplier's token stays out of the answer");
+
+        const diagnostics = await invoke(page, "get_zelm_diagnostics");
+        const summary = diagnostics.suppliers.find((entry) => entry.supplierId === "chat");
+        assert.equal(summary.status, "configured");
+        assert.equal(summary.verifiedStatus, "pass");
+        assert.equal(summary.verifiedLive, true);
+        assert.equal(summary.hasToken, true);
+        const logs = await invoke(page, "list_zelm_request_logs", {});
+        assert.ok(logs.total >= 1);
+        assert.equal(logs.items[0].targetId, result.targetId);
+      } finally {
+        await browser.close().catch(() => undefined);
+      }
+      assert.equal(await desktop.stop(), 0);
+      const log = desktop.log();
+      assert.match(log, /\[Zelm lifecycle\] sidecar stopped during app shutdown/);
+      assert.doesNotMatch(log, /killing sidecar/);
+    } finally {
+      supplier.stop();
+    }
+  });
 
   it("asks the sidecar to shut down at exit, and it ends by itself", async () => {
     const home = makeHome();
