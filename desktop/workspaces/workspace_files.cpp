@@ -167,10 +167,12 @@ class Walker {
         return false;
       }
       const fs::directory_entry& entry = *entries;
+      // The entry's type as the folder listing gave it: no system call per
+      // entry (a link is never followed, so its target's type is not asked).
       std::error_code status_error;
-      const auto status = entry.symlink_status(status_error);
-      if (status_error || fs::is_symlink(status)) continue;
-      const bool is_dir = fs::is_directory(status);
+      if (entry.is_symlink(status_error) || status_error) continue;
+      const bool is_dir = entry.is_directory(status_error);
+      if (status_error) continue;
       const std::string name = entry.path().filename().native();
       const std::string child = rel.empty() ? name : rel + "/" + name;
       if (ignored(child, is_dir)) continue;
@@ -201,15 +203,15 @@ class Walker {
     return false;
   }
 
+  // A walk that follows no link meets every path once, so nothing repeats.
   void push(const std::string& path, bool is_dir) {
-    std::string text = text::to_valid_utf8(path);
-    if (is_dir && !text.ends_with('/')) text += '/';
-    if (seen_.insert(text).second) out_.push_back(std::move(text));
+    std::string text = text::is_valid_utf8(path) ? path : text::to_valid_utf8(path);
+    if (is_dir) text += '/';
+    out_.push_back(std::move(text));
   }
 
   std::vector<std::string>& out_;
   std::size_t limit_;
-  std::unordered_set<std::string> seen_;
   std::vector<IgnoreFile> outer_;
   std::vector<const IgnoreFile*> stack_;
 };

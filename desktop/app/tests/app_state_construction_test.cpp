@@ -6,6 +6,7 @@
 
 #include "common/json/record.h"
 #include "desktop/app/startup_documents.h"
+#include "desktop/app/workspace_tables.h"
 #include "desktop/app_state_db/document_store.h"
 #include "desktop/sqlite/tests/temp_folder.h"
 
@@ -174,6 +175,42 @@ TEST_F(AppStateConstructionTest, OnlyAnUnopenableDatabaseStopsStartUp) {
   ASSERT_FALSE(symphony);
   EXPECT_TRUE(symphony.error().starts_with("failed to initialize Symphony sqlite "))
       << symphony.error();
+}
+
+}  // namespace
+}  // namespace zazava::app
+
+namespace zazava::app {
+namespace {
+
+TEST_F(AppStateConstructionTest, WorkspacesRoutesAccessAndTheCacheComeBackAfterARestart) {
+  {
+    auto state = build();
+    ASSERT_TRUE(state);
+    app_state::WorkspaceEntry entry;
+    entry.id = "w1";
+    entry.name = "Project";
+    entry.path = "/src/project";
+    entry.created_at = 7;
+    entry.pinned = true;
+    entry.imported_threads = {{"t1", "preview", {}, "/src/project", {}, {}, 1, 2, {}}};
+    app_state::ThreadRoutingEntry route{"t1", "w1", "p", "s", {}, {}, {}, {}, {}, 3};
+    app_state::ThreadAccessEntry access{"t1", "w1", "read-only", 3};
+    ASSERT_TRUE(
+        upsert_workspace_and_thread_rows(state->app_state_db, entry, {{route}}, {{access}}));
+    state->thread_list.replace({{{"w1", 5, {}}}});
+    ASSERT_TRUE(app_state::save_app_state_document(state->app_state_db, "thread_list_cache",
+                                                   state->thread_list.copy(), 1));
+  }
+  auto restarted = build();
+  ASSERT_TRUE(restarted);
+  const auto workspaces = restarted->workspace_entries.copy();
+  ASSERT_EQ(workspaces.size(), 1u);
+  EXPECT_TRUE(workspaces.at("w1").pinned);
+  EXPECT_EQ(workspaces.at("w1").imported_threads.size(), 1u);
+  EXPECT_EQ(restarted->thread_routes.copy().routes.size(), 1u);
+  EXPECT_EQ(restarted->thread_access.copy().entries.size(), 1u);
+  EXPECT_EQ(restarted->thread_list.copy().entries.size(), 1u);
 }
 
 }  // namespace
