@@ -55,6 +55,30 @@ export interface HomeText {
   thread: string;
   messageCounts: (total: number, user: number) => string;
   startFailed: string;
+  importThread: string;
+  importThreadHint: string;
+  importThreadId: string;
+  importInputPlaceholder: string;
+  importProvider: string;
+  autoResolve: string;
+  importAction: string;
+  importing: string;
+  renameWorkspace: string;
+  deleteWorkspace: string;
+  renameDialogTitleWorkspace: string;
+  deleteWorkspaceTitle: string;
+  confirmRemoveWorkspace: string;
+  deleteWorkspaceHint: string;
+  cancel: string;
+  confirmDelete: string;
+  deleting: string;
+  saving: string;
+  threadIdRequired: string;
+  multipleProfilesDetected: (thread: string, provider: string, labels: string) => string;
+  profileResolutionFailed: (thread: string, provider: string) => string;
+  cannotConnectSession: (label: string) => string;
+  importThreadSuccess: (thread: string, profile: string) => string;
+  threadAlreadyImported: (thread: string, workspace: string) => string;
 }
 
 const ZH: HomeText = {
@@ -112,6 +136,30 @@ const ZH: HomeText = {
   thread: "线程 ",
   messageCounts: (total, user) => `[${total} 条, 用户 ${user} 条]`,
   startFailed: "启动会话失败",
+  importThread: "导入 Thread",
+  importThreadHint: "导入后只会同步到对应项目与线程列表，不会直接打开对话；如果项目还没加入，会先按该 cwd 创建工作区。",
+  importThreadId: "导入 Thread ID",
+  importInputPlaceholder: "输入 thread id，例如 thr_123...",
+  importProvider: "导入 provider",
+  autoResolve: "自动解析",
+  importAction: "导入",
+  importing: "导入中...",
+  renameWorkspace: "重命名工作区",
+  deleteWorkspace: "删除工作区",
+  renameDialogTitleWorkspace: "重命名工作区",
+  deleteWorkspaceTitle: "删除工作区",
+  confirmRemoveWorkspace: "确认删除",
+  deleteWorkspaceHint: "从应用中删除？这不会删除磁盘上的文件夹。",
+  cancel: "取消",
+  confirmDelete: "确认删除",
+  deleting: "删除中...",
+  saving: "保存中...",
+  threadIdRequired: "thread id 不能为空。",
+  multipleProfilesDetected: (thread, provider, labels) => `Thread ${thread} 的 provider 是 ${provider}，匹配到多个 profile: ${labels}。请先显式选择一个 profile 再导入。`,
+  profileResolutionFailed: (thread, provider) => `无法为 Thread ${thread} 自动确定 profile。检测到的 provider: ${provider}。请先显式选择一个 profile 再导入。`,
+  cannotConnectSession: (label) => `无法连接 ${label} 对应的会话。`,
+  importThreadSuccess: (thread, profile) => `已导入 ${thread}，并切换到 ${profile} 视图。`,
+  threadAlreadyImported: (thread, workspace) => `${thread} 已存在于工作区 ${workspace}，已复用现有归属。`,
 };
 
 const EN: HomeText = {
@@ -169,6 +217,30 @@ const EN: HomeText = {
   thread: "thread ",
   messageCounts: (total, user) => `[${total} msgs, ${user} user]`,
   startFailed: "Failed to start the thread",
+  importThread: "Import Thread",
+  importThreadHint: "Import only syncs the thread into the matching project and thread list. It does not open the conversation directly. If the project is missing, a workspace is created from that cwd first.",
+  importThreadId: "Import Thread ID",
+  importInputPlaceholder: "Enter a thread id, for example thr_123...",
+  importProvider: "Import Provider",
+  autoResolve: "Auto Resolve",
+  importAction: "Import",
+  importing: "Importing...",
+  renameWorkspace: "Rename Workspace",
+  deleteWorkspace: "Delete Workspace",
+  renameDialogTitleWorkspace: "Rename Workspace",
+  deleteWorkspaceTitle: "Delete Workspace",
+  confirmRemoveWorkspace: "Remove",
+  deleteWorkspaceHint: "from the app? This will not delete the folder on disk.",
+  cancel: "Cancel",
+  confirmDelete: "Confirm Delete",
+  deleting: "Deleting...",
+  saving: "Saving...",
+  threadIdRequired: "Thread ID cannot be empty.",
+  multipleProfilesDetected: (thread, provider, labels) => `Thread ${thread} uses provider ${provider} and matched multiple profiles: ${labels}. Select a profile explicitly before importing.`,
+  profileResolutionFailed: (thread, provider) => `Could not resolve a profile automatically for thread ${thread}. Detected provider: ${provider}. Select a profile explicitly before importing.`,
+  cannotConnectSession: (label) => `Could not connect the session for ${label}.`,
+  importThreadSuccess: (thread, profile) => `Imported ${thread} and switched to the ${profile} view.`,
+  threadAlreadyImported: (thread, workspace) => `${thread} already exists in workspace ${workspace}. Reused the existing import.`,
 };
 
 export function getHomeText(locale: string): HomeText {

@@ -37,6 +37,7 @@ import { shortThreadId, type ThreadSummary } from "../workspaces/thread_list";
 import { getHomeText, type HomeText } from "./home_texts";
 import { removeThreadWithUndo } from "./thread_removal";
 import { AddProjectDialog } from "./add_project_dialog";
+import { DeleteWorkspaceDialog, ImportThreadDialog, RenameWorkspaceDialog } from "./workspace_dialogs";
 
 function lastSegment(path: string | null): string {
   return (path ?? "").replace(/\\/g, "/").replace(/\/+$/, "").split("/").pop() ?? "";
@@ -142,8 +143,39 @@ function ProjectCard({ workspace, selected, texts }: { workspace: WorkspaceEntry
     return (state.threadCache.find((entry) => entry.workspaceId === workspace.id)?.threads ?? []).filter((thread) => !pending.has(`${workspace.id}::${thread.id}`)).length;
   });
   const connected = workspace.connectedProfileIds.length > 0 || workspace.connected === true;
+  const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
+  const [dialog, setDialog] = useState<"rename" | "delete" | null>(null);
+  useEffect(() => {
+    if (!menu) return undefined;
+    const close = () => setMenu(null);
+    document.addEventListener("pointerdown", close);
+    return () => document.removeEventListener("pointerdown", close);
+  }, [menu]);
   return (
-    <div className={`lu-project-card${selected ? " lu-project-card--selected" : ""}`} data-testid="project-card" data-workspace-id={workspace.id}>
+    <div
+      className={`lu-project-card${selected ? " lu-project-card--selected" : ""}`}
+      data-testid="project-card"
+      data-workspace-id={workspace.id}
+      onContextMenu={(event) => {
+        event.preventDefault();
+        setMenu({ x: event.clientX, y: event.clientY });
+      }}
+    >
+      {menu ? (
+        <div className="lu-context-menu" role="menu" style={{ left: menu.x, top: menu.y }} onPointerDown={(event) => event.stopPropagation()}>
+          <button type="button" role="menuitem" onClick={() => (setMenu(null), void handleSetWorkspacePinned(workspace, !workspace.pinned))}>
+            {workspace.pinned ? texts.unpinWorkspace : texts.pinWorkspace}
+          </button>
+          <button type="button" role="menuitem" onClick={() => (setMenu(null), setDialog("rename"))}>
+            {texts.renameWorkspace}
+          </button>
+          <button type="button" role="menuitem" onClick={() => (setMenu(null), setDialog("delete"))}>
+            {texts.deleteWorkspace}
+          </button>
+        </div>
+      ) : null}
+      {dialog === "rename" ? <RenameWorkspaceDialog workspace={workspace} texts={texts} onClose={() => setDialog(null)} /> : null}
+      {dialog === "delete" ? <DeleteWorkspaceDialog workspace={workspace} texts={texts} onClose={() => setDialog(null)} /> : null}
       <button
         type="button"
         className="lu-project-card-main"
@@ -229,6 +261,7 @@ export function HomeView() {
   const threads = useMemo(() => threadsForWorkspace(selectedId), [selectedId, threadCache, pending]); // eslint-disable-line react-hooks/exhaustive-deps
   const [search, setSearch] = useState("");
   const [addProjectOpen, setAddProjectOpen] = useState(false);
+  const [importOpen, setImportOpen] = useState(false);
   useStore(toastStore);
 
   useEffect(() => {
@@ -246,6 +279,7 @@ export function HomeView() {
   return (
     <section className="lu-home" data-testid="home-view" data-home-view={homeView}>
       <AddProjectDialog open={addProjectOpen} locale={locale} onOpenChange={setAddProjectOpen} />
+      {importOpen ? <ImportThreadDialog texts={texts} onClose={() => setImportOpen(false)} /> : null}
       {homeView === "start" ? (
         <div className="lu-home-hero">
           <img src="/icon.png" alt="" width={40} height={40} />
@@ -271,6 +305,9 @@ export function HomeView() {
           <input value={search} placeholder={texts.searchProjectsPlaceholder} onChange={(event) => setSearch(event.target.value)} />
           <button type="button" data-testid="home-new-project" onClick={() => setAddProjectOpen(true)}>
             {texts.newProject}
+          </button>
+          <button type="button" onClick={() => setImportOpen(true)}>
+            {texts.importThread}
           </button>
           <button type="button" disabled={loading} onClick={() => void refreshWorkspaces()}>
             {texts.refresh}

@@ -8,6 +8,10 @@ import { appLog } from "../../api/app_log";
 import {
   archiveThread,
   connectWorkspace,
+  registerImportedThread,
+  removeWorkspace,
+  renameWorkspace,
+  resolveThreadImport,
   renameThread,
   setWorkspaceThreadPinned,
   getProviderStore,
@@ -21,15 +25,16 @@ import {
 } from "../../api/command_table";
 import { pickWorkspaceDirectory } from "../../api/dialog_api";
 import { asRecord, isPlainObject } from "../../api/normalize";
-import { BUILTIN_DEFAULT_PROFILE_ID, INHERIT_PROFILE_SELECTION_ID, resolveWorkspaceProfileId } from "../../api/profiles";
+import { BUILTIN_DEFAULT_PROFILE_ID, getAvailableProviderProfiles, INHERIT_PROFILE_SELECTION_ID, resolveWorkspaceProfileId } from "../../api/profiles";
 import { getAppSettings, getThreadAccessStore, getThreadRoutingStore } from "../../api/settings_api";
 import { findThreadAccessEntry, type ThreadAccessStore, type ThreadRoutingStore } from "../../api/settings/thread_stores";
-import { addWorkspace, listWorkspaces, normalizeWorkspaceList, type WorkspaceEntry, workspaceName } from "../../api/workspace_api";
+import { addWorkspace, listWorkspaces, normalizeWorkspaceList, type WorkspaceEntry, workspaceName, workspacePath } from "../../api/workspace_api";
 import { normalizeProviderStore, normalizeSupplierStore, type ProviderStore, type SupplierStore } from "../../settings/provider_store";
 import {
   resolveDefaultSupplierIdForProvider,
   resolveNewThreadRoute,
   resolveRuntimeSessionProfileId,
+  normalizeWorkspacePath,
   resolveThreadOpenRoute,
   runtimeSessionIdForTab,
 } from "../../settings/route_resolution";
@@ -370,6 +375,94 @@ export async function handleSetWorkspaceThreadPinned(workspace: WorkspaceEntry, 
     entry.workspaceId === workspace.id ? { ...entry, threads: sortThreads(entry.threads, record.pinnedThreadIds) } : entry,
   );
   useWorkspaceDataStore.setState({ threadCache: cache });
+}
+
+export async function handleRenameWorkspace(workspace: WorkspaceEntry, name: string): Promise<void> {
+  await renameWorkspace({ workspaceId: workspace.id, name });
+  const workspaces = await refreshWorkspaces();
+  const fresh = workspaces.find((entry) => entry.id === workspace.id);
+  if (!fresh) return;
+  const tabs = useChatTabsStore.getState().tabs.map((tab) =>
+    tab.workspace.id !== workspace.id ? tab : { ...tab, workspace: fresh, ...(tab.threadId === null ? { label: workspaceName(fresh) } : {}) },
+  );
+  useChatTabsStore.setState({ tabs });
+}
+
+export async function handleRemoveWorkspace(workspace: WorkspaceEntry, closeTabs: (ids: string[]) => void): Promise<void> {
+  await removeWorkspace({ workspaceId: workspace.id });
+  closeTabs(useChatTabsStore.getState().tabs.filter((tab) => tab.workspace.id === workspace.id).map((tab) => tab.id));
+  useWorkspaceDataStore.setState((state) => ({ threadCache: state.threadCache.filter((entry) => entry.workspaceId !== workspace.id) }));
+  await refreshWorkspaces();
+}
+
+export interface ImportTexts {
+  threadIdRequired: string;
+  multipleProfilesDetected: (thread: string, provider: string, labels: string) => string;
+  profileResolutionFailed: (thread: string, provider: string) => string;
+  cannotConnectSession: (label: string) => string;
+  importThreadSuccess: (thread: string, profile: string) => string;
+  threadAlreadyImported: (thread: string, workspace: string) => string;
+}
+
+/** The profile an imported thread is shown under, or an error text when it cannot be chosen. */
+export function chooseImportProfile(input: {
+  requestedProfileId: string | null;
+  preferredProfileId: string | null;
+  matchedProfileIds: string[];
+  lookupProfileId: string | null;
+}): { profileId: string } | { error: "multiple" | "unresolved" } {
+  const requested = input.requestedProfileId && input.requestedProfileId !== INHERIT_PROFILE_SELECTION_ID ? input.requestedProfileId : null;
+  if (requested) return { profileId: requested };
+  const { preferredProfileId: preferred, matchedProfileIds: matched, lookupProfileId: lookup } = input;
+  if (preferred && matched.includes(preferred)) return { profileId: preferred };
+  if (matched.length === 1 && matched[0]) return { profileId: matched[0] };
+  if (matched.length > 1) return { error: "multiple" };
+  if (preferred) return { profileId: preferred };
+  if (lookup && lookup !== BUILTIN_DEFAULT_PROFILE_ID) return { profileId: lookup };
+  if (lookup === BUILTIN_DEFAULT_PROFILE_ID) return { profileId: BUILTIN_DEFAULT_PROFILE_ID };
+  return { error: "unresolved" };
+}
+
+export async function handleImportThreadById(threadIdInput: string, requestedProfileId: string | null, texts: ImportTexts): Promise<string> {
+  const threadId = threadIdInput.trim();
+  if (threadId.length === 0) throw new Error(texts.threadIdRequired);
+  useAppShellStore.getState().set({ loading: true });
+  try {
+    const resolved = asRecord(await resolveThreadImport({ threadId, profileId: requestedProfileId === INHERIT_PROFILE_SELECTION_ID ? null : requestedProfileId }));
+    const text = (key: string) => (typeof resolved[key] === "string" && (resolved[key]).length > 0 ? (resolved[key]) : null);
+    const matched = Array.isArray(resolved.matchedProfileIds) ? resolved.matchedProfileIds.filter((id): id is string => typeof id === "string") : [];
+    const choice = chooseImportProfile({ requestedProfileId, preferredProfileId: text("preferredProfileId"), matchedProfileIds: matched, lookupProfileId: text("lookupProfileId") });
+    const provider = text("modelProvider") ?? "unknown";
+    const profiles = getAvailableProviderProfiles(useAppShellStore.getState().settings);
+    const labelOf = (id: string) => profiles.find((profile) => profile.id === id)?.label ?? id;
+    if ("error" in choice) {
+      throw new Error(choice.error === "multiple" ? texts.multipleProfilesDetected(threadId, provider, matched.map(labelOf).join(", ")) : texts.profileResolutionFailed(threadId, provider));
+    }
+    const cwd = text("cwd") ?? "";
+    let workspaces = useAppShellStore.getState().workspaces;
+    let workspace = workspaces.find((entry) => entry.id === text("existingWorkspaceId")) ?? workspaces.find((entry) => normalizeWorkspacePath(workspacePath(entry)) === normalizeWorkspacePath(cwd));
+    if (!workspace) {
+      await addWorkspace({ path: cwd, profileId: choice.profileId });
+      workspaces = await refreshWorkspaces();
+      workspace = workspaces.find((entry) => normalizeWorkspacePath(workspacePath(entry)) === normalizeWorkspacePath(cwd));
+      if (!workspace) throw new Error(texts.profileResolutionFailed(threadId, provider));
+    }
+    const connected = await ensureWorkspaceConnected(workspace, { profileId: choice.profileId, supplierId: defaultSupplierFor(choice.profileId) });
+    if (!connected) throw new Error(texts.cannotConnectSession(labelOf(choice.profileId)));
+    useAppShellStore.getState().set({ selectedWorkspaceId: connected.id, screen: "home" });
+    if (resolved.alreadyImported !== true) {
+      await registerImportedThread({
+        workspaceId: connected.id,
+        thread: { threadId, preview: text("preview"), name: text("name"), cwd, path: text("path"), modelProvider: text("modelProvider"), createdAt: resolved.createdAt ?? null, updatedAt: resolved.updatedAt ?? null, forkedFromId: text("forkedFromId") },
+        profileId: choice.profileId,
+      });
+    }
+    const listed = (await refreshThreadsForWorkspace(connected.id, choice.profileId)).find((thread) => thread.id === threadId);
+    const label = listed?.name ?? listed?.preview ?? text("name") ?? text("preview") ?? workspaceName(connected);
+    return resolved.alreadyImported === true ? texts.threadAlreadyImported(label, workspaceName(connected)) : texts.importThreadSuccess(label, labelOf(choice.profileId));
+  } finally {
+    useAppShellStore.getState().set({ loading: false });
+  }
 }
 
 export function defaultSupplierFor(profileId: string): string | null {

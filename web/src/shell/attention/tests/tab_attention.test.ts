@@ -66,3 +66,17 @@ describe("subdirectory scans", () => {
     expect(entry?.threads.some((thread) => thread.id === "skip")).toBe(false);
   });
 });
+
+describe("import profile choice", () => {
+  it.each([
+    [{ requestedProfileId: "r", preferredProfileId: "p", matchedProfileIds: ["a", "b"], lookupProfileId: null }, { profileId: "r" }],
+    [{ requestedProfileId: "__inherit__", preferredProfileId: "a", matchedProfileIds: ["a", "b"], lookupProfileId: null }, { profileId: "a" }],
+    [{ requestedProfileId: null, preferredProfileId: null, matchedProfileIds: ["only"], lookupProfileId: null }, { profileId: "only" }],
+    [{ requestedProfileId: null, preferredProfileId: "x", matchedProfileIds: ["a", "b"], lookupProfileId: null }, { error: "multiple" }],
+    [{ requestedProfileId: null, preferredProfileId: null, matchedProfileIds: [], lookupProfileId: "__default__" }, { profileId: "__default__" }],
+    [{ requestedProfileId: null, preferredProfileId: null, matchedProfileIds: [], lookupProfileId: null }, { error: "unresolved" }],
+  ])("%o → %o", async (input, expected) => {
+    const { chooseImportProfile } = await import("../../workspaces/workspace_controller");
+    expect(chooseImportProfile(input)).toEqual(expected);
+  });
+});
