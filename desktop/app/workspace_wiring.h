@@ -17,8 +17,8 @@ namespace zazava::app {
 
 workspaces::WorkspaceStores workspace_stores(AppState& state);
 
-// `state` must outlive the result; its session registry is
-// `state.workspace_sessions` (null until the agent sessions are set up).
+// `state` must outlive the result. The sessions are `state.workspace_sessions`,
+// read at each use (null until the agent sessions are set up).
 std::shared_ptr<workspaces::Workspaces> make_workspaces(AppState& state,
                                                         boost::asio::any_io_executor executor,
                                                         boost::asio::thread_pool& blocking,

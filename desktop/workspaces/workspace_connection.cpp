@@ -32,18 +32,18 @@ std::string no_sessions() {
 }  // namespace
 
 Task<> Workspaces::connect_workspace(std::string workspace_id, RouteSelection route) {
-  if (!sessions_) co_return std::unexpected(no_sessions());
-  co_return co_await sessions_->connect_workspace_inner(std::move(workspace_id),
-                                                        route_request(route), false);
+  if (!sessions()) co_return std::unexpected(no_sessions());
+  co_return co_await sessions()->connect_workspace_inner(std::move(workspace_id),
+                                                         route_request(route), false);
 }
 
 Task<> Workspaces::reconnect_workspace(std::string workspace_id, RouteSelection route,
                                        std::optional<std::string> cancel_thread_id) {
-  if (!sessions_) co_return std::unexpected(no_sessions());
+  if (!sessions()) co_return std::unexpected(no_sessions());
   const auto cancel_thread =
       cancel_thread_id ? text::trim_to_optional(std::string_view(*cancel_thread_id)) : std::nullopt;
   auto reconnected =
-      co_await sessions_->connect_workspace_inner(workspace_id, route_request(route), true);
+      co_await sessions()->connect_workspace_inner(workspace_id, route_request(route), true);
   if (!reconnected || !cancel_thread) co_return reconnected;
   const std::uint64_t started_before_ms = now_ms();
 
@@ -89,14 +89,14 @@ Task<> Workspaces::reconnect_workspace(std::string workspace_id, RouteSelection 
 }
 
 Task<> Workspaces::disconnect_workspace(std::string workspace_id, RouteSelection route) {
-  if (!sessions_) co_return std::unexpected(no_sessions());
+  if (!sessions()) co_return std::unexpected(no_sessions());
   // session_key_for takes the managed route's key as a fixed text and
   // resolves any other route, as connecting would.
-  auto key = co_await sessions_->session_key_for(workspace_id, route_request(route));
+  auto key = co_await sessions()->session_key_for(workspace_id, route_request(route));
   if (!key) co_return std::unexpected(std::move(key.error()));
-  agent::SessionPtr session = sessions_->registry().find(*key);
+  agent::SessionPtr session = sessions()->registry().find(*key);
   if (!session) co_return Outcome{};
-  sessions_->registry().remove_if_same(*key, session);
+  sessions()->registry().remove_if_same(*key, session);
   co_return co_await agent::close_app_server_session(session);
 }
 

@@ -52,12 +52,12 @@ bool listed_before(const WorkspaceInfo& a, const WorkspaceInfo& b) {
 }  // namespace
 
 Workspaces::Workspaces(asio::any_io_executor executor, asio::thread_pool& blocking,
-                       WorkspaceStores stores, std::shared_ptr<agent::AgentSessions> sessions,
+                       WorkspaceStores stores, SessionsSource sessions,
                        bridge::EventEmitter& events, WorkspaceServices services)
     : executor_(std::move(executor)),
       blocking_(blocking),
       stores_(std::move(stores)),
-      sessions_(std::move(sessions)),
+      sessions_source_(std::move(sessions)),
       events_(events),
       services_(std::move(services)),
       add_lock_(std::make_shared<agent::AsyncMutex>(executor_)) {
@@ -92,8 +92,8 @@ std::expected<WorkspaceEntry, std::string> Workspaces::find_workspace(
 
 std::vector<std::string> Workspaces::connected_profile_ids(std::string_view workspace_id) const {
   std::vector<std::string> ids;
-  if (!sessions_) return ids;
-  for (const auto& [key, session] : sessions_->registry().snapshot()) {
+  if (!sessions()) return ids;
+  for (const auto& [key, session] : sessions()->registry().snapshot()) {
     if (session && session->workspace_id() == workspace_id) ids.push_back(session->profile_id());
   }
   return ids;
@@ -103,8 +103,8 @@ std::vector<WorkspaceInfo> Workspaces::list_workspaces() const {
   std::vector<WorkspaceInfo> list;
   auto map = stores_.workspaces.lock();
   std::map<std::string, std::vector<std::string>, std::less<>> connected;
-  if (sessions_) {
-    for (const auto& [key, session] : sessions_->registry().snapshot()) {
+  if (auto live = sessions()) {
+    for (const auto& [key, session] : live->registry().snapshot()) {
       if (session) connected[session->workspace_id()].push_back(session->profile_id());
     }
   }
@@ -185,8 +185,8 @@ Task<WorkspaceInfo> Workspaces::add_workspace(std::string path,
                                     route.real_provider_override, std::nullopt};
   if (known) {
     { auto released = std::move(add_guard); }
-    if (!sessions_) co_return std::unexpected(std::string("agent sessions are not available"));
-    auto connected = co_await sessions_->connect_workspace_inner(known->id, request);
+    if (!sessions()) co_return std::unexpected(std::string("agent sessions are not available"));
+    auto connected = co_await sessions()->connect_workspace_inner(known->id, request);
     if (!connected) co_return std::unexpected(std::move(connected.error()));
     co_return workspace_info_from_entry(*known, connected_profile_ids(known->id));
   }
@@ -200,11 +200,11 @@ Task<WorkspaceInfo> Workspaces::add_workspace(std::string path,
   stores_.workspaces.lock()->emplace(entry.id, entry);
   auto forget = [this, &entry] { stores_.workspaces.lock()->erase(entry.id); };
 
-  if (!sessions_) {
+  if (!sessions()) {
     forget();
     co_return std::unexpected(std::string("agent sessions are not available"));
   }
-  auto connected = co_await sessions_->connect_workspace_inner(entry.id, request);
+  auto connected = co_await sessions()->connect_workspace_inner(entry.id, request);
   if (!connected) {
     forget();
     co_return std::unexpected(std::move(connected.error()));
@@ -247,11 +247,11 @@ Task<WorkspaceInfo> Workspaces::set_workspace_pinned(std::string workspace_id, b
 }
 
 Task<> Workspaces::close_sessions_of(const std::string& workspace_id) {
-  if (!sessions_) co_return Outcome{};
-  for (auto& [key, session] : sessions_->registry().snapshot()) {
+  if (!sessions()) co_return Outcome{};
+  for (auto& [key, session] : sessions()->registry().snapshot()) {
     if (!session || session->workspace_id() != workspace_id) continue;
-    if (sessions_->registry().find(key) != session) continue;
-    sessions_->registry().remove_if_same(key, session);
+    if (sessions()->registry().find(key) != session) continue;
+    sessions()->registry().remove_if_same(key, session);
     if (auto closed = co_await agent::close_app_server_session(session); !closed) {
       state_logger()->warn("[zazava app-server] closing session_key={} failed: {}", key,
                            closed.error());

@@ -190,15 +190,15 @@ asio::awaitable<void> Workspaces::run_scan_task(app_state::WorkspaceEntry entry,
 
 Task<std::pair<agent::SessionPtr, bool>> Workspaces::acquire_thread_lookup_session(
     const app_state::WorkspaceEntry& entry) {
-  if (!sessions_) co_return std::unexpected(std::string("agent sessions are not available"));
-  for (auto& [key, session] : sessions_->registry().snapshot()) {
+  if (!sessions()) co_return std::unexpected(std::string("agent sessions are not available"));
+  for (auto& [key, session] : sessions()->registry().snapshot()) {
     if (session && session->workspace_id() == entry.id &&
         session->profile_id() != kLookupSessionProfile &&
         co_await agent::workspace_session_alive(session)) {
       co_return std::pair{session, false};
     }
   }
-  auto started = co_await sessions_->session_for_workspace_command(
+  auto started = co_await sessions()->session_for_workspace_command(
       std::string(kLookupSessionProfile), entry.id);
   if (!started) co_return std::unexpected(std::move(started.error()));
   co_return std::pair{*started, true};
@@ -238,7 +238,7 @@ Task<WorkspaceThreadScanEvent> Workspaces::run_scan_job(const app_state::Workspa
   auto passed = co_await run_scan_pass(job);
   if (lookup->second) {
     const std::string key = lookup->first->session_key();
-    sessions_->registry().remove_if_same(key, lookup->first);
+    sessions()->registry().remove_if_same(key, lookup->first);
     (void)co_await agent::close_app_server_session(lookup->first);
   }
   job.session.reset();

@@ -87,9 +87,18 @@ struct RouteSelection {
 
 class Workspaces : public std::enable_shared_from_this<Workspaces> {
  public:
+  // Where the live sessions are: asked on every use, so the sessions may be
+  // set up after this object (none yet: "agent sessions are not available").
+  using SessionsSource = std::function<std::shared_ptr<agent::AgentSessions>()>;
+
+  Workspaces(asio::any_io_executor executor, asio::thread_pool& blocking, WorkspaceStores stores,
+             SessionsSource sessions, bridge::EventEmitter& events,
+             WorkspaceServices services = {});
   Workspaces(asio::any_io_executor executor, asio::thread_pool& blocking, WorkspaceStores stores,
              std::shared_ptr<agent::AgentSessions> sessions, bridge::EventEmitter& events,
-             WorkspaceServices services = {});
+             WorkspaceServices services = {})
+      : Workspaces(std::move(executor), blocking, std::move(stores),
+                   SessionsSource([sessions] { return sessions; }), events, std::move(services)) {}
 
   // --- the workspace list ---------------------------------------------------
   // Pinned first, oldest first, then by the lower-cased name.
@@ -176,7 +185,11 @@ class Workspaces : public std::enable_shared_from_this<Workspaces> {
   asio::any_io_executor executor_;
   asio::thread_pool& blocking_;
   WorkspaceStores stores_;
-  std::shared_ptr<agent::AgentSessions> sessions_;
+  std::shared_ptr<agent::AgentSessions> sessions() const {
+    return sessions_source_ ? sessions_source_() : nullptr;
+  }
+
+  SessionsSource sessions_source_;
   bridge::EventEmitter& events_;
   WorkspaceServices services_;
   // Serialises adds from the lookup of the folder to the insertion.

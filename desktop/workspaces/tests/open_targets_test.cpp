@@ -161,5 +161,16 @@ TEST_F(OpenTargetsTest, EachTargetStartsWithItsCommandLine) {
                   .starts_with("failed to launch " + (dir_.path() / "deleted").string() + ": "));
 }
 
+TEST(OpenTargetCache, DiscoversOnceAndHandsOutCopies) {
+  spawn_open_target_preload();
+  spawn_open_target_preload();  // already running or done: nothing more
+  auto first = cached_open_targets();
+  ASSERT_FALSE(first.empty());  // the file manager is always there
+  EXPECT_EQ(first.back().kind == "terminal" ? first[first.size() - 2].id : first.back().id,
+            "file-explorer");
+  first.clear();
+  EXPECT_FALSE(cached_open_targets().empty());
+}
+
 }  // namespace
 }  // namespace zazava::workspaces

@@ -29,7 +29,8 @@ constexpr std::string_view kToken = "workspace-test-token";
 // workspaces over one data folder.
 struct Program {
   Program(const fs::path& data, testing::Runtime& runtime, testing::EventRecorder& events,
-          const std::shared_ptr<agent::testing::TestStores>& routes)
+          const std::shared_ptr<agent::testing::TestStores>& routes,
+          WorkspaceServices services_of_others = {})
       : stores(data), road(runtime.executor()) {
     if (auto loaded = app_state::load_app_state_workspaces(stores.db)) {
       stores.workspaces.replace(std::move(*loaded));
@@ -50,7 +51,7 @@ struct Program {
     sessions = std::make_shared<agent::AgentSessions>(runtime.executor(), std::move(services),
                                                       road.pipeline);
     workspaces = std::make_shared<Workspaces>(runtime.executor(), runtime.blocking, stores.refs(),
-                                              sessions, events);
+                                              sessions, events, std::move(services_of_others));
   }
 
   void close(testing::Runtime& runtime) {
@@ -259,6 +260,57 @@ TEST_F(WorkspaceCodexTest, AnAddWhoseRecordCannotBeSavedLeavesNothingBehind) {
   EXPECT_TRUE(program.workspaces->list_workspaces().empty());
   EXPECT_TRUE(program.sessions->registry().snapshot().empty());
   EXPECT_TRUE(events_.scan_events().empty());
+}
+
+TEST_F(WorkspaceCodexTest, ReconnectRestartsTheSessionAndCancelsOnTheGatewayRoute) {
+  std::mutex mutex;
+  std::vector<boost::json::object> calls;
+  std::optional<std::string> gateway_error;
+  WorkspaceServices services;
+  services.account_gateway_rpc = [&](std::string method,
+                                     boost::json::object params) -> Task<boost::json::value> {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(method, "gateway/activeRequest/cancel");
+    calls.push_back(params);
+    if (gateway_error) co_return std::unexpected(*gateway_error);
+    co_return boost::json::value(boost::json::object{{"cancelled", true}});
+  };
+  Program program(data(), runtime_, events_, routes_, std::move(services));
+  auto added =
+      runtime_.run(program.workspaces->add_workspace(repo().string(), std::nullopt, fake_route()));
+  ASSERT_TRUE(added) << added.error();
+  const std::string key = added->id + "::managed::fake::local";
+  const auto first = program.sessions->registry().find(key);
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(runtime_.run(program.workspaces->reconnect_workspace(added->id, fake_route(), " ")));
+  const auto second = program.sessions->registry().find(key);
+  EXPECT_TRUE(second && second != first);  // restarted though nothing changed
+
+  // The thread's route is on the managed gateway and agrees with the request.
+  program.stores.routes.lock()->routes = {
+      {"t1", added->id, "fake", "managed-codex-account-gateway", {}, {}, {}, {}, {}, 1}};
+  EXPECT_EQ(
+      runtime_.run(program.workspaces->reconnect_workspace(added->id, fake_route(), "t1")).error(),
+      "thread runtime was reconnected, but the active upstream request could not be "
+      "cancelled: codex_account_gateway_api_key_missing");
+  EXPECT_NE(program.sessions->registry().find(key), second);
+  program.stores.account_gateway.lock()->api_key_id = "key-1";
+  ASSERT_TRUE(
+      runtime_.run(program.workspaces->reconnect_workspace(added->id, fake_route(), " t1 ")));
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].at("apiKeyId").as_string(), "key-1");
+  EXPECT_EQ(calls[0].at("conversationId").as_string(), "t1");
+  EXPECT_GT(calls[0].at("startedBeforeMs").as_uint64(), 0u);
+  gateway_error = "codex_account_gateway_not_running";
+  EXPECT_EQ(
+      runtime_.run(program.workspaces->reconnect_workspace(added->id, fake_route(), "t1")).error(),
+      "thread runtime was reconnected, but the active upstream request could not be "
+      "cancelled: codex_account_gateway_not_running");
+  // A plain request for a thread without a route sends nothing.
+  program.stores.routes.lock()->routes.clear();
+  ASSERT_TRUE(runtime_.run(program.workspaces->reconnect_workspace(added->id, fake_route(), "t1")));
+  EXPECT_EQ(calls.size(), 2u);
+  program.close(runtime_);
 }
 
 }  // namespace

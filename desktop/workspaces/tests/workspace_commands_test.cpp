@@ -23,8 +23,9 @@ using app_state::WorkspaceEntry;
 class WorkspaceCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    workspaces_ = std::make_shared<Workspaces>(runtime_.executor(), runtime_.blocking,
-                                               stores_.refs(), nullptr, events_);
+    workspaces_ =
+        std::make_shared<Workspaces>(runtime_.executor(), runtime_.blocking, stores_.refs(),
+                                     std::shared_ptr<agent::AgentSessions>(), events_);
   }
 
   WorkspaceEntry add_stored(std::string id, std::string name, std::uint64_t created_at,
