@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "common/log/log.h"
 #include "common/text/unicode_text.h"
@@ -13,6 +14,9 @@
 #include "desktop/app/startup_store_repairs.h"
 #include "desktop/app/workspace_tables.h"
 #include "desktop/app_state_db/document_store.h"
+#include "desktop/providers/provider_profiles.h"
+#include "desktop/providers/stored_documents.h"
+#include "desktop/providers/thread_routing.h"
 #include "desktop/settings/app_settings_json.h"
 #include "desktop/settings/settings_document.h"
 
@@ -112,6 +116,28 @@ std::vector<std::string> collect_open_workspace_arguments(const std::vector<std:
   return paths;
 }
 
+namespace {
+
+// Reads a provider or supplier store record by record: a record that does
+// not read is left out (with its reason logged and the stored text kept
+// beside the document), the others load.
+template <class Store, class Load>
+DocumentReader<Store> tolerant_store_reader(const AppStatePool& pool, std::string_view key,
+                                            Load load) {
+  return [pool, key = std::string(key),
+          load](std::string_view text) -> std::expected<Store, std::string> {
+    auto loaded = load(text);
+    if (!loaded) return std::unexpected(loaded.error());
+    if (!loaded->skipped.empty()) {
+      keep_unreadable_document(
+          pool, key, text, fmt::format("records left out: {}", fmt::join(loaded->skipped, "; ")));
+    }
+    return std::move(loaded->store);
+  };
+}
+
+}  // namespace
+
 std::expected<std::shared_ptr<AppState>, std::string> new_app_state(const AppStateInputs& inputs) {
   const fs::path& data_dir = inputs.data_dir;
   remove_obsolete_resource_overlay(data_dir);
@@ -149,13 +175,22 @@ std::expected<std::shared_ptr<AppState>, std::string> new_app_state(const AppSta
 
   // Providers, suppliers, and the settings saved back.
   auto providers =
-      loaded_or(load_startup_document<app_state::ProviderStore>(pool, "provider_store"), {});
+      loaded_or(load_startup_document<app_state::ProviderStore>(
+                    pool, "provider_store",
+                    tolerant_store_reader<app_state::ProviderStore>(
+                        pool, "provider_store", providers::load_provider_store_tolerant)),
+                {});
   auto suppliers =
-      loaded_or(load_startup_document<app_state::SupplierStore>(pool, "supplier_store"), {});
+      loaded_or(load_startup_document<app_state::SupplierStore>(
+                    pool, "supplier_store",
+                    tolerant_store_reader<app_state::SupplierStore>(
+                        pool, "supplier_store", providers::load_supplier_store_tolerant)),
+                {});
   if (repair_provider_stores(providers, suppliers)) {
     save_now(pool, "provider_store", providers);
     save_now(pool, "supplier_store", suppliers);
   }
+  providers::sync_settings_provider_profiles(app_settings, providers, suppliers.suppliers);
   (void)settings::save_app_settings_document(pool, app_settings,
                                              static_cast<std::int64_t>(now_ms()));
 
@@ -236,10 +271,13 @@ std::expected<std::shared_ptr<AppState>, std::string> new_app_state(const AppSta
   if (routes.routes.empty()) {
     routes.routes = derive_thread_routes_from_workspaces(workspaces, providers.providers);
   }
+  workspaces_changed |= providers::normalize_thread_routing_store(
+      routes.routes, providers::known_provider_ids(providers.providers),
+      providers::known_supplier_ids(suppliers.suppliers));
   app_state::ThreadAccessStore access =
       load_thread_access_store(pool).value_or(app_state::ThreadAccessStore{});
   workspaces_changed |=
-      prune_stale_store_references(workspaces, collect_known_provider_ids(providers));
+      prune_stale_store_references(workspaces, providers::known_provider_ids(providers.providers));
   if (workspaces_changed) {
     for (const auto& [id, workspace] : workspaces) {
       (void)upsert_workspace_and_thread_rows(pool, workspace, routes, access);

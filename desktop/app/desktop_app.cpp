@@ -21,6 +21,7 @@
 #include "desktop/app/app_state_construction.h"
 #include "desktop/app/app_version.h"
 #include "desktop/app/desktop_run.h"
+#include "desktop/app/provider_wiring.h"
 #include "desktop/app/resource_dir.h"
 #include "desktop/app/run_events.h"
 #include "desktop/app/settings_command_wiring.h"
@@ -164,6 +165,7 @@ void DesktopApp::wire_commands() {
   workspaces::register_workspace_commands(
       commands_, make_workspaces(*state_, io_.get_executor(), blocking_, *state_->window_events),
       chosen_save_folders);
+  register_provider_state_commands(commands_, state_, blocking_.get_executor());
 
   codex_setup_ = std::make_unique<codex_setup::CodexSetup>(
       codex_setup::CodexSetupConfig{}, blocking_.get_executor(),

@@ -14,9 +14,6 @@ namespace {
 using app_state::kManagedGatewayProviderId;
 using app_state::kManagedGatewaySupplierId;
 
-constexpr std::array<std::string_view, 4> kManagedGatewayLabels = {
-    "内置网关", "内置账号网关", "Codex Account Gateway", "Built-in Account Gateway"};
-
 bool equals_ascii_ignoring_case(std::string_view a, std::string_view b) {
   return a.size() == b.size() && text::to_ascii_lower(a) == text::to_ascii_lower(b);
 }
@@ -28,15 +25,10 @@ std::optional<std::string> trimmed_or_none(const std::optional<std::string>& val
 
 }  // namespace
 
-bool is_managed_gateway_label(std::string_view label) {
-  std::string_view trimmed = text::trim_white_space(label);
-  return std::ranges::find(kManagedGatewayLabels, trimmed) != kManagedGatewayLabels.end();
-}
-
 void remove_managed_gateway_suppliers(std::vector<app_state::SupplierDefinition>& suppliers) {
   std::erase_if(suppliers, [](const app_state::SupplierDefinition& supplier) {
     return text::trim_white_space(supplier.id) == kManagedGatewaySupplierId ||
-           is_managed_gateway_label(supplier.name);
+           providers::is_builtin_gateway_label(supplier.name);
   });
 }
 
@@ -94,43 +86,6 @@ std::vector<app_state::ThreadRoutingEntry> derive_thread_routes_from_workspaces(
     }
   }
   return routes;
-}
-
-bool prune_stale_store_references(WorkspaceMap& workspaces,
-                                  const std::set<std::string, std::less<>>& known_provider_ids) {
-  bool changed = false;
-  auto known = [&](const std::string& id) {
-    return id == kDefaultProfileId || known_provider_ids.contains(id);
-  };
-  for (auto& [id, workspace] : workspaces) {
-    if (workspace.default_profile_id && !known(*workspace.default_profile_id)) {
-      workspace.default_profile_id.reset();
-      changed = true;
-    }
-    auto removed = std::erase_if(workspace.thread_profile_preferences, [&](const auto& preference) {
-      return !known(preference.profile_id);
-    });
-    if (removed > 0) changed = true;
-  }
-  return changed;
-}
-
-std::set<std::string, std::less<>> collect_known_provider_ids(
-    const app_state::ProviderStore& store) {
-  std::set<std::string, std::less<>> ids;
-  for (const auto& provider : store.providers)
-    ids.insert(provider.id);
-  ids.insert(std::string(kManagedGatewayProviderId));
-  return ids;
-}
-
-std::set<std::string, std::less<>> collect_known_supplier_ids(
-    const app_state::SupplierStore& store) {
-  std::set<std::string, std::less<>> ids;
-  for (const auto& supplier : store.suppliers)
-    ids.insert(supplier.id);
-  ids.insert(std::string(kManagedGatewaySupplierId));
-  return ids;
 }
 
 std::optional<std::string> skill_override_entry(const std::optional<std::string>& path,

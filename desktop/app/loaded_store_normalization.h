@@ -19,16 +19,14 @@
 #include "desktop/app_state_db/mcp_server_store_record.h"
 #include "desktop/app_state_db/provider_records.h"
 #include "desktop/app_state_db/thread_store_records.h"
+#include "desktop/providers/provider_state.h"
 
 namespace zazava::app {
 
 inline constexpr std::string_view kDefaultProfileId = "__default__";
 inline constexpr std::string_view kAccountGatewayProviderLabel = "accountgateway";
 
-using WorkspaceMap = std::map<std::string, app_state::WorkspaceEntry>;
-
-// True for one of the managed gateway's fixed display labels (trimmed).
-bool is_managed_gateway_label(std::string_view label);
+using WorkspaceMap = providers::WorkspaceMap;
 
 void remove_managed_gateway_suppliers(std::vector<app_state::SupplierDefinition>& suppliers);
 bool is_not_managed_gateway_provider(const app_state::ProviderDefinition& provider);
@@ -36,15 +34,8 @@ bool is_not_managed_gateway_provider(const app_state::ProviderDefinition& provid
 std::vector<app_state::ThreadRoutingEntry> derive_thread_routes_from_workspaces(
     const WorkspaceMap& workspaces, const std::vector<app_state::ProviderDefinition>& providers);
 
-// Clears references to providers not in `known_provider_ids`; true when
-// anything changed.
-bool prune_stale_store_references(WorkspaceMap& workspaces,
-                                  const std::set<std::string, std::less<>>& known_provider_ids);
-
-std::set<std::string, std::less<>> collect_known_provider_ids(
-    const app_state::ProviderStore& store);
-std::set<std::string, std::less<>> collect_known_supplier_ids(
-    const app_state::SupplierStore& store);
+// Clears references to providers that are no longer stored.
+using providers::prune_stale_store_references;
 
 // The selector key of a skill override: "path:..." or "name:...", or none.
 std::optional<std::string> skill_override_entry(const std::optional<std::string>& path,

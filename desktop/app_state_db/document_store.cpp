@@ -2,6 +2,7 @@
 
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 #include <fmt/format.h>
 
 #include "common/text/unicode_text.h"
@@ -67,6 +68,50 @@ std::expected<void, std::string> save_app_state_document_text(const AppStatePool
   } catch (const std::exception& error) {
     return write_error(sqlite::describe_sqlite_error(error));
   }
+}
+
+std::expected<void, std::string> save_app_documents(const AppStatePool& pool,
+                                                    const std::vector<DocumentText>& documents,
+                                                    std::int64_t updated_at_ms) {
+  std::vector<std::string> keys;
+  for (const auto& document : documents) {
+    const std::string_view trimmed = text::trim_white_space(document.key);
+    if (trimmed.empty()) return std::unexpected(std::string(kDocumentKeyRequired));
+    keys.emplace_back(trimmed);
+  }
+  auto connection = pool.acquire();
+  if (!connection) {
+    return std::unexpected(
+        fmt::format("Failed to start app-state document transaction: {}", connection.error()));
+  }
+  std::optional<SQLite::Transaction> transaction;
+  try {
+    transaction.emplace(**connection);
+  } catch (const std::exception& error) {
+    return std::unexpected(fmt::format("Failed to start app-state document transaction: {}",
+                                       sqlite::describe_sqlite_error(error)));
+  }
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    try {
+      SQLite::Statement upsert(**connection, kSaveStatement);
+      upsert.bind(1, keys[i]);
+      upsert.bind(2, documents[i].json);
+      upsert.bind(3, static_cast<std::int64_t>(updated_at_ms));
+      upsert.exec();
+    } catch (const std::exception& error) {
+      // The transaction rolls back when it goes: no document of the list changes.
+      return std::unexpected(
+          fmt::format("Failed to write app-state document `{}` in transaction: {}", keys[i],
+                      sqlite::describe_sqlite_error(error)));
+    }
+  }
+  try {
+    transaction->commit();
+  } catch (const std::exception& error) {
+    return std::unexpected(fmt::format("Failed to commit app-state document transaction: {}",
+                                       sqlite::describe_sqlite_error(error)));
+  }
+  return {};
 }
 
 }  // namespace zazava::app_state

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/json/record.h"
 #include "common/text/unicode_text.h"
@@ -57,6 +58,21 @@ std::expected<std::optional<T>, std::string> load_app_state_document(const AppSt
   if (!value) return std::unexpected(document_parse_error(key, value.error()));
   return std::optional<T>(std::move(*value));
 }
+
+// One document of a save of several: its key and compact JSON text.
+struct DocumentText {
+  std::string key;
+  std::string json;
+};
+
+// Writes every document in one transaction, all with `updated_at_ms`:
+// either all change or none does. Errors: "app-state document key is
+// required" (before anything is written), "Failed to start app-state
+// document transaction: ...", "Failed to write app-state document `{key}` in
+// transaction: ...", "Failed to commit app-state document transaction: ...".
+std::expected<void, std::string> save_app_documents(const AppStatePool& pool,
+                                                    const std::vector<DocumentText>& documents,
+                                                    std::int64_t updated_at_ms);
 
 // Stores `value` as compact JSON under `key`, replacing the whole document.
 // Pass the current time (now_ms) as `updated_at_ms`.

@@ -22,7 +22,7 @@ template <class Record, class Accept>
 std::vector<Record> tolerant_list(const boost::json::value* list, std::string_view key,
                                   std::vector<std::string>& skipped, Accept accept) {
   std::vector<Record> kept;
-  if (list == nullptr || list->is_null()) return kept;
+  if (list == nullptr) return kept;
   if (!list->is_array()) {
     skipped.push_back(fmt::format("{}: not a list", key));
     return kept;

@@ -103,6 +103,25 @@ TEST_F(AppStateConstructionTest, UnreadableDocumentsGiveDefaultsAndTheirTextIsKe
             R"({"adopted":null})");
 }
 
+// One bad provider record costs that record only: the others load, the
+// launch profiles follow them, and the stored text is kept beside the
+// document.
+TEST_F(AppStateConstructionTest, ABadProviderRecordLeavesTheOthers) {
+  const std::string text =
+      R"({"providers":[{"id":"good","name":"good","createdAt":1},{"id":"bad","name":"bad"},)"
+      R"({"id":"x.base_url","name":"x","createdAt":1}],"activeId":"good"})";
+  store("provider_store", text);
+  auto state = build();
+  ASSERT_TRUE(state);
+  auto providers = state->provider_definitions.copy();
+  ASSERT_EQ(providers.providers.size(), 1u);
+  EXPECT_EQ(providers.providers[0].id, "good");
+  EXPECT_EQ(stored(unreadable_backup_key("provider_store", text)), text);
+  auto settings = state->settings.current();
+  ASSERT_EQ(settings.provider_profiles.size(), 1u);
+  EXPECT_EQ(settings.default_profile_id, "good");
+}
+
 TEST_F(AppStateConstructionTest, OlderFormsAreRepaired) {
   store("app_settings",
         R"({"terminalRuntimeMode":" Detached ","nativeVoiceAsrModel":"NORMAL",)"

@@ -1,0 +1,38 @@
+#include "desktop/providers/session_route_preparation.h"
+
+#include "desktop/providers/catalog_injection.h"
+
+namespace zazava::providers {
+
+boost::asio::awaitable<std::expected<agent::SessionRuntime, std::string>> prepare_session_route(
+    SessionRoutePreparation preparation, std::string profile_id,
+    std::optional<std::string> supplier_id, std::optional<std::string> real_provider_override) {
+  const RouteStores stores = preparation.stores();
+  auto runtime = resolve_session_route(stores, profile_id, supplier_id, real_provider_override);
+  if (!runtime) co_return std::unexpected(runtime.error());
+
+  std::optional<app_state::SupplierDefinition> supplier;
+  if (runtime->supplier_id) {
+    for (const auto& candidate : stores.suppliers) {
+      if (candidate.id == *runtime->supplier_id) {
+        supplier = candidate;
+        break;
+      }
+    }
+  }
+  std::optional<ManagedCatalogContext> context;
+  if (preparation.prepare_zelm_route) {
+    auto prepared = co_await preparation.prepare_zelm_route(*runtime, supplier);
+    if (!prepared) co_return std::unexpected(prepared.error());
+    context = std::move(*prepared);
+  }
+  if (auto injected = co_await inject_provider_model_catalog(
+          preparation.catalog_dir, std::move(supplier), std::move(context), *runtime,
+          preparation.blocking);
+      !injected) {
+    co_return std::unexpected(injected.error());
+  }
+  co_return std::move(*runtime);
+}
+
+}  // namespace zazava::providers
