@@ -4,8 +4,26 @@
 #include "desktop/app/workspace_tables.h"
 #include "desktop/app_state_db/thread_route_columns.h"
 #include "desktop/providers/command_registration.h"
+#include "desktop/zelm_client/runtime_profile.h"
 
 namespace zazava::app {
+namespace {
+
+// The Zelm sidecar's preparation of a route (a Chat Completions supplier is
+// reached through a sidecar target); a coroutine function, not a capturing
+// coroutine lambda (g++ 12 destroys such captures twice).
+boost::asio::awaitable<std::expected<std::optional<providers::ManagedCatalogContext>, std::string>>
+prepare_zelm_route(std::shared_ptr<const zelm_client::ZelmHost> host, AppState* state,
+                   agent::SessionRuntime& runtime) {
+  const auto providers = state->provider_definitions.copy().providers;
+  const auto suppliers = state->supplier_definitions.copy().suppliers;
+  auto rewrite =
+      co_await zelm_client::prepare_zelm_runtime_profile(*host, runtime, providers, suppliers);
+  if (!rewrite) co_return std::unexpected(rewrite.error());
+  co_return std::move(rewrite->managed_catalog_context);
+}
+
+}  // namespace
 
 std::shared_ptr<providers::ProviderCommandServices> provider_command_services(
     const std::shared_ptr<AppState>& state) {
@@ -74,6 +92,13 @@ providers::SessionRoutePreparation session_route_preparation(
     return stores;
   };
   preparation.catalog_dir = state->data_dir;
+  if (auto host = state->zelm) {
+    preparation.prepare_zelm_route = [host, s](
+                                         agent::SessionRuntime& runtime,
+                                         const std::optional<app_state::SupplierDefinition>&) {
+      return prepare_zelm_route(host, s, runtime);
+    };
+  }
   preparation.blocking = std::move(blocking);
   return preparation;
 }

@@ -122,62 +122,7 @@ struct WorkspaceEntry {
   bool operator==(const WorkspaceEntry&) const = default;
 };
 
-// A workspace as the front end receives it.
-struct WorkspaceInfo {
-  std::string id;
-  std::string name;
-  std::string path;
-  std::uint64_t created_at = 0;
-  bool pinned = false;
-  std::optional<std::string> codex_bin;
-  std::optional<std::string> default_profile_id;
-  std::vector<std::string> pinned_thread_ids;
-  std::vector<std::string> connected_profile_ids;
-  bool connected = false;
-  bool internal = false;
-
-  bool operator==(const WorkspaceInfo&) const = default;
-};
-
-inline constexpr std::string_view kInternalWorkspacePrefix = "__zazava_internal_";
-
-// The record's fields, the live sessions' profile ids, `connected` when
-// there is one, `internal` for ids beginning "__zazava_internal_".
-inline WorkspaceInfo workspace_info_from_entry(const WorkspaceEntry& entry,
-                                               std::vector<std::string> connected_profile_ids) {
-  WorkspaceInfo info;
-  info.id = entry.id;
-  info.name = entry.name;
-  info.path = entry.path;
-  info.created_at = entry.created_at;
-  info.pinned = entry.pinned;
-  info.codex_bin = entry.codex_bin;
-  info.default_profile_id = entry.default_profile_id;
-  info.pinned_thread_ids = entry.pinned_thread_ids;
-  info.connected = !connected_profile_ids.empty();
-  info.connected_profile_ids = std::move(connected_profile_ids);
-  info.internal = entry.id.starts_with(kInternalWorkspacePrefix);
-  return info;
-}
-
 }  // namespace zazava::app_state
-
-template <>
-struct zazava::json::RecordTraits<zazava::app_state::WorkspaceInfo> {
-  using R = zazava::app_state::WorkspaceInfo;
-  static constexpr std::string_view name = "WorkspaceInfo";
-  static constexpr auto fields = std::tuple{field("id", &R::id),
-                                            field("name", &R::name),
-                                            field("path", &R::path),
-                                            field("createdAt", &R::created_at),
-                                            field("pinned", &R::pinned),
-                                            field("codexBin", &R::codex_bin),
-                                            field("defaultProfileId", &R::default_profile_id),
-                                            field("pinnedThreadIds", &R::pinned_thread_ids),
-                                            field("connectedProfileIds", &R::connected_profile_ids),
-                                            field("connected", &R::connected),
-                                            field("internal", &R::internal)};
-};
 
 template <>
 struct zazava::json::RecordTraits<zazava::app_state::SymphonyWorkUnit> {

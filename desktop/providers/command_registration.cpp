@@ -205,14 +205,14 @@ void register_provider_commands(bridge::CommandRegistry& registry,
   registry.add<WorkspaceProfileArgs>(
       "set_workspace_default_profile",
       [run](WorkspaceProfileArgs args,
-            const CommandContext&) -> CommandTask<app_state::WorkspaceInfo> {
+            const CommandContext&) -> CommandTask<workspaces::WorkspaceInfo> {
         co_return co_await run([args = std::move(args)](ProviderCommandServices& s) {
           return set_workspace_default_profile(s, args.workspace_id, args.profile_id);
         });
       });
   registry.add<ThreadPinnedArgs>(
       "set_workspace_thread_pinned",
-      [run](ThreadPinnedArgs args, const CommandContext&) -> CommandTask<app_state::WorkspaceInfo> {
+      [run](ThreadPinnedArgs args, const CommandContext&) -> CommandTask<workspaces::WorkspaceInfo> {
         co_return co_await run([args = std::move(args)](ProviderCommandServices& s) {
           return set_workspace_thread_pinned(s, args.workspace_id, args.thread_id, args.pinned);
         });

@@ -16,6 +16,7 @@
 #include "desktop/app_state_db/answer_records.h"
 #include "desktop/providers/bundle_import.h"
 #include "desktop/providers/provider_state.h"
+#include "desktop/workspaces/workspace_records.h"
 
 namespace zazava::providers {
 
@@ -45,10 +46,10 @@ std::expected<void, std::string> set_thread_service_tier_preference(
 std::expected<void, std::string> set_thread_default_profile(
     ProviderCommandServices& services, const std::string& workspace_id,
     const std::string& thread_id, const std::optional<std::string>& profile_id);
-std::expected<app_state::WorkspaceInfo, std::string> set_workspace_default_profile(
+std::expected<workspaces::WorkspaceInfo, std::string> set_workspace_default_profile(
     ProviderCommandServices& services, const std::string& workspace_id,
     const std::optional<std::string>& profile_id);
-std::expected<app_state::WorkspaceInfo, std::string> set_workspace_thread_pinned(
+std::expected<workspaces::WorkspaceInfo, std::string> set_workspace_thread_pinned(
     ProviderCommandServices& services, const std::string& workspace_id,
     const std::string& thread_id, bool pinned);
 std::expected<void, std::string> register_imported_thread(

@@ -34,14 +34,14 @@ std::expected<std::optional<std::string>, std::string> accepted_profile(
   return validate_profile_selection(services.settings.current(), profile_id);
 }
 
-std::expected<app_state::WorkspaceInfo, std::string> persisted_info(
+std::expected<workspaces::WorkspaceInfo, std::string> persisted_info(
     ProviderCommandServices& services, const app_state::WorkspaceEntry& entry) {
   if (auto written = persist_workspace(services, entry); !written) {
     return std::unexpected(written.error());
   }
   std::vector<std::string> connected;
   if (services.connected_profile_ids) connected = services.connected_profile_ids(entry.id);
-  return app_state::workspace_info_from_entry(entry, std::move(connected));
+  return workspaces::workspace_info_from_entry(entry, std::move(connected));
 }
 
 }  // namespace
@@ -101,7 +101,7 @@ std::expected<void, std::string> set_thread_default_profile(
   return persist_workspace(services, *changed);
 }
 
-std::expected<app_state::WorkspaceInfo, std::string> set_workspace_default_profile(
+std::expected<workspaces::WorkspaceInfo, std::string> set_workspace_default_profile(
     ProviderCommandServices& services, const std::string& workspace_id,
     const std::optional<std::string>& profile_id) {
   auto profile = accepted_profile(services, profile_id);
@@ -113,7 +113,7 @@ std::expected<app_state::WorkspaceInfo, std::string> set_workspace_default_profi
   return persisted_info(services, *changed);
 }
 
-std::expected<app_state::WorkspaceInfo, std::string> set_workspace_thread_pinned(
+std::expected<workspaces::WorkspaceInfo, std::string> set_workspace_thread_pinned(
     ProviderCommandServices& services, const std::string& workspace_id,
     const std::string& thread_id, bool pinned) {
   const std::string thread(text::trim_white_space(thread_id));
