@@ -3,9 +3,7 @@
 // g++ 12 misreads the frame of long coroutines as a new/delete mismatch.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
-#include "desktop/agent/runtime/session_profile_rules.h"
-#include "desktop/providers/catalog_injection.h"
-#include "desktop/providers/session_route_resolution.h"
+#include "desktop/providers/session_route_preparation.h"
 #include "desktop/zelm_client/runtime_profile.h"
 
 namespace zazava::app {
@@ -14,8 +12,19 @@ namespace asio = boost::asio;
 
 namespace {
 
-std::optional<std::string_view> view(const std::optional<std::string>& text) {
-  return text ? std::optional<std::string_view>(*text) : std::nullopt;
+// The sidecar's preparation of a route; a coroutine function, not a
+// capturing coroutine lambda (g++ 12 destroys such captures twice).
+asio::awaitable<std::expected<std::optional<providers::ManagedCatalogContext>, std::string>>
+route_through_zelm(std::shared_ptr<AppState> state, agent::SessionRuntime& runtime) {
+  auto rewrite = co_await zelm_client::prepare_zelm_runtime_profile(
+      *state->zelm, runtime, state->provider_definitions.copy().providers,
+      state->supplier_definitions.copy().suppliers);
+  if (!rewrite) co_return std::unexpected(std::move(rewrite.error()));
+  if (rewrite->zelm_managed && !rewrite->managed_catalog_context) {
+    co_return std::unexpected(
+        std::string("Zelm runtime profile rewrite did not return managed catalog context"));
+  }
+  co_return std::move(rewrite->managed_catalog_context);
 }
 
 }  // namespace
@@ -23,37 +32,23 @@ std::optional<std::string_view> view(const std::optional<std::string>& text) {
 asio::awaitable<std::expected<agent::SessionRuntime, std::string>> prepare_session_route(
     std::shared_ptr<AppState> state, std::string profile_id, std::optional<std::string> supplier_id,
     std::optional<std::string> real_provider_override, asio::any_io_executor blocking) {
-  providers::RouteStores stores{state->settings.current().provider_profiles,
-                                state->provider_definitions.copy().providers,
-                                state->supplier_definitions.copy().suppliers};
-  auto runtime =
-      providers::resolve_session_route(stores, profile_id, supplier_id, real_provider_override);
-  if (!runtime) co_return std::unexpected(std::move(runtime.error()));
-
-  std::optional<providers::ManagedCatalogContext> context;
-  // The account gateway's own route never goes through Zelm.
-  if (!agent::is_managed_gateway_route(profile_id, view(supplier_id)) && state->zelm) {
-    auto rewrite = co_await zelm_client::prepare_zelm_runtime_profile(
-        *state->zelm, *runtime, stores.providers, stores.suppliers);
-    if (!rewrite) co_return std::unexpected(std::move(rewrite.error()));
-    if (rewrite->zelm_managed && !rewrite->managed_catalog_context) {
-      co_return std::unexpected(
-          std::string("Zelm runtime profile rewrite did not return managed catalog context"));
-    }
-    context = std::move(rewrite->managed_catalog_context);
+  providers::SessionRoutePreparation preparation;
+  preparation.stores = [state] {
+    return providers::RouteStores{state->settings.current().provider_profiles,
+                                  state->provider_definitions.copy().providers,
+                                  state->supplier_definitions.copy().suppliers};
+  };
+  preparation.catalog_dir = state->data_dir;
+  preparation.blocking = std::move(blocking);
+  if (state->zelm) {
+    preparation.prepare_zelm_route = [state](agent::SessionRuntime& runtime,
+                                             const std::optional<app_state::SupplierDefinition>&) {
+      return route_through_zelm(state, runtime);
+    };
   }
-
-  std::optional<app_state::SupplierDefinition> supplier;
-  for (const auto& candidate : stores.suppliers) {
-    if (runtime->supplier_id && candidate.id == *runtime->supplier_id) {
-      supplier = candidate;
-      break;
-    }
-  }
-  auto injected = co_await providers::inject_provider_model_catalog(
-      state->data_dir, std::move(supplier), std::move(context), *runtime, std::move(blocking));
-  if (!injected) co_return std::unexpected(std::move(injected.error()));
-  co_return std::move(*runtime);
+  co_return co_await providers::prepare_session_route(std::move(preparation), std::move(profile_id),
+                                                      std::move(supplier_id),
+                                                      std::move(real_provider_override));
 }
 
 }  // namespace zazava::app

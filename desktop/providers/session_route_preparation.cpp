@@ -1,5 +1,6 @@
 #include "desktop/providers/session_route_preparation.h"
 
+#include "desktop/agent/runtime/session_profile_rules.h"
 #include "desktop/providers/catalog_injection.h"
 
 namespace zazava::providers {
@@ -21,7 +22,11 @@ boost::asio::awaitable<std::expected<agent::SessionRuntime, std::string>> prepar
     }
   }
   std::optional<ManagedCatalogContext> context;
-  if (preparation.prepare_zelm_route) {
+  // The account gateway's own route never goes through the sidecar.
+  const std::optional<std::string_view> supplier_view =
+      supplier_id ? std::optional<std::string_view>(*supplier_id) : std::nullopt;
+  if (preparation.prepare_zelm_route &&
+      !agent::is_managed_gateway_route(profile_id, supplier_view)) {
     auto prepared = co_await preparation.prepare_zelm_route(*runtime, supplier);
     if (!prepared) co_return std::unexpected(prepared.error());
     context = std::move(*prepared);
