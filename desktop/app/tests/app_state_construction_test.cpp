@@ -217,6 +217,12 @@ TEST_F(AppStateConstructionTest, WorkspacesRoutesAccessAndTheCacheComeBackAfterA
     app_state::ThreadAccessEntry access{"t1", "w1", "read-only", 3};
     ASSERT_TRUE(
         upsert_workspace_and_thread_rows(state->app_state_db, entry, {{route}}, {{access}}));
+    // The route names a stored provider and supplier: start-up keeps only
+    // routes to known ones.
+    store("supplier_store",
+          R"({"suppliers":[{"id":"s","name":"S","baseUrl":"u","wireApi":"responses",)"
+          R"("requiresDadezeAuth":false,"createdAt":1,"updatedAt":1}]})");
+    store("provider_store", R"({"providers":[{"id":"p","name":"p","createdAt":1}]})");
     state->thread_list.replace({{{"w1", 5, {}}}});
     ASSERT_TRUE(app_state::save_app_state_document(state->app_state_db, "thread_list_cache",
                                                    state->thread_list.copy(), 1));
