@@ -147,100 +147,139 @@ void register_provider_commands(bridge::CommandRegistry& registry,
 
   registry.add(
       "get_provider_store", [run](const CommandContext&) -> CommandTask<app_state::ProviderStore> {
-        co_return co_await run([](ProviderCommandServices& s) {
+        // A named local: g++ 12 destroys a closure made inside a co_await
+        // expression twice.
+        auto work = [](ProviderCommandServices& s) {
           return std::expected<app_state::ProviderStore, std::string>(get_provider_store(s));
-        });
+        };
+        co_return co_await run(std::move(work));
       });
   registry.add<StoreArgs>(
       "update_provider_store",
       [run](StoreArgs args, const CommandContext&) -> CommandTask<app_state::ProviderStore> {
-        co_return co_await run([store = std::move(args.store)](ProviderCommandServices& s) mutable {
+        // A named local: g++ 12 destroys a closure made inside a co_await
+        // expression twice.
+        auto work = [store = std::move(args.store)](ProviderCommandServices& s) mutable {
           return update_provider_store(s, std::move(store));
-        });
+        };
+        co_return co_await run(std::move(work));
       });
   registry.add(
       "get_supplier_store", [run](const CommandContext&) -> CommandTask<app_state::SupplierStore> {
-        co_return co_await run([](ProviderCommandServices& s) {
+        // A named local: g++ 12 destroys a closure made inside a co_await
+        // expression twice.
+        auto work = [](ProviderCommandServices& s) {
           return std::expected<app_state::SupplierStore, std::string>(get_supplier_store(s));
-        });
+        };
+        co_return co_await run(std::move(work));
       });
   registry.add<SupplierStoreArgs>(
       "update_supplier_store",
       [run](SupplierStoreArgs args,
             const CommandContext&) -> CommandTask<app_state::SupplierStore> {
-        co_return co_await run([store = std::move(args.store)](ProviderCommandServices& s) mutable {
+        // A named local: g++ 12 destroys a closure made inside a co_await
+        // expression twice.
+        auto work = [store = std::move(args.store)](ProviderCommandServices& s) mutable {
           return update_supplier_store(s, std::move(store));
-        });
+        };
+        co_return co_await run(std::move(work));
       });
   registry.add("get_thread_routing_store",
                [run](const CommandContext&) -> CommandTask<app_state::ThreadRoutingStore> {
-                 co_return co_await run([](ProviderCommandServices& s) {
+                 // A named local: g++ 12 destroys a closure made inside a co_await
+                 // expression twice.
+                 auto work = [](ProviderCommandServices& s) {
                    return std::expected<app_state::ThreadRoutingStore, std::string>(
                        get_thread_routing_store(s));
-                 });
+                 };
+                 co_return co_await run(std::move(work));
                });
   registry.add<RoutingStoreArgs>(
       "update_thread_routing_store",
       [run](RoutingStoreArgs args,
             const CommandContext&) -> CommandTask<app_state::ThreadRoutingStore> {
-        co_return co_await run([store = std::move(args.store)](ProviderCommandServices& s) mutable {
+        // A named local: g++ 12 destroys a closure made inside a co_await
+        // expression twice.
+        auto work = [store = std::move(args.store)](ProviderCommandServices& s) mutable {
           return update_thread_routing_store(s, std::move(store));
-        });
+        };
+        co_return co_await run(std::move(work));
       });
   registry.add<ServiceTierArgs>(
       "set_thread_service_tier_preference",
       [run](ServiceTierArgs args, const CommandContext&) -> CommandTask<void> {
-        co_return co_await run([args = std::move(args)](ProviderCommandServices& s) {
+        // A named local: g++ 12 destroys a closure made inside a co_await
+        // expression twice.
+        auto work = [args = std::move(args)](ProviderCommandServices& s) {
           return set_thread_service_tier_preference(s, args.workspace_id, args.thread_id,
                                                     args.service_tier);
-        });
+        };
+        co_return co_await run(std::move(work));
       });
   registry.add<ThreadProfileArgs>(
       "set_thread_default_profile",
       [run](ThreadProfileArgs args, const CommandContext&) -> CommandTask<void> {
-        co_return co_await run([args = std::move(args)](ProviderCommandServices& s) {
+        // A named local: g++ 12 destroys a closure made inside a co_await
+        // expression twice.
+        auto work = [args = std::move(args)](ProviderCommandServices& s) {
           return set_thread_default_profile(s, args.workspace_id, args.thread_id, args.profile_id);
-        });
+        };
+        co_return co_await run(std::move(work));
       });
   registry.add<WorkspaceProfileArgs>(
       "set_workspace_default_profile",
       [run](WorkspaceProfileArgs args,
             const CommandContext&) -> CommandTask<workspaces::WorkspaceInfo> {
-        co_return co_await run([args = std::move(args)](ProviderCommandServices& s) {
+        // A named local: g++ 12 destroys a closure made inside a co_await
+        // expression twice.
+        auto work = [args = std::move(args)](ProviderCommandServices& s) {
           return set_workspace_default_profile(s, args.workspace_id, args.profile_id);
-        });
+        };
+        co_return co_await run(std::move(work));
       });
   registry.add<ThreadPinnedArgs>(
       "set_workspace_thread_pinned",
-      [run](ThreadPinnedArgs args, const CommandContext&) -> CommandTask<workspaces::WorkspaceInfo> {
-        co_return co_await run([args = std::move(args)](ProviderCommandServices& s) {
+      [run](ThreadPinnedArgs args,
+            const CommandContext&) -> CommandTask<workspaces::WorkspaceInfo> {
+        // A named local: g++ 12 destroys a closure made inside a co_await
+        // expression twice.
+        auto work = [args = std::move(args)](ProviderCommandServices& s) {
           return set_workspace_thread_pinned(s, args.workspace_id, args.thread_id, args.pinned);
-        });
+        };
+        co_return co_await run(std::move(work));
       });
   registry.add<ImportedThreadArgs>(
       "register_imported_thread",
       [run](ImportedThreadArgs args, const CommandContext&) -> CommandTask<void> {
-        co_return co_await run([args = std::move(args)](ProviderCommandServices& s) mutable {
+        // A named local: g++ 12 destroys a closure made inside a co_await
+        // expression twice.
+        auto work = [args = std::move(args)](ProviderCommandServices& s) mutable {
           return register_imported_thread(s, args.workspace_id, std::move(args.thread),
                                           args.profile_id);
-        });
+        };
+        co_return co_await run(std::move(work));
       });
   registry.add<ScriptPathArgs>(
       "import_provider_profile",
       [run](ScriptPathArgs args, const CommandContext&) -> CommandTask<boost::json::value> {
-        auto settings =
-            co_await run([path = std::move(args.script_path)](ProviderCommandServices& s) {
-              return import_provider_profile(s, path);
-            });
+        // A named local: g++ 12 destroys a closure made inside a co_await
+        // expression twice.
+        auto work = [path = std::move(args.script_path)](ProviderCommandServices& s) {
+          return import_provider_profile(s, path);
+        };
+        auto settings = co_await run(std::move(work));
         if (!settings) co_return std::unexpected(settings.error());
         co_return settings::app_settings_to_value(*settings);
       });
   registry.add<BundleArgs>(
       "import_provider_supplier_bundle",
       [run](BundleArgs args, const CommandContext&) -> CommandTask<ProviderSupplierImportResult> {
-        co_return co_await run([input = std::move(args.input)](ProviderCommandServices& s) mutable {
+        // A named local: g++ 12 destroys a closure made inside a co_await
+        // expression twice.
+        auto work = [input = std::move(args.input)](ProviderCommandServices& s) mutable {
           return import_provider_supplier_bundle(s, std::move(input));
-        });
+        };
+        co_return co_await run(std::move(work));
       });
 }
 
