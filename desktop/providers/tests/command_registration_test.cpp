@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
@@ -72,6 +74,17 @@ TEST_F(ProviderCommandBridgeTest, StoresRoundTripThroughTheBridge) {
                         R"("defaultSupplierId":"s1","serviceTier":"Priority"}],"activeId":"p1"}})");
   ASSERT_TRUE(providers) << providers.error();
   EXPECT_NE(boost::json::serialize(*providers).find(R"("serviceTier":"fast")"), std::string::npos);
+  const auto script = dir_.path() / "work.cmd";
+  std::ofstream(script) << "set CONFIG_ARGS=-c model=m\n";
+  auto imported = call("import_provider_profile",
+                       boost::json::serialize(boost::json::object{{"scriptPath", script.string()}}));
+  ASSERT_TRUE(imported) << imported.error();
+  EXPECT_EQ(imported->at("providerProfiles").as_array().size(), 2u);
+  auto bundle = call("import_provider_supplier_bundle",
+                     R"({"input":[["relay"],["Up","http://u/v1","responses",false]]})");
+  ASSERT_TRUE(bundle) << bundle.error();
+  EXPECT_EQ(bundle->at("providerStore").at("providers").as_array().size(), 2u);
+  EXPECT_TRUE(bundle->at("appSettings").is_object());
   auto info = call("set_workspace_default_profile", R"({"workspaceId":"w1","profileId":" p1 "})");
   ASSERT_TRUE(info) << info.error();
   EXPECT_EQ(info->at("defaultProfileId").as_string(), "p1");
