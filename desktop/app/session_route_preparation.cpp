@@ -4,6 +4,7 @@
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 #include "desktop/providers/session_route_preparation.h"
+#include "desktop/providers/session_route_resolution.h"
 #include "desktop/zelm_client/runtime_profile.h"
 
 namespace zazava::app {
@@ -49,6 +50,19 @@ asio::awaitable<std::expected<agent::SessionRuntime, std::string>> prepare_sessi
   co_return co_await providers::prepare_session_route(std::move(preparation), std::move(profile_id),
                                                       std::move(supplier_id),
                                                       std::move(real_provider_override));
+}
+
+std::expected<std::string, std::string> resolve_session_route_key(
+    const AppState& state, std::string_view profile_id,
+    const std::optional<std::string>& supplier_id,
+    const std::optional<std::string>& real_provider_override) {
+  const providers::RouteStores stores{state.settings.current().provider_profiles,
+                                      state.provider_definitions.copy().providers,
+                                      state.supplier_definitions.copy().suppliers};
+  auto runtime =
+      providers::resolve_session_route(stores, profile_id, supplier_id, real_provider_override);
+  if (!runtime) return std::unexpected(std::move(runtime.error()));
+  return std::move(runtime->route_key);
 }
 
 }  // namespace zazava::app

@@ -24,4 +24,12 @@ boost::asio::awaitable<std::expected<agent::SessionRuntime, std::string>> prepar
     std::shared_ptr<AppState> state, std::string profile_id, std::optional<std::string> supplier_id,
     std::optional<std::string> real_provider_override, boost::asio::any_io_executor blocking);
 
+// The session profile id of a route selection, from the stores alone (what
+// AgentSessionServices::resolve_route_key answers: a session lookup needs no
+// model list and writes no catalog).
+std::expected<std::string, std::string> resolve_session_route_key(
+    const AppState& state, std::string_view profile_id,
+    const std::optional<std::string>& supplier_id,
+    const std::optional<std::string>& real_provider_override);
+
 }  // namespace zazava::app

@@ -174,6 +174,11 @@ asio::awaitable<std::expected<std::string, std::string>> AgentSessions::session_
   if (is_managed_gateway_route(profile_id, view(route.supplier_id))) {
     route_key = fmt::format("managed::{}::{}", "managed-codex-account-gateway-provider",
                             "managed-codex-account-gateway");
+  } else if (services_.resolve_route_key) {
+    auto key =
+        services_.resolve_route_key(profile_id, route.supplier_id, route.real_provider_override);
+    if (!key) co_return std::unexpected(key.error());
+    route_key = std::move(*key);
   } else {
     auto runtime = co_await services_.build_route(*workspace, profile_id, route.supplier_id,
                                                   route.real_provider_override);

@@ -49,6 +49,12 @@ struct AgentSessionServices {
       const app_state::WorkspaceEntry&, std::string profile_id,
       std::optional<std::string> supplier_id, std::optional<std::string> real_provider_override)>
       build_route;
+  // The session profile id alone of a route (its resolution, without the
+  // preparation's network and file work); when empty, build_route serves.
+  std::function<std::expected<std::string, std::string>(
+      std::string profile_id, std::optional<std::string> supplier_id,
+      std::optional<std::string> real_provider_override)>
+      resolve_route_key;
   std::string client_version;
   // The thread routing store's routes, and the chat tabs last reported.
   std::function<std::vector<ThreadRoutingEntry>()> thread_routes;

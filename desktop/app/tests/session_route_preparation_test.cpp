@@ -130,3 +130,20 @@ TEST_F(SessionRoutePreparationTest, ResponsesSupplierIsLeftAsResolvedAndFailures
 
 }  // namespace
 }  // namespace zazava::app
+
+namespace zazava::app {
+namespace {
+
+TEST_F(SessionRoutePreparationTest, SessionLookupsResolveTheKeyWithoutPreparing) {
+  EXPECT_EQ(resolve_session_route_key(*state_, "p1", std::string("resp"), std::nullopt).value(),
+            "managed::p1::resp");
+  EXPECT_EQ(resolve_session_route_key(*state_, " ", std::nullopt, std::nullopt).value(),
+            "__default__");
+  EXPECT_EQ(resolve_session_route_key(*state_, "nope", std::nullopt, std::nullopt).error(),
+            "unknown provider profile: nope");
+  // Nothing was asked of the suppliers and no catalog was written.
+  EXPECT_FALSE(std::filesystem::exists(state_->data_dir / "provider-model-catalogs"));
+}
+
+}  // namespace
+}  // namespace zazava::app
