@@ -95,17 +95,23 @@ bool is_owner_process_alive(std::uint32_t pid, const std::optional<std::string>&
   return image->lexically_normal() == expected.lexically_normal();
 }
 
-void spawn_owner_watchdog(std::string_view label) {
-  static std::atomic<bool> started{false};
+std::optional<OwnerProcess> owner_from_environment() {
   auto pid_text = get_env(kOwnerPidVariable);
-  if (!pid_text) return;
+  if (!pid_text) return std::nullopt;
   auto owner_pid = parse_owner_pid(*pid_text);
-  if (!owner_pid) return;
+  if (!owner_pid) return std::nullopt;
   std::optional<std::string> owner_exe = get_env(kOwnerExeVariable);
   if (owner_exe && zazava::text::trim_white_space(*owner_exe).empty()) owner_exe.reset();
+  return OwnerProcess{*owner_pid, std::move(owner_exe)};
+}
+
+void spawn_owner_watchdog(std::string_view label) {
+  static std::atomic<bool> started{false};
+  auto owner = owner_from_environment();
+  if (!owner) return;
   if (started.exchange(true)) return;
   try {
-    std::thread watchdog(run_owner_watchdog, *owner_pid, owner_exe, std::string(label));
+    std::thread watchdog(run_owner_watchdog, owner->pid, owner->exe, std::string(label));
     // Thread names are limited to 15 bytes on Linux.
     std::string name = fmt::format("{}-owner-watchdog", label).substr(0, 15);
     ::pthread_setname_np(watchdog.native_handle(), name.c_str());

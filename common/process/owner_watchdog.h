@@ -34,6 +34,14 @@ std::optional<std::filesystem::path> process_image_path(pid_t pid);
 // as a reused pid.
 bool is_owner_process_alive(std::uint32_t pid, const std::optional<std::string>& owner_exe);
 
+// The owner this process's environment names (ZAZAVA_OWNER_PID, with
+// ZAZAVA_OWNER_EXE when not blank), if any.
+struct OwnerProcess {
+  std::uint32_t pid = 0;
+  std::optional<std::string> exe;
+};
+std::optional<OwnerProcess> owner_from_environment();
+
 // Called first by a helper role: reads the owner environment and, when it
 // names an owner, starts one detached thread that checks every 2 s and ends
 // this process with status 0 once the owner is gone. Starts at most one.

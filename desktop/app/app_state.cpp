@@ -23,6 +23,7 @@ AppState::AppState(app_state::AppStatePool app_state_db_pool, symphony::Symphony
 AppState::~AppState() {
   // Teardown in table order: live sessions first, the event channels last.
   workspace_sessions.reset();
+  turn_telemetry.reset();
   zelm_supervisor.reset();
   account_gateway_runtime.reset();
   mobile_gateway_runtime.reset();

@@ -54,7 +54,8 @@
 #include "desktop/zelm_client/zelm_store_state.h"
 
 namespace zazava::agent {
-class AgentSessions;  // the live agent sessions (session registry)
+class AgentSessions;          // the live agent sessions (session registry)
+class TurnTelemetryRecorder;  // the desktop's turn telemetry tracker and its writes
 }  // namespace zazava::agent
 
 namespace zazava::app {
@@ -195,6 +196,9 @@ struct AppState {
   Guarded<std::set<std::string, std::less<>>> window_shell_ids;
   // The turn telemetry tracker writes through its own handle of the pool.
   app_state::AppStatePool turn_telemetry_db;
+  // The tracker of the sessions this process runs itself, with its writes;
+  // made by the desktop run (it needs the runtime and the blocking pool).
+  std::shared_ptr<agent::TurnTelemetryRecorder> turn_telemetry;
 
   // 61-64: the agent event journal (it hands out the sequence numbers,
   // starting at 1), the windows' events, the one road of agent messages to

@@ -1,28 +1,11 @@
 #pragma once
 
-// Work that blocks (SQLite, files, dialogs run as child programs) leaves the
-// event loop for the blocking thread pool; the awaiting coroutine resumes on
-// its own executor with the result.
+// The desktop's name for common/util/blocking_call.h.
 
-#include <boost/asio/awaitable.hpp>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/thread_pool.hpp>
-#include <boost/asio/use_awaitable.hpp>
-#include <type_traits>
-#include <utility>
+#include "common/util/blocking_call.h"
 
 namespace zazava::app {
 
-template <class Work>
-auto run_blocking(boost::asio::thread_pool& pool, Work work)
-    -> boost::asio::awaitable<std::invoke_result_t<Work&>> {
-  using Result = std::invoke_result_t<Work&>;
-  // Named rather than a temporary of the co_await expression: g++ 12 may
-  // destroy such a temporary twice.
-  auto run = [work = std::move(work)]() mutable -> boost::asio::awaitable<Result> {
-    co_return work();
-  };
-  co_return co_await boost::asio::co_spawn(pool, std::move(run), boost::asio::use_awaitable);
-}
+using zazava::run_blocking;
 
 }  // namespace zazava::app

@@ -17,9 +17,11 @@
 #include "common/log/log.h"
 #include "common/process/environment.h"
 #include "desktop/agent/session/event_pipeline.h"
+#include "desktop/agent/telemetry/turn_telemetry_recorder.h"
 #include "desktop/app/app_codex_users.h"
 #include "desktop/app/app_state_construction.h"
 #include "desktop/app/app_version.h"
+#include "desktop/app/broker_command_wiring.h"
 #include "desktop/app/desktop_run.h"
 #include "desktop/app/provider_wiring.h"
 #include "desktop/app/resource_dir.h"
@@ -175,6 +177,7 @@ void DesktopApp::wire_commands() {
       commands_, {*codex_setup_, state_->mcp_servers, state_->app_state_db,
                   blocking_.get_executor(), state_->resource_dir});
   zelm_client::register_zelm_commands(commands_, state_->zelm);
+  register_workspace_broker_commands(commands_, state_, io_.get_executor());
 }
 
 std::expected<void, std::string> DesktopApp::start_command_bridge() {
@@ -206,8 +209,16 @@ std::expected<void, std::string> DesktopApp::start_command_bridge() {
   }
   bridge_ = std::move(*started);
   state_->window_events->attach(*bridge_);
+  state_->turn_telemetry = std::make_shared<agent::TurnTelemetryRecorder>(
+      state_->turn_telemetry_db, io_.get_executor(), blocking_,
+      [windows = state_->window_events](const agent::ThreadTelemetryUpdatedEvent& event) {
+        windows->emit(agent::kThreadTelemetryUpdatedEventName, event);
+      });
   bridge::AppServerEventObservers observers;
   observers.stage_log = agent::log_app_server_event_stage;
+  observers.turn_telemetry = [recorder = state_->turn_telemetry](const bridge::AppServerEvent& e) {
+    recorder->record_attached_event(e);
+  };
   state_->app_server_events = std::make_shared<bridge::AppServerEventPath>(
       *state_->app_server_event_journal, *state_->window_events, io_.get_executor(),
       std::move(observers));

@@ -55,6 +55,8 @@ class AppServerEventPath {
   // Terminal-service activations go to the chat windows too; they are not
   // journaled.
   void deliver_terminal_service_activation(const TerminalServiceActivation& activation);
+  // Every window, for the events that accompany agent messages.
+  EventEmitter& windows() const { return windows_; }
 
  private:
   AppServerEventJournal& journal_;

@@ -17,6 +17,10 @@ from the environment variable FAKE_APP_SERVER_MODE:
                 writes the lines of the file FAKE_APP_SERVER_LINES verbatim
   noisy         like echo, and after `initialized` writes a line that is no
                 JSON, a blank line and one line on stderr
+  turns         like echo, but answers `turn/start` (params threadId) with a
+                turn id "turn-N" and then plays the turn: `turn/started`, one
+                `item/agentMessage/delta`, `thread/tokenUsage/updated` (1000
+                input, 100 output tokens a turn) and `turn/completed`
 
 `--version` prints FAKE_APP_SERVER_VERSION (default "codex-cli 0.169.0").
 """
@@ -45,6 +49,25 @@ def flood(count):
     out.flush()
 
 
+TURNS = [0]
+
+
+def play_turn(request):
+    TURNS[0] += 1
+    thread_id = (request.get("params") or {}).get("threadId", "thread-1")
+    turn_id = "turn-%d" % TURNS[0]
+    write({"id": request["id"], "result": {"turn": {"id": turn_id, "status": "inProgress"}}})
+    ids = {"threadId": thread_id, "turnId": turn_id}
+    write({"method": "turn/started", "params": {"threadId": thread_id, "turn": {"id": turn_id}}})
+    write({"method": "item/agentMessage/delta", "params": dict(ids, delta="hello")})
+    usage = {"totalTokens": 1100, "inputTokens": 1000, "outputTokens": 100}
+    total = {key: value * TURNS[0] for key, value in usage.items()}
+    write({"method": "thread/tokenUsage/updated",
+           "params": dict(ids, tokenUsage={"total": total, "last": usage})})
+    write({"method": "turn/completed",
+           "params": {"threadId": thread_id, "turn": {"id": turn_id, "status": "completed"}}})
+
+
 def main():
     if "--version" in sys.argv[1:]:
         print(os.environ.get("FAKE_APP_SERVER_VERSION", "codex-cli 0.169.0"))
@@ -60,6 +83,9 @@ def main():
         if mode == "initialize-only" and message.get("method") != "initialize":
             continue
         method = message.get("method")
+        if mode == "turns" and method == "turn/start" and "id" in message:
+            play_turn(message)
+            continue
         if "id" in message and method is not None:
             write({"id": message["id"], "result": {"method": method, "params": message.get("params")}})
             if method == "initialize" and mode == "exit-after-initialize":

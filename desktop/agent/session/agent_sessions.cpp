@@ -8,7 +8,7 @@
 #include "common/text/unicode_text.h"
 #include "desktop/agent/runtime/session_profile_rules.h"
 #include "desktop/agent/session/app_server_launch.h"
-#include "desktop/agent/session/broker_client.h"
+#include "desktop/agent/session/broker_launch.h"
 
 namespace zazava::agent {
 namespace {
@@ -98,9 +98,14 @@ asio::awaitable<std::expected<SessionPtr, std::string>> AgentSessions::start_ses
       "broker_session_key={} "
       "state_session_key={}",
       workspace.id, effective, codex_process_label(workspace.id, effective));
-  co_return co_await ensure_workspace_session_broker(
-      services_.app_data_dir, pipeline_->sink(false), workspace, services_.client_version,
-      std::move(profile), std::move(env), std::move(fingerprint), std::move(codex_bin), effective);
+  DetachedOpenParameters open{workspace,          std::move(codex_bin),   services_.client_version,
+                              std::move(profile), std::move(fingerprint), std::move(env)};
+  // Named locals: g++ 12 destroys an aggregate temporary of a co_await
+  // expression twice.
+  const BrokerLaunchSettings launch{services_.app_data_dir, services_.broker_program};
+  DetachedSessionSinks sinks{pipeline_->sink(false), pipeline_->telemetry_sink()};
+  co_return co_await ensure_workspace_session_broker(launch, std::move(sinks), effective,
+                                                     std::move(open));
 }
 
 asio::awaitable<std::expected<void, std::string>> AgentSessions::connect_workspace_inner(
@@ -227,39 +232,6 @@ AgentSessions::session_for_workspace_command(std::optional<std::string> session_
     (void)co_await close_app_server_session(replaced);
   }
   co_return *started;
-}
-
-asio::awaitable<std::expected<SessionPtr, std::string>> ensure_workspace_session_broker(
-    const std::filesystem::path& app_data_dir, EventSink sink, app_state::WorkspaceEntry workspace,
-    std::string client_version, settings::ProviderProfile profile,
-    std::map<std::string, std::string> launch_env, std::string runtime_fingerprint,
-    std::optional<std::string> default_codex_bin, std::string broker_session_key) {
-  connect_log()->info(
-      "[zazava detached][spawn] workspace_id={} profile_id={} broker_session_key={}", workspace.id,
-      profile.id, broker_session_key);
-  // Starting the broker process belongs to the broker itself; here a running
-  // broker of this protocol version is used.
-  auto info = read_broker_info(app_data_dir);
-  if (!info || info->protocol_version != kBrokerProtocolVersion ||
-      !co_await ping_workspace_session_broker(*info)) {
-    co_return std::unexpected(std::string("Timed out waiting for workspace session broker"));
-  }
-  auto paginated =
-      co_await open_broker_session(*info, broker_session_key, workspace, default_codex_bin,
-                                   client_version, profile, runtime_fingerprint, launch_env);
-  if (!paginated) co_return std::unexpected(paginated.error());
-  auto session = std::make_shared<WorkspaceSession>(
-      co_await asio::this_coro::executor, SessionTransport::detached, std::move(workspace),
-      broker_session_key, std::move(runtime_fingerprint));
-  session->paginated_history.store(*paginated);
-  session->broker_info = *info;
-  session->client_version = std::move(client_version);
-  session->profile = std::move(profile);
-  session->default_codex_bin = std::move(default_codex_bin);
-  session->launch_env = std::move(launch_env);
-  session->detached_event_sink = std::move(sink);
-  co_await start_detached_session_stream(session);
-  co_return session;
 }
 
 }  // namespace zazava::agent

@@ -66,8 +66,10 @@ struct AgentSessionServices {
   std::function<std::expected<std::optional<std::string>, std::string>(std::string_view,
                                                                        std::string_view)>
       load_thread_service_tier;
-  // The folder that holds the broker's info file.
+  // The folder that holds the broker's info file, and the program started as
+  // the broker (empty: this program).
   std::filesystem::path app_data_dir;
+  std::filesystem::path broker_program;
 };
 
 class SessionRegistry {
@@ -175,12 +177,5 @@ class AgentSessions {
   std::mutex connect_locks_mutex_;
   std::map<std::string, std::shared_ptr<AsyncMutex>> connect_locks_;
 };
-
-// Opens a detached session in the running workspace session broker.
-asio::awaitable<std::expected<SessionPtr, std::string>> ensure_workspace_session_broker(
-    const std::filesystem::path& app_data_dir, EventSink sink, app_state::WorkspaceEntry workspace,
-    std::string client_version, settings::ProviderProfile profile,
-    std::map<std::string, std::string> launch_env, std::string runtime_fingerprint,
-    std::optional<std::string> default_codex_bin, std::string broker_session_key);
 
 }  // namespace zazava::agent

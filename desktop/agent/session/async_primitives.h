@@ -144,8 +144,9 @@ class BroadcastChannel {
       std::lock_guard lock(shared_->mutex);
       std::erase_if(shared_->doorbells, [&](const std::weak_ptr<Doorbell>& weak) {
         auto bell = weak.lock();
-        if (bell) ring.push_back(std::move(bell));
-        return !bell;
+        if (!bell) return true;
+        ring.push_back(std::move(bell));
+        return false;
       });
       if (ring.empty()) {
         // Nobody listens: keep nothing, but keep the numbering going.

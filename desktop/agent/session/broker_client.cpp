@@ -3,25 +3,20 @@
 #include <fmt/format.h>
 
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/connect.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
-#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/read_until.hpp>
+#include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
-#include <boost/asio/streambuf.hpp>
 #include <boost/asio/this_coro.hpp>
-#include <boost/asio/write.hpp>
 #include <boost/json/object.hpp>
-#include <boost/json/serialize.hpp>
 
-#include "common/json/record.h"
 #include "common/log/log.h"
 #include "common/text/unicode_text.h"
 #include "common/util/atomic_file.h"
 #include "desktop/agent/session/app_server_io.h"
+#include "desktop/agent/session/broker_line_io.h"
 
 namespace zazava::agent {
 namespace {
@@ -29,16 +24,12 @@ namespace {
 using namespace boost::asio::experimental::awaitable_operators;
 using tcp = asio::ip::tcp;
 
-// Bound on one answer line of the broker (a reply carries one agent reply).
-constexpr std::size_t kMaxBrokerLineBytes = 256 * 1024 * 1024;
-
 auto detached_log() {
   return log::logger("zazava_lib::app_server");
 }
 
 asio::awaitable<std::expected<tcp::socket, std::string>> connect_broker(std::uint16_t port) {
-  auto executor = co_await asio::this_coro::executor;
-  tcp::socket socket(executor);
+  tcp::socket socket(co_await asio::this_coro::executor);
   boost::system::error_code ec;
   co_await socket.async_connect(tcp::endpoint(asio::ip::address_v4::loopback(), port),
                                 asio::redirect_error(asio::use_awaitable, ec));
@@ -46,65 +37,7 @@ asio::awaitable<std::expected<tcp::socket, std::string>> connect_broker(std::uin
   co_return std::move(socket);
 }
 
-asio::awaitable<std::expected<void, std::string>> write_json_line(tcp::socket& socket,
-                                                                  const boost::json::value& value) {
-  std::string line = boost::json::serialize(value);
-  line.push_back('\n');
-  boost::system::error_code ec;
-  co_await asio::async_write(socket, asio::buffer(line),
-                             asio::redirect_error(asio::use_awaitable, ec));
-  if (ec) co_return std::unexpected(ec.message());
-  co_return std::expected<void, std::string>{};
-}
-
-// One line, or nothing at a clean end of the connection.
-asio::awaitable<std::expected<std::optional<std::string>, std::string>> read_json_line(
-    tcp::socket& socket, asio::streambuf& buffer) {
-  boost::system::error_code ec;
-  std::size_t n = co_await asio::async_read_until(socket, buffer, '\n',
-                                                  asio::redirect_error(asio::use_awaitable, ec));
-  if (ec == asio::error::eof && buffer.size() == 0) co_return std::optional<std::string>();
-  if (ec && ec != asio::error::eof) co_return std::unexpected(ec.message());
-  if (n == 0) n = buffer.size();
-  std::string line(asio::buffers_begin(buffer.data()), asio::buffers_begin(buffer.data()) + n);
-  buffer.consume(n);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-    line.pop_back();
-  co_return std::optional<std::string>(std::move(line));
-}
-
-std::expected<BrokerResponse, std::string> decode_response(std::string_view line) {
-  auto parsed = json::parse(line);
-  if (!parsed) return std::unexpected(parsed.error());
-  const auto* object = parsed->if_object();
-  if (object == nullptr) return std::unexpected(std::string("broker reply is not an object"));
-  BrokerResponse response;
-  const auto* ok = object->if_contains("ok");
-  if (ok == nullptr || !ok->is_bool()) return std::unexpected(std::string("missing field `ok`"));
-  response.ok = ok->get_bool();
-  if (const auto* data = object->if_contains("data"); data && !data->is_null())
-    response.data = *data;
-  if (const auto* error = object->if_contains("error"); error && error->is_string()) {
-    response.error = std::string(error->get_string());
-  }
-  return response;
-}
-
-asio::awaitable<std::expected<BrokerResponse, std::string>> exchange_once(
-    std::uint16_t port, const boost::json::value& request) {
-  auto socket = co_await connect_broker(port);
-  if (!socket) co_return std::unexpected(socket.error());
-  if (auto written = co_await write_json_line(*socket, request); !written) {
-    co_return std::unexpected(written.error());
-  }
-  asio::streambuf buffer(kMaxBrokerLineBytes);
-  auto line = co_await read_json_line(*socket, buffer);
-  if (!line) co_return std::unexpected(line.error());
-  if (!*line) co_return std::unexpected(std::string("broker connection closed"));
-  co_return decode_response(**line);
-}
-
-std::string failure_text(const BrokerResponse& response, std::string_view fallback) {
+std::string failure_text(const WorkspaceBrokerResponse& response, std::string_view fallback) {
   return response.error ? *response.error : std::string(fallback);
 }
 
@@ -112,88 +45,46 @@ bool mentions_session_not_found(std::string_view error) {
   return text::to_ascii_lower(error).find("session not found") != std::string::npos;
 }
 
-boost::json::object base_request(std::string_view kind, const BrokerInfo& info,
-                                 std::string_view session_key) {
-  boost::json::object request;
-  request["kind"] = kind;
-  request["token"] = info.token;
-  if (!session_key.empty()) request["session_key"] = session_key;
-  return request;
-}
-
-// Delivers a notification or response, with one reopen and one retry when
-// the broker no longer knows the session.
-template <class BuildRequest>
-asio::awaitable<std::expected<void, std::string>> deliver_detached(
-    std::shared_ptr<WorkspaceSession> session, std::string_view what, std::string_view method,
-    std::string_view fallback, BuildRequest build) {
-  auto attempt = [&]() -> asio::awaitable<std::expected<void, std::string>> {
-    auto answer =
-        co_await broker_exchange(session->broker_info->port, build(), kBrokerExchangeTimeout);
-    if (!answer) co_return std::unexpected(answer.error());
-    if (!answer->ok) co_return std::unexpected(failure_text(*answer, fallback));
-    co_return std::expected<void, std::string>{};
-  };
-  auto first = co_await attempt();
-  if (first) co_return first;
-  const std::string method_part =
-      method.empty() ? std::string() : fmt::format(" method={}", method);
-  if (!mentions_session_not_found(first.error())) {
-    detached_log()->warn("[zazava detached][session] {} failed session_key={}{} error={}", what,
-                         session->profile_id(), method_part, first.error());
-    co_return first;
-  }
-  detached_log()->warn("[zazava detached][session] {} session missing session_key={}{} error={}",
-                       what, session->profile_id(), method_part, first.error());
-  if (auto reopened = co_await reopen_detached_session(session); !reopened) {
-    co_return std::unexpected(reopened.error());
-  }
-  co_return co_await attempt();
-}
-
-asio::awaitable<ReplyOutcome> await_detached_request(
-    const BrokerInfo& info, const std::string& broker_key, const std::string& method,
-    const boost::json::value& params, const std::optional<TurnStartRouteContext>& context) {
-  auto request = base_request("request", info, broker_key);
-  request["method"] = method;
-  request["params"] = params;
-  request["turn_start_context"] = context ? json::to_value(*context) : boost::json::value(nullptr);
-  const auto limit = request_timeout(method);
-  auto answer = co_await broker_exchange(info.port, request, limit);
-  if (!answer) co_return std::unexpected(answer.error());
-  if (!answer->ok)
-    co_return std::unexpected(failure_text(*answer, "Detached workspace session request failed"));
-  co_return answer->data ? std::move(*answer->data) : boost::json::value(nullptr);
+// The reply rule: an exchange error as is, `ok` false as its error (or the
+// operation's own text), `ok` true as the reply.
+asio::awaitable<std::expected<WorkspaceBrokerResponse, std::string>> checked_exchange(
+    const BrokerInfo& info, const WorkspaceBrokerRequest& request, std::string_view fallback,
+    std::chrono::seconds limit = kBrokerExchangeTimeout) {
+  auto reply = co_await send_broker_request(info, request, limit);
+  if (!reply) co_return std::unexpected(reply.error());
+  if (!reply->ok) co_return std::unexpected(failure_text(*reply, fallback));
+  co_return reply;
 }
 
 asio::awaitable<void> run_detached_session_subscription(std::shared_ptr<WorkspaceSession> session,
                                                         BrokerInfo info, std::string broker_key,
                                                         std::shared_ptr<DetachedStreamTask> task) {
   auto connected = co_await connect_broker(info.port);
-  if (!connected) {
-    detached_log()->warn("[zazava detached][stream] connect failed session_key={} error={}",
-                         broker_key, connected.error());
-    co_return;
-  }
+  if (!connected) co_return;
   auto socket = std::make_shared<tcp::socket>(std::move(*connected));
   if (!task->attach(socket)) co_return;
-  if (!(co_await write_json_line(*socket, base_request("subscribe", info, broker_key)))) co_return;
-  asio::streambuf buffer(kMaxBrokerLineBytes);
+  const WorkspaceBrokerRequest subscribe = BrokerSubscribeRequest{info.token, broker_key};
+  if (!(co_await write_json_record_line(*socket, subscribe))) co_return;
+  const std::string& workspace_id = session->workspace_id();
+  const std::string& profile_id = session->profile_id();
+  const std::string event_session_key = workspace_id + "::" + profile_id;
+  asio::streambuf buffer;
   while (true) {
-    auto line = co_await read_json_line(*socket, buffer);
-    if (!line || !*line) co_return;
-    if (!socket->is_open()) co_return;
-    auto parsed = json::parse(**line);
-    if (!parsed || !parsed->is_object()) continue;
-    const auto& object = parsed->get_object();
-    const auto* kind = object.if_contains("kind");
-    const auto* payload = object.if_contains("payload");
-    if (kind == nullptr || payload == nullptr || !kind->is_string()) continue;
-    if (kind->get_string() != "appEvent") continue;  // telemetry: the broker issue's stream
-    auto event = json::from_value<AppServerEvent>(*payload);
-    if (!event) continue;
-    session->access_settings()->cache_from_message(event->message);
-    if (session->detached_event_sink) session->detached_event_sink(std::move(*event));
+    auto line = co_await read_json_line(*socket, buffer, kMaxBrokerReplyLineBytes);
+    if (!line || !*line || !socket->is_open()) co_return;
+    auto event = json::from_json<WorkspaceBrokerStreamEvent>(text::trim_white_space(**line));
+    if (!event) co_return;
+    if (auto* telemetry = std::get_if<BrokerTelemetryUpdated>(&*event)) {
+      if (session->detached_telemetry_sink) session->detached_telemetry_sink(telemetry->payload);
+      continue;
+    }
+    boost::json::value message = std::move(std::get<BrokerAppEvent>(*event).payload.message);
+    session->access_settings()->cache_from_message(message);
+    session->notifications().send(message);
+    if (session->detached_event_sink) {
+      session->detached_event_sink(
+          AppServerEvent{workspace_id, profile_id, event_session_key, {}, {}, std::move(message)});
+    }
   }
 }
 
@@ -220,82 +111,182 @@ bool DetachedStreamTask::attach(std::shared_ptr<tcp::socket> socket) {
   return true;
 }
 
-asio::awaitable<std::expected<BrokerResponse, std::string>> broker_exchange(
-    std::uint16_t port, const boost::json::value& request, std::chrono::seconds limit) {
-  asio::steady_timer timer(co_await asio::this_coro::executor, limit);
-  auto result = co_await (exchange_once(port, request) || timer.async_wait(asio::use_awaitable));
-  if (result.index() == 0) co_return std::get<0>(std::move(result));
-  co_return std::unexpected(
-      fmt::format("detached broker request timed out after {}s", limit.count()));
-}
-
 std::expected<BrokerInfo, std::string> read_broker_info(const std::filesystem::path& app_data_dir) {
   auto text = read_file(app_data_dir / kBrokerInfoFileName);
   if (!text) return std::unexpected(text.error());
   return json::from_json<BrokerInfo>(*text);
 }
 
-asio::awaitable<bool> ping_workspace_session_broker(const BrokerInfo& info) {
-  auto answer =
-      co_await broker_exchange(info.port, base_request("ping", info, {}), kBrokerExchangeTimeout);
-  co_return answer && answer->ok;
+asio::awaitable<std::expected<WorkspaceBrokerResponse, std::string>> exchange_broker_message(
+    const BrokerInfo& info, const WorkspaceBrokerRequest& request) {
+  auto socket = co_await connect_broker(info.port);
+  if (!socket) co_return std::unexpected(socket.error());
+  if (auto written = co_await write_json_record_line(*socket, request); !written) {
+    co_return std::unexpected(written.error());
+  }
+  asio::streambuf buffer;
+  auto line = co_await read_json_line(*socket, buffer, kMaxBrokerReplyLineBytes);
+  if (!line) co_return std::unexpected(line.error());
+  if (!*line) co_return std::unexpected(std::string("broker connection closed"));
+  co_return json::from_json<WorkspaceBrokerResponse>(text::trim_white_space(**line));
 }
 
-asio::awaitable<std::expected<void, std::string>> shutdown_workspace_session_broker(
-    const BrokerInfo& info) {
-  auto answer = co_await broker_exchange(info.port, base_request("shutdown", info, {}),
-                                         kBrokerExchangeTimeout);
-  if (!answer) co_return std::unexpected(answer.error());
-  if (!answer->ok) {
-    co_return std::unexpected(
-        failure_text(*answer, "Detached workspace session broker shutdown failed"));
-  }
-  co_return std::expected<void, std::string>();
+asio::awaitable<std::expected<WorkspaceBrokerResponse, std::string>> send_broker_request(
+    const BrokerInfo& info, const WorkspaceBrokerRequest& request, std::chrono::seconds limit) {
+  asio::steady_timer timer(co_await asio::this_coro::executor, limit);
+  auto result =
+      co_await (exchange_broker_message(info, request) || timer.async_wait(asio::use_awaitable));
+  if (result.index() == 0) co_return std::get<0>(std::move(result));
+  co_return std::unexpected(
+      fmt::format("detached broker request timed out after {}s", limit.count()));
+}
+
+asio::awaitable<std::expected<WorkspaceBrokerResponse, std::string>> with_broker_timeout(
+    const BrokerInfo& info, const WorkspaceBrokerRequest& request) {
+  co_return co_await send_broker_request(info, request, kBrokerExchangeTimeout);
+}
+
+asio::awaitable<bool> ping_workspace_session_broker(const BrokerInfo& info) {
+  const std::string challenge = new_broker_challenge();
+  const WorkspaceBrokerRequest ping =
+      BrokerPingRequest{broker_token_proof(info.token, kClientProofRole, challenge), challenge};
+  auto reply = co_await with_broker_timeout(info, ping);
+  if (!reply || !reply->ok || !reply->data) co_return false;
+  const auto* data = reply->data->if_object();
+  const auto* proof = data ? data->if_contains("proof") : nullptr;
+  if (proof == nullptr || !proof->is_string()) co_return false;
+  co_return constant_time_equals(proof->get_string(),
+                                 broker_token_proof(info.token, kBrokerProofRole, challenge));
 }
 
 asio::awaitable<std::expected<std::vector<DetachedWorkspaceSessionSnapshot>, std::string>>
 list_broker_sessions(const BrokerInfo& info) {
-  auto answer = co_await broker_exchange(info.port, base_request("listSessions", info, {}),
-                                         kBrokerExchangeTimeout);
-  if (!answer) co_return std::unexpected(answer.error());
-  if (!answer->ok)
-    co_return std::unexpected(failure_text(*answer, "Detached workspace session list failed"));
-  if (!answer->data) co_return std::vector<DetachedWorkspaceSessionSnapshot>{};
-  co_return json::from_value<std::vector<DetachedWorkspaceSessionSnapshot>>(*answer->data);
+  const WorkspaceBrokerRequest request = BrokerListSessionsRequest{info.token};
+  auto reply = co_await checked_exchange(info, request, "Detached workspace session list failed");
+  if (!reply) co_return std::unexpected(reply.error());
+  if (!reply->data) co_return std::vector<DetachedWorkspaceSessionSnapshot>{};
+  co_return json::from_value<std::vector<DetachedWorkspaceSessionSnapshot>>(*reply->data);
 }
 
-asio::awaitable<std::expected<bool, std::string>> open_broker_session(
-    const BrokerInfo& info, const std::string& session_key, const app_state::WorkspaceEntry& entry,
-    const std::optional<std::string>& default_codex_bin, const std::string& client_version,
-    const settings::ProviderProfile& profile, const std::string& runtime_fingerprint,
-    const std::map<std::string, std::string>& launch_env) {
-  auto request = base_request("open", info, session_key);
-  request["entry"] = json::to_value(entry);
-  request["default_codex_bin"] =
-      default_codex_bin ? boost::json::value(*default_codex_bin) : boost::json::value(nullptr);
-  request["client_version"] = client_version;
-  request["profile"] = json::to_value(profile);
-  request["runtime_fingerprint"] = runtime_fingerprint;
-  // The supplier's token for the broker's agent; over the token-checked
-  // loopback connection, never on a command line.
-  if (!launch_env.empty()) {
-    boost::json::object env;
-    for (const auto& [name, value] : launch_env)
-      env[name] = value;
-    request["launch_env"] = std::move(env);
-  }
-  auto answer = co_await broker_exchange(info.port, request, kBrokerExchangeTimeout);
-  if (!answer) co_return std::unexpected(answer.error());
-  if (!answer->ok)
-    co_return std::unexpected(failure_text(*answer, "Detached workspace session open failed"));
-  if (!answer->data)
-    co_return std::unexpected(std::string("Detached workspace session open returned no data"));
-  const auto* flag =
-      answer->data->is_object()
-          ? answer->data->get_object().if_contains("safePaginatedThreadHistoryCreation")
-          : nullptr;
-  co_return flag != nullptr && flag->is_bool() && flag->get_bool();
+asio::awaitable<std::expected<void, std::string>> shutdown_workspace_session_broker(
+    const BrokerInfo& info) {
+  const WorkspaceBrokerRequest request = BrokerShutdownRequest{info.token};
+  auto reply =
+      co_await checked_exchange(info, request, "Detached workspace session broker shutdown failed");
+  if (!reply) co_return std::unexpected(reply.error());
+  co_return std::expected<void, std::string>{};
 }
+
+asio::awaitable<std::expected<bool, std::string>> open_detached_session(
+    const BrokerInfo& info, const std::string& session_key, const DetachedOpenParameters& open) {
+  const WorkspaceBrokerRequest request = BrokerOpenRequest{info.token,
+                                                           session_key,
+                                                           open.entry,
+                                                           open.default_codex_bin,
+                                                           open.client_version,
+                                                           open.profile,
+                                                           open.runtime_fingerprint,
+                                                           open.launch_env};
+  auto reply = co_await checked_exchange(info, request, "Detached workspace session open failed");
+  if (!reply) co_return std::unexpected(reply.error());
+  if (!reply->data) {
+    co_return std::unexpected(std::string("Detached workspace session open returned no data"));
+  }
+  auto result = json::from_value<BrokerOpenResult>(*reply->data);
+  if (!result) co_return std::unexpected(result.error());
+  co_return result->safe_paginated_thread_history_creation;
+}
+
+asio::awaitable<std::expected<void, std::string>> close_detached_session(
+    const BrokerInfo& info, const std::string& session_key) {
+  const WorkspaceBrokerRequest request = BrokerCloseRequest{info.token, session_key};
+  auto reply = co_await checked_exchange(info, request, "Detached workspace session close failed");
+  if (!reply) co_return std::unexpected(reply.error());
+  co_return std::expected<void, std::string>{};
+}
+
+asio::awaitable<std::expected<void, std::string>> reap_detached_workspace_orphans(
+    const BrokerInfo& info, std::vector<std::string> keep_session_keys) {
+  const WorkspaceBrokerRequest request =
+      BrokerReapOrphansRequest{info.token, std::move(keep_session_keys)};
+  auto reply =
+      co_await checked_exchange(info, request, "Detached workspace session orphan reap failed");
+  if (!reply) co_return std::unexpected(reply.error());
+  co_return std::expected<void, std::string>{};
+}
+
+asio::awaitable<ReplyOutcome> send_detached_session_request(
+    const BrokerInfo& info, const std::string& session_key, const std::string& method,
+    const boost::json::value& params, const std::optional<TurnStartRouteContext>& context) {
+  const WorkspaceBrokerRequest request =
+      BrokerForwardRequest{info.token, session_key, method, params, context};
+  auto reply = co_await checked_exchange(info, request, "Detached workspace session request failed",
+                                         request_timeout(method));
+  if (!reply) co_return std::unexpected(reply.error());
+  co_return reply->data ? std::move(*reply->data) : boost::json::value(nullptr);
+}
+
+asio::awaitable<ReplyOutcome> send_detached_request_with_timeout(
+    const BrokerInfo& info, const std::string& session_key, const std::string& method,
+    const boost::json::value& params, const std::optional<TurnStartRouteContext>& context) {
+  const auto limit = request_timeout(method);
+  asio::steady_timer timer(co_await asio::this_coro::executor, limit);
+  auto result =
+      co_await (send_detached_session_request(info, session_key, method, params, context) ||
+                timer.async_wait(asio::use_awaitable));
+  if (result.index() == 0) co_return std::get<0>(std::move(result));
+  co_return std::unexpected(
+      fmt::format("detached app-server request timed out after {}s: {}", limit.count(), method));
+}
+
+asio::awaitable<std::expected<void, std::string>> forward_broker_notification(
+    const BrokerInfo& info, const std::string& session_key, const std::string& method,
+    const std::optional<boost::json::value>& params) {
+  const WorkspaceBrokerRequest request =
+      BrokerNotificationRequest{info.token, session_key, method, params};
+  auto reply =
+      co_await checked_exchange(info, request, "Detached workspace session notification failed");
+  if (!reply) co_return std::unexpected(reply.error());
+  co_return std::expected<void, std::string>{};
+}
+
+asio::awaitable<std::expected<void, std::string>> forward_broker_response(
+    const BrokerInfo& info, const std::string& session_key, const boost::json::value& id,
+    const boost::json::value& result) {
+  const WorkspaceBrokerRequest request = BrokerResponseRequest{info.token, session_key, id, result};
+  auto reply =
+      co_await checked_exchange(info, request, "Detached workspace session response failed");
+  if (!reply) co_return std::unexpected(reply.error());
+  co_return std::expected<void, std::string>{};
+}
+
+namespace {
+
+// Runs `send` once, and once more after a reopen when the broker no longer
+// knows the session.
+template <class Result, class Send>
+asio::awaitable<Result> with_one_reopen(std::shared_ptr<WorkspaceSession> session,
+                                        std::string_view what, std::string_view method, Send send) {
+  const std::string& key = session->profile_id();
+  if (!session->broker_info) co_return std::unexpected(std::string("broker connection closed"));
+  Result first = co_await send(*session->broker_info);
+  if (first) co_return first;
+  const std::string method_part =
+      method.empty() ? std::string() : fmt::format(" method={}", method);
+  if (!mentions_session_not_found(first.error())) {
+    detached_log()->warn("[zazava detached][session] {} failed session_key={}{} error={}", what,
+                         key, method_part, first.error());
+    co_return first;
+  }
+  detached_log()->warn("[zazava detached][session] {} session missing session_key={}{} error={}",
+                       what, key, method_part, first.error());
+  if (auto reopened = co_await reopen_detached_session(session); !reopened) {
+    co_return std::unexpected(reopened.error());
+  }
+  co_return co_await send(*session->broker_info);
+}
+
+}  // namespace
 
 asio::awaitable<ReplyOutcome> send_detached_request(std::shared_ptr<WorkspaceSession> session,
                                                     std::string method, boost::json::value params,
@@ -303,55 +294,39 @@ asio::awaitable<ReplyOutcome> send_detached_request(std::shared_ptr<WorkspaceSes
   const std::string& key = session->profile_id();
   detached_log()->info("[zazava detached][session] request start session_key={} method={}", key,
                        method);
-  if (!session->broker_info) co_return std::unexpected(std::string("broker connection closed"));
-  auto reply = co_await await_detached_request(*session->broker_info, key, method, params, context);
+  auto reply = co_await with_one_reopen<ReplyOutcome>(
+      session, "request", method, [&](const BrokerInfo& info) -> asio::awaitable<ReplyOutcome> {
+        co_return co_await send_detached_request_with_timeout(info, key, method, params, context);
+      });
   if (reply) {
     session->access_settings()->cache_from_message(*reply);
     detached_log()->info("[zazava detached][session] request ok session_key={} method={}", key,
                          method);
-    co_return reply;
   }
-  if (!mentions_session_not_found(reply.error())) {
-    detached_log()->warn(
-        "[zazava detached][session] request failed session_key={} method={} error={}", key, method,
-        reply.error());
-    co_return reply;
-  }
-  detached_log()->warn(
-      "[zazava detached][session] request session missing session_key={} method={} error={}", key,
-      method, reply.error());
-  if (auto reopened = co_await reopen_detached_session(session); !reopened) {
-    co_return std::unexpected(reopened.error());
-  }
-  reply = co_await await_detached_request(*session->broker_info, key, method, params, context);
-  if (reply) session->access_settings()->cache_from_message(*reply);
   co_return reply;
 }
 
 asio::awaitable<std::expected<void, std::string>> send_detached_notification(
     std::shared_ptr<WorkspaceSession> session, std::string method,
     std::optional<boost::json::value> params) {
+  const std::string& key = session->profile_id();
   detached_log()->info("[zazava detached][session] notification start session_key={} method={}",
-                       session->profile_id(), method);
-  co_return co_await deliver_detached(
-      session, "notification", method, "Detached workspace session notification failed", [&] {
-        auto request = base_request("notification", *session->broker_info, session->profile_id());
-        request["method"] = method;
-        request["params"] = params ? *params : boost::json::value(nullptr);
-        return boost::json::value(std::move(request));
+                       key, method);
+  co_return co_await with_one_reopen<std::expected<void, std::string>>(
+      session, "notification", method,
+      [&](const BrokerInfo& info) -> asio::awaitable<std::expected<void, std::string>> {
+        co_return co_await forward_broker_notification(info, key, method, params);
       });
 }
 
 asio::awaitable<std::expected<void, std::string>> send_detached_response(
     std::shared_ptr<WorkspaceSession> session, boost::json::value id, boost::json::value result) {
-  detached_log()->info("[zazava detached][session] response start session_key={}",
-                       session->profile_id());
-  co_return co_await deliver_detached(
-      session, "response", {}, "Detached workspace session response failed", [&] {
-        auto request = base_request("response", *session->broker_info, session->profile_id());
-        request["id"] = id;
-        request["result"] = result;
-        return boost::json::value(std::move(request));
+  const std::string& key = session->profile_id();
+  detached_log()->info("[zazava detached][session] response start session_key={}", key);
+  co_return co_await with_one_reopen<std::expected<void, std::string>>(
+      session, "response", {},
+      [&](const BrokerInfo& info) -> asio::awaitable<std::expected<void, std::string>> {
+        co_return co_await forward_broker_response(info, key, id, result);
       });
 }
 
@@ -366,13 +341,7 @@ asio::awaitable<std::expected<void, std::string>> close_detached_session(
       "profile_id={}",
       session->profile_id(), session->workspace_id(), session->profile_id());
   if (!session->broker_info) co_return std::expected<void, std::string>{};
-  auto answer = co_await broker_exchange(
-      session->broker_info->port,
-      base_request("close", *session->broker_info, session->profile_id()), kBrokerExchangeTimeout);
-  if (!answer) co_return std::unexpected(answer.error());
-  if (!answer->ok)
-    co_return std::unexpected(failure_text(*answer, "Detached workspace session close failed"));
-  co_return std::expected<void, std::string>{};
+  co_return co_await close_detached_session(*session->broker_info, session->profile_id());
 }
 
 asio::awaitable<bool> detached_session_listed(std::shared_ptr<WorkspaceSession> session) {
@@ -392,10 +361,10 @@ asio::awaitable<std::expected<void, std::string>> reopen_detached_session(
       session->profile_id(), session->workspace_id(), session->profile_id());
   auto guard = co_await session->reopen_lock.lock();
   if (!session->broker_info) co_return std::unexpected(std::string("broker connection closed"));
-  auto opened = co_await open_broker_session(*session->broker_info, session->profile_id(),
-                                             session->workspace(), session->default_codex_bin,
-                                             session->client_version, session->profile,
-                                             session->runtime_fingerprint(), session->launch_env);
+  const DetachedOpenParameters open{session->workspace(),           session->default_codex_bin,
+                                    session->client_version,        session->profile,
+                                    session->runtime_fingerprint(), session->launch_env};
+  auto opened = co_await open_detached_session(*session->broker_info, session->profile_id(), open);
   if (!opened) co_return std::unexpected(opened.error());
   session->paginated_history.store(*opened);
   co_await start_detached_session_stream(session);

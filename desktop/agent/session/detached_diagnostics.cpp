@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/text/unicode_text.h"
+
 namespace zazava::agent {
 
 DetachedTabReferences collect_detached_tab_references(
@@ -61,7 +63,7 @@ void build_detached_session_rows(std::vector<DetachedWorkspaceSessionSnapshot> s
 DetachedWorkspaceDiagnostics broker_unavailable_diagnostics(const std::filesystem::path& info_path,
                                                             std::optional<std::string> error) {
   DetachedWorkspaceDiagnostics diagnostics;
-  diagnostics.info_path = info_path.string();
+  diagnostics.info_path = text::to_valid_utf8(info_path.string());
   std::error_code ec;
   diagnostics.info_file_present = std::filesystem::exists(info_path, ec);
   diagnostics.stale_broker_info = std::filesystem::exists(info_path, ec);
@@ -71,7 +73,7 @@ DetachedWorkspaceDiagnostics broker_unavailable_diagnostics(const std::filesyste
 
 asio::awaitable<std::expected<DetachedWorkspaceDiagnostics, std::string>>
 collect_detached_workspace_diagnostics(std::filesystem::path app_data_dir,
-                                       DetachedTabReferences references) {
+                                       std::function<DetachedTabReferences()> references) {
   const auto info_path = app_data_dir / kBrokerInfoFileName;
   std::error_code ec;
   (void)std::filesystem::status(info_path, ec);
@@ -80,7 +82,7 @@ collect_detached_workspace_diagnostics(std::filesystem::path app_data_dir,
   if (!info) co_return broker_unavailable_diagnostics(info_path, info.error());
 
   DetachedWorkspaceDiagnostics diagnostics;
-  diagnostics.info_path = info_path.string();
+  diagnostics.info_path = text::to_valid_utf8(info_path.string());
   diagnostics.info_file_present = true;
   diagnostics.broker_pid = info->pid;
   diagnostics.broker_port = info->port;
@@ -90,15 +92,12 @@ collect_detached_workspace_diagnostics(std::filesystem::path app_data_dir,
     co_return diagnostics;
   }
   diagnostics.broker_reachable = true;
+  const DetachedTabReferences tab_references = references ? references() : DetachedTabReferences{};
   auto sessions = co_await list_broker_sessions(*info);
   if (!sessions) co_return std::unexpected(sessions.error());
-  std::stable_sort(sessions->begin(), sessions->end(), [](const auto& a, const auto& b) {
-    const auto ta = a.created_at_ms.value_or(0), tb = b.created_at_ms.value_or(0);
-    if (ta != tb) return ta > tb;
-    return a.session_key < b.session_key;
-  });
+  sort_session_snapshots(*sessions);
   diagnostics.sessions.reserve(sessions->size());
-  build_detached_session_rows(std::move(*sessions), references, diagnostics.sessions,
+  build_detached_session_rows(std::move(*sessions), tab_references, diagnostics.sessions,
                               diagnostics.referenced_sessions, diagnostics.ghost_sessions);
   diagnostics.total_sessions = diagnostics.sessions.size();
   co_return diagnostics;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -86,10 +87,11 @@ DetachedWorkspaceDiagnostics broker_unavailable_diagnostics(const std::filesyste
                                                             std::optional<std::string> error);
 
 // Fails only when the broker answered its ping and then its session list
-// failed; every other situation is a record.
+// failed; every other situation is a record. The references are collected
+// only once the broker answered.
 asio::awaitable<std::expected<DetachedWorkspaceDiagnostics, std::string>>
 collect_detached_workspace_diagnostics(std::filesystem::path app_data_dir,
-                                       DetachedTabReferences references);
+                                       std::function<DetachedTabReferences()> references);
 
 }  // namespace zazava::agent
 

@@ -178,6 +178,14 @@ void AgentEventPipeline::handle_app_server_event(AppServerEvent event, bool atta
   path_.emit(std::move(event), attached);
 }
 
+std::function<void(const ThreadTelemetryUpdatedEvent&)> AgentEventPipeline::telemetry_sink() {
+  std::weak_ptr<AgentEventPipeline> weak = weak_from_this();
+  return [weak](const ThreadTelemetryUpdatedEvent& event) {
+    if (auto self = weak.lock())
+      self->path_.windows().emit(kThreadTelemetryUpdatedEventName, event);
+  };
+}
+
 EventSink AgentEventPipeline::sink(bool attached) {
   std::weak_ptr<AgentEventPipeline> weak = weak_from_this();
   return [weak, attached](AppServerEvent event) {

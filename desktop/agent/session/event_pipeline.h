@@ -13,6 +13,7 @@
 #include <boost/json/value.hpp>
 
 #include "desktop/agent/session/app_server_event.h"
+#include "desktop/agent/telemetry/turn_telemetry_store.h"
 #include "desktop/bridge/app_server_event_path.h"
 
 namespace zazava::agent {
@@ -37,6 +38,9 @@ class AgentEventPipeline : public std::enable_shared_from_this<AgentEventPipelin
 
   // The sink of kind "application handle" for a session's readers.
   EventSink sink(bool attached);
+  // Where a detached session's notices of stored turn telemetry go: every
+  // window, as "zazava://thread-telemetry-updated".
+  std::function<void(const ThreadTelemetryUpdatedEvent&)> telemetry_sink();
 
  private:
   asio::any_io_executor executor_;

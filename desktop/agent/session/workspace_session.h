@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,8 @@
 #include "desktop/agent/runtime/access_settings.h"
 #include "desktop/agent/session/app_server_event.h"
 #include "desktop/agent/session/async_primitives.h"
+#include "desktop/agent/session/broker_protocol.h"
+#include "desktop/agent/telemetry/turn_start_route.h"
 #include "desktop/app_state_db/answer_records.h"
 #include "desktop/app_state_db/provider_records.h"
 #include "desktop/settings/provider_profile.h"
@@ -32,23 +35,6 @@ namespace zazava::agent {
 // What a pending request receives: the agent's whole reply object, or the
 // text of a failure (closed transport, shutdown).
 using ReplyOutcome = std::expected<boost::json::value, std::string>;
-
-// The telemetry route of a turn start; required with "turn/start" only.
-struct TurnStartRouteContext {
-  std::optional<std::string> provider_id;
-  std::optional<std::string> supplier_id;
-  std::optional<std::string> default_model_id;
-  std::optional<std::string> default_service_tier;
-};
-
-// The broker's info file, `workspace-session-broker.json`.
-struct BrokerInfo {
-  std::uint32_t protocol_version = 0;
-  std::uint16_t port = 0;
-  std::string token;
-  std::uint32_t pid = 0;
-  std::uint64_t started_at_ms = 0;
-};
 
 enum class SessionTransport { attached, detached };
 
@@ -112,8 +98,10 @@ class WorkspaceSession {
   settings::ProviderProfile profile;
   std::optional<std::string> default_codex_bin;
   std::map<std::string, std::string> launch_env;  // secrets: never logged
-  // Where the subscription delivers the broker's events for this session.
+  // Where the subscription delivers the broker's events for this session:
+  // agent messages, and the notices of stored turn telemetry.
   EventSink detached_event_sink;
+  std::function<void(const ThreadTelemetryUpdatedEvent&)> detached_telemetry_sink;
   AsyncMutex reopen_lock;
   AsyncMutex stream_task_lock;
   std::shared_ptr<DetachedStreamTask> stream_task;  // under stream_task_lock
@@ -135,23 +123,3 @@ class WorkspaceSession {
 };
 
 }  // namespace zazava::agent
-
-template <>
-struct zazava::json::RecordTraits<zazava::agent::TurnStartRouteContext> {
-  using R = zazava::agent::TurnStartRouteContext;
-  static constexpr std::string_view name = "TurnStartRouteContext";
-  static constexpr auto fields =
-      std::tuple{field("providerId", &R::provider_id), field("supplierId", &R::supplier_id),
-                 field("defaultModelId", &R::default_model_id),
-                 field("defaultServiceTier", &R::default_service_tier)};
-};
-
-template <>
-struct zazava::json::RecordTraits<zazava::agent::BrokerInfo> {
-  using R = zazava::agent::BrokerInfo;
-  static constexpr std::string_view name = "DetachedWorkspaceSessionBrokerInfo";
-  static constexpr auto fields =
-      std::tuple{field("protocolVersion", &R::protocol_version), field("port", &R::port).required(),
-                 field("token", &R::token).required(), field("pid", &R::pid).required(),
-                 field("startedAtMs", &R::started_at_ms).required()};
-};

@@ -41,16 +41,23 @@ T run(asio::io_context& io, asio::awaitable<T> task) {
   return std::move(*result);
 }
 
-// Answers every request line with {"ok":true} and records its kind.
+// Answers every request line with {"ok":true} (a ping with the proof that
+// it holds the token "t") and records its kind.
 asio::awaitable<void> answer_ok(tcp::acceptor& acceptor, std::vector<std::string>& kinds) {
   while (true) {
     auto socket = co_await acceptor.async_accept(asio::use_awaitable);
     asio::streambuf buffer;
     co_await asio::async_read_until(socket, buffer, '\n', asio::use_awaitable);
     std::string line(asio::buffers_begin(buffer.data()), asio::buffers_end(buffer.data()));
-    kinds.emplace_back(boost::json::parse(line).at("kind").as_string());
-    co_await asio::async_write(socket, asio::buffer(std::string("{\"ok\":true}\n")),
-                               asio::use_awaitable);
+    const auto request = boost::json::parse(line).as_object();
+    kinds.emplace_back(request.at("kind").as_string());
+    std::string answer = "{\"ok\":true}\n";
+    if (const auto* challenge = request.if_contains("challenge")) {
+      const auto proof = agent::broker_token_proof("t", agent::kBrokerProofRole,
+                                                   std::string(challenge->as_string()));
+      answer = R"({"ok":true,"data":{"pong":true,"proof":")" + proof + "\"}}\n";
+    }
+    co_await asio::async_write(socket, asio::buffer(answer), asio::use_awaitable);
   }
 }
 

@@ -17,6 +17,7 @@
 
 #include "common/log/log.h"
 #include "desktop/app/app_state_construction.h"
+#include "desktop/app/broker_command_wiring.h"
 #include "desktop/app/settings_command_wiring.h"
 #include "desktop/app/shell_plugin_commands.h"
 #include "desktop/bridge/command_dispatcher.h"
@@ -97,6 +98,7 @@ class CommandWiringTest : public ::testing::Test {
     register_settings_commands(registry_, state_, desktop_settings_hooks(state_), autostart_,
                                blocking_);
     register_shell_plugin_commands(registry_, {web_views_, &dialogs_, blocking_, {}});
+    register_workspace_broker_commands(registry_, state_, io_.get_executor());
   }
   void TearDown() override {
     state_->window_events->detach();
@@ -244,6 +246,59 @@ TEST_F(CommandWiringTest, WindowCommandsNeedAWindowAndZoomAPositiveNumber) {
                          std::numeric_limits<double>::quiet_NaN()}) {
     EXPECT_EQ(page_zoom_script(refused), std::nullopt) << refused;
   }
+}
+
+TEST_F(CommandWiringTest, DetachedDiagnosticsArriveAsEventsUnderTheRequestId) {
+  for (auto [args, id] :
+       {std::pair{R"({"requestId":"  abc "})", std::string("abc")},
+        std::pair{R"({"requestId":"   "})", std::string()}, std::pair{"{}", std::string()}}) {
+    windows_.sent.clear();
+    EXPECT_TRUE(call("request_detached_workspace_diagnostics", args)->is_null());
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (windows_.sent.size() < 2 && std::chrono::steady_clock::now() < deadline)
+      io_.run_one_for(50ms);
+    ASSERT_EQ(windows_.sent.size(), 2u) << args;
+    const auto& started = windows_.sent[0];
+    const auto& finished = windows_.sent[1];
+    EXPECT_EQ(started.event, "zazava://detached-workspace-diagnostics-updated");
+    EXPECT_EQ(started.payload.at("status"), "started");
+    EXPECT_FALSE(started.payload.as_object().contains("diagnostics"));
+    EXPECT_EQ(finished.payload.at("status"), "finished");
+    EXPECT_EQ(finished.payload.at("requestId"), started.payload.at("requestId"));
+    const auto request_id = std::string(started.payload.at("requestId").as_string());
+    if (!id.empty()) {
+      EXPECT_EQ(request_id, id);
+    } else {
+      EXPECT_EQ(request_id.size(), 36u) << "a fresh UUID";
+    }
+    EXPECT_EQ(finished.payload.at("diagnostics").at("infoFilePresent"), false);
+  }
+}
+
+TEST_F(CommandWiringTest, BrokerCommandsTidyUpWithoutStartingABroker) {
+  const auto info_path = state_->data_dir / "workspace-session-broker.json";
+  auto none = call("get_detached_workspace_diagnostics");
+  ASSERT_TRUE(none) << none.error();
+  EXPECT_EQ(none->at("infoFilePresent"), false);
+  EXPECT_EQ(none->at("lastError"), nullptr);
+  EXPECT_EQ(none->at("sessions"), boost::json::array{});
+
+  std::ofstream(info_path) << "not json";
+  auto broken = call("get_detached_workspace_diagnostics");
+  EXPECT_EQ(broken->at("infoFilePresent"), true);
+  EXPECT_EQ(broken->at("staleBrokerInfo"), true);
+  EXPECT_TRUE(broken->at("lastError").is_string());
+  auto terminated = call("terminate_detached_workspace_broker");
+  ASSERT_TRUE(terminated) << terminated.error();
+  EXPECT_EQ(terminated->at("infoFilePresent"), false);
+  EXPECT_FALSE(std::filesystem::exists(info_path));
+
+  EXPECT_TRUE(call("reap_detached_workspace_orphans_now"));
+  auto session = call("terminate_detached_workspace_session",
+                      R"({"workspaceId":"w1","sessionProfileId":"detached::tab::1"})");
+  ASSERT_TRUE(session) << session.error();
+  EXPECT_EQ(session->at("totalSessions"), 0);
+  EXPECT_FALSE(call("terminate_detached_workspace_session", R"({"workspaceId":"w1"})"));
 }
 
 }  // namespace

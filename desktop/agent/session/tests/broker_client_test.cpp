@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -17,6 +19,7 @@
 #include <boost/json/serialize.hpp>
 
 #include "desktop/agent/session/agent_sessions.h"
+#include "desktop/agent/session/broker_launch.h"
 #include "desktop/agent/session/detached_diagnostics.h"
 #include "desktop/agent/session/tests/session_test_support.h"
 #include "tests/fakes/codex_fixture.h"
@@ -45,6 +48,7 @@ class FakeBroker {
     return requests_;
   }
   std::vector<std::string> stream;
+  std::string token = "tok";
 
  private:
   asio::awaitable<void> accept_loop() {
@@ -61,6 +65,20 @@ class FakeBroker {
     {
       std::lock_guard lock(mutex_);
       requests_.push_back(request);
+    }
+    if (request.at("kind") == "ping" && request.contains("challenge")) {
+      const std::string challenge(request.at("challenge").as_string());
+      const bool proven = request.at("token").as_string() ==
+                          broker_token_proof(token, kClientProofRole, challenge).c_str();
+      const auto answer =
+          proven ? boost::json::serialize(boost::json::object{
+                       {"ok", true},
+                       {"data",
+                        {{"pong", true},
+                         {"proof", broker_token_proof(token, kBrokerProofRole, challenge)}}}})
+                 : std::string(R"({"ok":false,"error":"invalid token"})");
+      co_await asio::async_write(socket, asio::buffer(answer + "\n"), asio::use_awaitable);
+      co_return;
     }
     if (request.at("kind") == "subscribe") {
       for (const auto& event : stream)
@@ -98,22 +116,34 @@ class BrokerClientTest : public ::testing::Test {
                                                       {"startedAtMs", 7}});
   }
 
+  static DetachedOpenParameters open_parameters() {
+    DetachedOpenParameters open;
+    open.entry.id = "w1";
+    open.entry.name = "w1";
+    open.entry.path = "/tmp";
+    open.client_version = "0.1.0";
+    open.profile.id = "detached::tab::1";
+    open.runtime_fingerprint = "fp";
+    open.launch_env = {{"ZAZAVA_PROVIDER_TOKEN_X", "secret"}};
+    return open;
+  }
+
+  DetachedSessionSinks sinks() {
+    return {[this](AppServerEvent e) {
+              std::lock_guard lock(mutex_);
+              events_.push_back(std::move(e));
+            },
+            [this](const ThreadTelemetryUpdatedEvent& e) {
+              std::lock_guard lock(mutex_);
+              telemetry_.push_back(e);
+              event_order_.push_back("telemetry");
+            }};
+  }
+
   SessionPtr open_detached(FakeBroker& broker) {
     write_info(broker.port());
-    app_state::WorkspaceEntry workspace;
-    workspace.id = "w1";
-    workspace.name = "w1";
-    workspace.path = "/tmp";
-    settings::ProviderProfile profile;
-    profile.id = "detached::tab::1";
     auto session = runtime_.run(ensure_workspace_session_broker(
-        dir_.path(),
-        [this](AppServerEvent e) {
-          std::lock_guard lock(mutex_);
-          events_.push_back(std::move(e));
-        },
-        workspace, "0.1.0", profile, {{"ZAZAVA_PROVIDER_TOKEN_X", "secret"}}, "fp", std::nullopt,
-        "detached::tab::1"));
+        {dir_.path(), {}}, sinks(), "detached::tab::1", open_parameters()));
     EXPECT_TRUE(session) << session.error();
     return session ? *session : nullptr;
   }
@@ -123,6 +153,8 @@ class BrokerClientTest : public ::testing::Test {
   // runtime's threads.
   std::mutex mutex_;
   std::vector<AppServerEvent> events_;
+  std::vector<ThreadTelemetryUpdatedEvent> telemetry_;
+  std::vector<std::string> event_order_;
   testing::Runtime runtime_;
 };
 
@@ -147,9 +179,12 @@ TEST_F(BrokerClientTest, LostSessionIsReopenedOnceAndTheRequestRetried) {
         return failure("unexpected");
       });
   broker.stream = {
-      R"({"kind":"appEvent","payload":{"workspaceId":"w1","profileId":"detached::tab::1",)"
-      R"("sessionKey":"w1::detached::tab::1","seq":99,"message":{"method":"thread/settings/updated",)"
-      R"("params":{"threadId":"t1","threadSettings":{"approvalPolicy":"never","sandboxPolicy":{"type":"x"}}}}}})"};
+      R"({"kind":"telemetryUpdated","payload":{"workspaceId":"w1","threadId":"t1","turnId":"u1","completedAtMs":5}})",
+      R"({"kind":"appEvent","payload":{"workspaceId":"elsewhere","profileId":"other",)"
+      R"("sessionKey":"elsewhere::other","seq":99,"message":{"method":"thread/settings/updated",)"
+      R"("params":{"threadId":"t1","threadSettings":{"approvalPolicy":"never","sandboxPolicy":{"type":"x"}}}}}})",
+      "   ",
+      R"({"kind":"appEvent","payload":{"workspaceId":"w1","profileId":"p","sessionKey":"s","message":{"method":"late"}}})"};
   SessionPtr session = open_detached(broker);
   ASSERT_TRUE(session);
   EXPECT_FALSE(session->attached());
@@ -161,6 +196,18 @@ TEST_F(BrokerClientTest, LostSessionIsReopenedOnceAndTheRequestRetried) {
     return !events_.empty();
   }));
   EXPECT_EQ(session->access_settings()->find("t1"), (ThreadAccessSettings{"never", "x"}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  {
+    std::lock_guard lock(mutex_);
+    ASSERT_EQ(telemetry_.size(), 1u);
+    EXPECT_EQ(telemetry_[0].turn_id, "u1");
+    EXPECT_EQ(event_order_.front(), "telemetry");
+    ASSERT_EQ(events_.size(), 1u) << "a blank line ends the subscription";
+    EXPECT_EQ(events_[0].workspace_id, "w1");
+    EXPECT_EQ(events_[0].profile_id, "detached::tab::1");
+    EXPECT_EQ(events_[0].session_key, "w1::detached::tab::1");
+    EXPECT_FALSE(events_[0].seq);
+  }
 
   auto reply = runtime_.run(send_session_request(session, "model/list", boost::json::object{}));
   ASSERT_TRUE(reply) << reply.error();
@@ -203,15 +250,132 @@ TEST_F(BrokerClientTest, ShutdownRequestCarriesTheTokenAndReportsRefusals) {
   EXPECT_EQ(refused.error(), "busy");
 }
 
-TEST_F(BrokerClientTest, NoBrokerMeansNoDetachedSession) {
-  app_state::WorkspaceEntry workspace;
-  workspace.id = "w1";
-  settings::ProviderProfile profile;
-  profile.id = "detached::tab::1";
+TEST_F(BrokerClientTest, ABrokerOfAnotherProtocolIsShutDownAndANewOneStarted) {
+  std::atomic<int> shutdowns{0};
+  FakeBroker old(runtime_.executor(),
+                 [&](const boost::json::object& request) -> boost::json::value {
+                   if (request.at("kind") == "shutdown") ++shutdowns;
+                   return ok();
+                 });
+  write_info(old.port(), 4);
+  // A "broker" that records how it was started and never publishes itself.
+  const auto record = dir_.path() / "started.txt";
+  const auto program = dir_.path() / "broker.sh";
+  std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" \"$ZAZAVA_SESSION_BROKER_TOKEN\" > "
+                         << record.string() << "\n";
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  const auto started = std::chrono::steady_clock::now();
   auto session = runtime_.run(ensure_workspace_session_broker(
-      dir_.path(), {}, workspace, "0.1.0", profile, {}, "fp", std::nullopt, "detached::tab::1"));
+      {dir_.path(), program}, sinks(), "detached::tab::1", open_parameters()));
   ASSERT_FALSE(session);
   EXPECT_EQ(session.error(), "Timed out waiting for workspace session broker");
+  EXPECT_GE(std::chrono::steady_clock::now() - started, kBrokerStartAttempts * kBrokerStartPoll);
+  EXPECT_EQ(shutdowns.load(), 1);
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / kBrokerInfoFileName));
+  std::ifstream in(record);
+  std::string role, info_path, token;
+  std::getline(in, role);
+  std::getline(in, info_path);
+  std::getline(in, token);
+  EXPECT_EQ(role, "__workspace_session_broker");
+  EXPECT_EQ(info_path, (dir_.path() / kBrokerInfoFileName).string());
+  EXPECT_EQ(token.size(), 36u) << "a version-4 UUID, in the environment only";
+}
+
+TEST_F(BrokerClientTest, ABrokerThatCannotProveItsTokenIsNotUsed) {
+  FakeBroker impostor(runtime_.executor(),
+                      [](const boost::json::object&) -> boost::json::value { return ok(); });
+  impostor.token = "another";
+  write_info(impostor.port());
+  auto info = read_broker_info(dir_.path());
+  ASSERT_TRUE(info);
+  EXPECT_FALSE(runtime_.run(ping_workspace_session_broker(*info)));
+  for (const auto& request : impostor.requests()) {
+    EXPECT_NE(request.at("token"), "tok") << "the token itself never goes on the wire";
+  }
+}
+
+TEST_F(BrokerClientTest, ExchangesFollowTheReplyRule) {
+  FakeBroker broker(runtime_.executor(),
+                    [](const boost::json::object& request) -> boost::json::value {
+                      const auto kind = request.at("kind").as_string();
+                      if (kind == "listSessions") return boost::json::object{{"ok", true}};
+                      if (kind == "shutdown") return failure("invalid token");
+                      if (kind == "open") return boost::json::object{{"ok", true}};
+                      return boost::json::object{{"ok", false}};
+                    });
+  write_info(broker.port());
+  const auto info = *read_broker_info(dir_.path());
+  auto sessions = runtime_.run(list_broker_sessions(info));
+  ASSERT_TRUE(sessions);
+  EXPECT_TRUE(sessions->empty());
+  EXPECT_EQ(runtime_.run(shutdown_workspace_session_broker(info)).error(), "invalid token");
+  EXPECT_EQ(runtime_.run(open_detached_session(info, "k", open_parameters())).error(),
+            "Detached workspace session open returned no data");
+  EXPECT_EQ(runtime_.run(close_detached_session(info, "k")).error(),
+            "Detached workspace session close failed");
+  EXPECT_EQ(runtime_.run(reap_detached_workspace_orphans(info, {})).error(),
+            "Detached workspace session orphan reap failed");
+  EXPECT_EQ(
+      runtime_.run(send_detached_session_request(info, "k", "m", nullptr, std::nullopt)).error(),
+      "Detached workspace session request failed");
+  EXPECT_EQ(runtime_.run(forward_broker_notification(info, "k", "m", std::nullopt)).error(),
+            "Detached workspace session notification failed");
+  EXPECT_EQ(runtime_.run(forward_broker_response(info, "k", 1, nullptr)).error(),
+            "Detached workspace session response failed");
+
+  // A refused connection is answered at once; a silent listener by the time limit.
+  BrokerInfo closed = info;
+  {
+    tcp::acceptor gone(runtime_.executor(), tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+    closed.port = gone.local_endpoint().port();
+  }
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(runtime_.run(ping_workspace_session_broker(closed)));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  tcp::acceptor silent(runtime_.executor(), tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+  BrokerInfo hanging = info;
+  hanging.port = silent.local_endpoint().port();
+  const WorkspaceBrokerRequest ping = BrokerPingRequest{"tok", std::nullopt};
+  auto timed_out = runtime_.run(send_broker_request(hanging, ping, std::chrono::seconds(1)));
+  ASSERT_FALSE(timed_out);
+  EXPECT_EQ(timed_out.error(), "detached broker request timed out after 1s");
+}
+
+TEST_F(BrokerClientTest, RawRepliesAreTrimmedAndAnEndWithoutReplyIsNamed) {
+  struct Case {
+    std::string reply;
+    std::optional<std::string> error;
+  } cases[] = {
+      {"  {\"ok\":true}  \r\n", std::nullopt},
+      {"\n", "EOF while parsing"},
+      {"", "broker connection closed"},
+  };
+  for (const auto& c : cases) {
+    tcp::acceptor listener(runtime_.executor(), tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+    asio::co_spawn(
+        runtime_.executor(),
+        [&listener, reply = c.reply]() -> asio::awaitable<void> {
+          auto socket = co_await listener.async_accept(asio::use_awaitable);
+          asio::streambuf buffer;
+          co_await asio::async_read_until(socket, buffer, '\n', asio::use_awaitable);
+          if (!reply.empty()) {
+            co_await asio::async_write(socket, asio::buffer(reply + "second line\n"),
+                                       asio::use_awaitable);
+          }
+        },
+        asio::detached);
+    BrokerInfo info{5, listener.local_endpoint().port(), "tok", 1, 1};
+    const WorkspaceBrokerRequest ping = BrokerPingRequest{"tok", std::nullopt};
+    auto reply = runtime_.run(with_broker_timeout(info, ping));
+    if (!c.error) {
+      ASSERT_TRUE(reply) << reply.error();
+      EXPECT_TRUE(reply->ok);
+    } else {
+      ASSERT_FALSE(reply);
+      EXPECT_NE(reply.error().find(*c.error), std::string::npos) << reply.error();
+    }
+  }
 }
 
 TEST_F(BrokerClientTest, DiagnosticsPictureInEverySituation) {
@@ -265,7 +429,9 @@ TEST_F(BrokerClientTest, DiagnosticsPictureInEverySituation) {
   app_state::PersistedChatTab attached_only = saved;
   attached_only.id = "b";
   attached_only.terminal_runtime_mode_override = std::nullopt;
-  auto references = collect_detached_tab_references({saved, attached_only}, {{"a", "Open A"}});
+  auto references = [&] {
+    return collect_detached_tab_references({saved, attached_only}, {{"a", "Open A"}});
+  };
   auto picture = runtime_.run(collect_detached_workspace_diagnostics(dir_.path(), references));
   ASSERT_TRUE(picture) << picture.error();
   EXPECT_TRUE(picture->broker_reachable);
@@ -282,66 +448,6 @@ TEST_F(BrokerClientTest, DiagnosticsPictureInEverySituation) {
   const std::string written = json::to_json(*picture);
   EXPECT_NE(written.find(R"("childPid":null)"), std::string::npos);
   EXPECT_NE(written.find(R"("lastError":null)"), std::string::npos);
-}
-
-}  // namespace
-}  // namespace zazava::agent
-
-#include "desktop/agent/session/broker_hosted_session.h"
-
-namespace zazava::agent {
-namespace {
-
-TEST(BrokerHostedSession, EventsReachTheSubscribersPresentWithTelemetryAfterThem) {
-  fx::TempDir dir("hosted");
-  testing::Runtime runtime;
-  const auto lines = dir.path() / "lines.txt";
-  std::ofstream(lines) << R"({"method":"turn/started","params":{"threadId":"t1"}})"
-                       << "\n"
-                       << R"({"method":"turn/completed","params":{"threadId":"t1"}})"
-                       << "\n";
-  ::setenv("FAKE_APP_SERVER_LINES", lines.c_str(), 1);
-  ::setenv("FAKE_APP_SERVER_DELAY_MS", "300", 1);
-  ::setenv("FAKE_APP_SERVER_MODE", "replay", 1);
-  BrokerHostedLaunch launch;
-  launch.session_key = "detached::tab::1";
-  launch.entry.id = "w1";
-  launch.entry.path = dir.path().string();
-  launch.entry.codex_bin = fx::fake_script("fake_app_server.py").string();
-  launch.client_version = "0.1.0";
-  launch.profile.id = "detached::tab::1";
-  std::atomic<int> telemetry_calls{0};
-  auto entry = runtime.run(spawn_broker_hosted_session(
-      launch, [&](const AppServerEvent& event) -> std::optional<boost::json::value> {
-        ++telemetry_calls;
-        if (message_method(event.message) != "turn/completed") return std::nullopt;
-        return boost::json::object{
-            {"workspaceId", "w1"}, {"threadId", "t1"}, {"turnId", "u"}, {"completedAtMs", 1}};
-      }));
-  ASSERT_TRUE(entry) << entry.error();
-  std::mutex mutex;
-  std::vector<std::string> kinds;
-  (*entry)->add_subscriber([&](const boost::json::value& event) {
-    std::lock_guard lock(mutex);
-    kinds.emplace_back(event.at("kind").as_string());
-    if (event.at("kind") == "appEvent")
-      kinds.back() += " " + std::string(message_method(event.at("payload").at("message")));
-    return true;
-  });
-  ASSERT_TRUE(eventually([&] {
-    std::lock_guard lock(mutex);
-    return kinds.size() == 3;
-  }));
-  {
-    std::lock_guard lock(mutex);
-    EXPECT_EQ(kinds, (std::vector<std::string>{"appEvent turn/started", "appEvent turn/completed",
-                                               "telemetryUpdated"}))
-        << "the connected event came before the subscription and is not replayed";
-  }
-  EXPECT_GE(telemetry_calls.load(), 3) << "the connected event fed the telemetry too";
-  EXPECT_GE((*entry)->last_activity_at_ms(), (*entry)->created_at_ms());
-  EXPECT_EQ((*entry)->session()->session_key(), "w1::detached::tab::1");
-  runtime.run(close_app_server_session((*entry)->session()));
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+#pragma once
+// What the broker does with one decoded request: the token check, then the
+// kind's work on the session table and the sessions' children. Successful
+// replies (and "invalid token", "session not found") are written here; an
+// error text returned becomes the connection's one failure reply. An
+// accepted "subscribe" streams events on the connection until it ends.
+
+#include <expected>
+#include <memory>
+#include <string>
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include "desktop/agent/broker/broker_state.h"
+#include "desktop/agent/session/broker_protocol.h"
+
+namespace zazava::agent {
+
+asio::awaitable<std::expected<void, std::string>> handle_broker_request(
+    WorkspaceBrokerRequest request, WorkspaceBrokerState& state,
+    std::shared_ptr<asio::ip::tcp::socket> connection);
+
+// Closes every session of the table (shutdown, and the end of an ownerless
+// broker); failures are logged and ignored.
+asio::awaitable<void> close_all_broker_sessions(WorkspaceBrokerState& state);
+
+}  // namespace zazava::agent
