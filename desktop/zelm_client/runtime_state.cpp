@@ -13,6 +13,7 @@ void ZelmRuntimeState::clear_sidecar() {
   admin_token.reset();
   target_tokens.clear();
   registered_target_ids.clear();
+  private_upstream_hosts.clear();
 }
 
 std::shared_ptr<ZelmRuntime> new_zelm_runtime_state() {

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "common/json/record.h"
 #include "common/process/child_process.h"
@@ -54,6 +55,9 @@ struct ZelmRuntimeState {
   // Target id -> the bearer token issued to that target by this sidecar.
   std::map<std::string, std::string, std::less<>> target_tokens;
   std::set<std::string, std::less<>> registered_target_ids;
+  // The loopback and local-network hosts the sidecar was started to trust
+  // (zelm_trusted_upstream_hosts at its start).
+  std::vector<std::string> private_upstream_hosts;
 
   // Back to "no sidecar": address, process fields, token and targets
   // cleared; `enabled` and the phase are the caller's.

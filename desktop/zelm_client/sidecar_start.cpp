@@ -14,6 +14,7 @@
 #include <utility>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -28,6 +29,8 @@
 #include "common/util/clock.h"
 #include "common/util/random_id.h"
 #include "desktop/zelm_client/sidecar_files.h"
+#include "desktop/zelm_client/sidecar_stop.h"
+#include "desktop/zelm_client/supplier_lookups.h"
 
 namespace zazava::zelm_client {
 namespace {
@@ -36,6 +39,9 @@ namespace asio = boost::asio;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kJobLabel = "Zelm sidecar";
+// zelm's comma-separated list of hosts exempt from its upstream address
+// check.
+constexpr const char* kPrivateUpstreamHostsVariable = "ZAZAVA_ZELM_PRIVATE_UPSTREAM_HOSTS";
 
 auto zelm_logger() {
   return log::logger(kZelmLogTarget);
@@ -61,9 +67,20 @@ std::expected<std::uint16_t, std::string> probe_free_port() {
   return port;
 }
 
+// What the sidecar should trust now: the hosts of the user's suppliers.
+std::vector<std::string> wanted_upstream_hosts(const ZelmHost& host) {
+  return zelm_trusted_upstream_hosts(host.store->copy(), host.suppliers());
+}
+
+bool sidecar_trusts_exactly(const ZelmHost& host, const std::vector<std::string>& hosts) {
+  return host.runtime->with_state(
+      [&](ZelmRuntimeState& state) { return state.private_upstream_hosts == hosts; });
+}
+
 process::Environment sidecar_environment(const ZelmHost& host, std::uint16_t port,
                                          const std::string& admin_token,
-                                         const std::filesystem::path& state_dir) {
+                                         const std::filesystem::path& state_dir,
+                                         const std::vector<std::string>& trusted_hosts) {
   process::Environment env = host.environment();
   const std::string pid = std::to_string(::getpid());
   env["VARROW_HOST"] = "127.0.0.1";
@@ -78,6 +95,12 @@ process::Environment sidecar_environment(const ZelmHost& host, std::uint16_t por
     env.erase("ZAZAVA_PARENT_EXE");
   }
   process::set_owner_process_env(env);
+  // Only the user's own suppliers, never a list inherited from elsewhere.
+  if (trusted_hosts.empty()) {
+    env.erase(kPrivateUpstreamHostsVariable);
+  } else {
+    env[kPrivateUpstreamHostsVariable] = fmt::format("{}", fmt::join(trusted_hosts, ","));
+  }
   for (const char* name : {"VARROW_REDIS_ENABLED", "VARROW_DATABASE_ENABLED", "VARROW_ENABLE_JWT",
                            "VARROW_ENABLE_API_KEY", "VARROW_RATE_LIMIT_ENABLED"}) {
     env[name] = "false";
@@ -178,12 +201,26 @@ asio::awaitable<std::expected<ZelmSidecarEndpoint, std::string>> start_zelm_side
   const app_state::ZelmStore store = host.store->copy();
   if (!store.runtime.enabled) co_return std::unexpected(std::string(kRuntimeDisabled));
   const std::string health_path = normalize_zelm_health_path(store.runtime.health_path);
-  if (auto running = co_await find_healthy_zelm_sidecar(host, health_path)) co_return *running;
-  if (!allow_start) co_return std::unexpected(std::string(kAutoStartDisabled));
+  // A running sidecar is reused while it trusts exactly the hosts of the
+  // user's suppliers; once they changed, it is restarted with the new list
+  // (also when autoStart is off: it was running, and runs on).
+  auto running = co_await find_healthy_zelm_sidecar(host, health_path);
+  if (running && sidecar_trusts_exactly(host, wanted_upstream_hosts(host))) co_return *running;
+  if (!running && !allow_start) co_return std::unexpected(std::string(kAutoStartDisabled));
 
   auto start_guard = co_await host.runtime->start_lock().lock();
+  // Read under the lock, so that starts waiting behind each other all see
+  // the latest suppliers.
+  const auto trusted_hosts = wanted_upstream_hosts(host);
   // A start that held the lock may just have finished.
-  if (auto running = co_await find_healthy_zelm_sidecar(host, health_path)) co_return *running;
+  if (auto current = co_await find_healthy_zelm_sidecar(host, health_path)) {
+    if (sidecar_trusts_exactly(host, trusted_hosts)) co_return *current;
+    zelm_logger()->info(
+        "[Zelm lifecycle] restarting sidecar: the hosts of the configured suppliers changed");
+    if (auto stopped = co_await shutdown_zelm_sidecar_locked(host); !stopped) {
+      co_return std::unexpected(std::move(stopped.error()));
+    }
+  }
 
   auto previous = host.runtime->with_state([](ZelmRuntimeState& state) {
     state.status.phase = kPhaseStarting;
@@ -217,7 +254,7 @@ asio::awaitable<std::expected<ZelmSidecarEndpoint, std::string>> start_zelm_side
   options.program = binary->path;
   options.args = binary->args;
   options.working_dir = binary->cwd;
-  options.env = sidecar_environment(host, *port, endpoint.admin_token, *state_dir);
+  options.env = sidecar_environment(host, *port, endpoint.admin_token, *state_dir, trusted_hosts);
   options.stdin_ = process::Stdio::null();
   auto out_log = open_zelm_sidecar_log(host.paths, kZelmStdoutLog);
   if (!out_log) co_return fail(std::move(out_log.error()));
@@ -247,6 +284,7 @@ asio::awaitable<std::expected<ZelmSidecarEndpoint, std::string>> start_zelm_side
   auto displaced = host.runtime->with_state([&](ZelmRuntimeState& state) {
     auto old = std::exchange(state.child, std::move(*child));
     state.admin_token = endpoint.admin_token;
+    state.private_upstream_hosts = trusted_hosts;
     state.status.phase = kPhaseStarting;
     state.status.base_url = endpoint.base_url;
     state.status.port = endpoint.port;

@@ -82,7 +82,10 @@ asio::awaitable<std::expected<void, std::string>> kill_child(process::ChildProce
   co_return std::expected<void, std::string>{};
 }
 
-asio::awaitable<std::expected<void, std::string>> shutdown_locked(const ZelmHost& host) {
+}  // namespace
+
+asio::awaitable<std::expected<void, std::string>> shutdown_zelm_sidecar_locked(
+    const ZelmHost& host) {
   TakenSidecar taken = host.runtime->with_state([](ZelmRuntimeState& state) {
     TakenSidecar out;
     out.child = std::exchange(state.child, std::nullopt);
@@ -125,11 +128,9 @@ asio::awaitable<std::expected<void, std::string>> shutdown_locked(const ZelmHost
   co_return outcome;
 }
 
-}  // namespace
-
 asio::awaitable<std::expected<void, std::string>> shutdown_zelm_sidecar(const ZelmHost& host) {
   auto start_guard = co_await host.runtime->start_lock().lock();
-  co_return co_await shutdown_locked(host);
+  co_return co_await shutdown_zelm_sidecar_locked(host);
 }
 
 asio::awaitable<void> shutdown_zelm_on_app_exit(const ZelmHost* host) {

@@ -19,6 +19,10 @@ namespace zazava::zelm_client {
 boost::asio::awaitable<std::expected<void, std::string>> shutdown_zelm_sidecar(
     const ZelmHost& host);
 
+// The same stop for a caller that holds the start lock already.
+boost::asio::awaitable<std::expected<void, std::string>> shutdown_zelm_sidecar_locked(
+    const ZelmHost& host);
+
 // The exit path: the same stop, its outcome only logged. `host` is null
 // when the program ends before its application state existed.
 boost::asio::awaitable<void> shutdown_zelm_on_app_exit(const ZelmHost* host);

@@ -1,8 +1,11 @@
 #include "desktop/zelm_client/supplier_lookups.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "common/text/unicode_text.h"
+#include "common/url/whatwg_url.h"
 #include "desktop/providers/supplier_presets.h"
 
 namespace zazava::zelm_client {
@@ -94,6 +97,27 @@ require_zelm_supplier_model(const app_state::ZelmStore& store,
                     supplier.name));
   }
   return std::optional(*config);
+}
+
+std::vector<std::string> zelm_trusted_upstream_hosts(
+    const app_state::ZelmStore& store,
+    const std::vector<app_state::SupplierDefinition>& suppliers) {
+  std::vector<std::string> hosts;
+  for (const auto& supplier : suppliers) {
+    auto config = require_zelm_supplier_model(store, supplier);
+    if (!config || !*config) continue;
+    auto url = url::parse_whatwg_url(text::trim_white_space(supplier.base_url));
+    if (!url || !url->host) continue;
+    std::string_view host = *url->host;
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+      host = host.substr(1, host.size() - 2);
+    }
+    if (host.empty() || host.find(',') != std::string_view::npos) continue;
+    hosts.push_back(text::to_ascii_lower(host));
+  }
+  std::ranges::sort(hosts);
+  hosts.erase(std::ranges::unique(hosts).begin(), hosts.end());
+  return hosts;
 }
 
 std::optional<std::uint64_t> json_unsigned(const boost::json::value& value) {

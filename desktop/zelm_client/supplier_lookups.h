@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <boost/json/object.hpp>
 
@@ -71,6 +72,14 @@ std::optional<std::uint64_t> zelm_supplier_probe_status(
 std::expected<std::optional<app_state::ZelmSupplierSidecarConfig>, std::string>
 require_zelm_supplier_model(const app_state::ZelmStore& store,
                             const app_state::SupplierDefinition& supplier);
+
+// The hosts the sidecar may reach on loopback or the local network: those
+// of the suppliers the user routes through Zelm (each one that
+// require_zelm_supplier_model gives a config for), as the sidecar reads a
+// base URL's host (WHATWG form, IPv6 without brackets). Sorted, without
+// repeats. A host holding a "," is left out: the list is comma-separated.
+std::vector<std::string> zelm_trusted_upstream_hosts(
+    const app_state::ZelmStore& store, const std::vector<app_state::SupplierDefinition>& suppliers);
 
 // A non-negative JSON integer written without fraction or exponent.
 std::optional<std::uint64_t> json_unsigned(const boost::json::value& value);

@@ -114,8 +114,6 @@ describe("desktop program with its zelm sidecar", () => {
   it("tests a chat-completions supplier end to end through the real sidecar", async () => {
     const home = makeHome();
     homes.push(home);
-    // The fake supplier listens on loopback, which zelm refuses by default.
-    home.env.ZAZAVA_ZELM_PRIVATE_UPSTREAM_HOSTS = "127.0.0.1";
     const supplier = await startChatSupplier(home, [{ kind: "text", text: "zelm-ok" }]);
     try {
       const first = await startDesktop(home);

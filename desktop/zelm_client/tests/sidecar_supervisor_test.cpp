@@ -127,6 +127,53 @@ TEST_F(SidecarSupervisorTest, RestartEndsWithANewProcessAndANewToken) {
   EXPECT_EQ(status().phase, "stopped");
 }
 
+// The sidecar trusts the hosts of the user's Zelm suppliers and nothing
+// else; a start after they changed replaces the running sidecar, one with
+// the same hosts is reused.
+TEST_F(SidecarSupervisorTest, TrustsTheConfiguredSupplierHostsAndRestartsWhenTheyChange) {
+  world_.set_env("ZAZAVA_ZELM_PRIVATE_UPSTREAM_HOSTS", "inherited.example");
+  world_.set_stores({}, {testing::chat_supplier("local", "http://127.0.0.1:11434/v1"),
+                         testing::chat_supplier("lan", "http://192.168.1.20:8000/v1")});
+  auto configure = [&](std::vector<std::string> ids) {
+    auto store = world_.host.store->copy();
+    store.suppliers.clear();
+    for (auto& id : ids)
+      store.suppliers.push_back(testing::routed_config(std::move(id)));
+    world_.host.store->replace(std::move(store));
+  };
+  auto trusted_hosts = [&]() -> std::optional<std::string> {
+    const auto env = world_.sidecar_start().at("env").as_object();
+    const auto* value = env.if_contains("ZAZAVA_ZELM_PRIVATE_UPSTREAM_HOSTS");
+    if (value == nullptr) return std::nullopt;
+    return std::string(value->as_string());
+  };
+
+  configure({"local"});
+  auto first = ensure();
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_EQ(trusted_hosts(), "127.0.0.1");
+  auto reused = ensure();
+  ASSERT_TRUE(reused) << reused.error();
+  EXPECT_EQ(reused->pid, first->pid);
+
+  configure({"local", "lan"});
+  LogCapture log(kZelmLogTarget);
+  auto second = ensure();
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_NE(second->pid, first->pid);
+  EXPECT_FALSE(process_alive(static_cast<pid_t>(*first->pid)));
+  EXPECT_EQ(trusted_hosts(), "127.0.0.1,192.168.1.20");
+  EXPECT_TRUE(log.contains("restarting sidecar: the hosts of the configured suppliers changed"))
+      << ::testing::PrintToString(log.lines());
+
+  // A running sidecar is brought up to date even when autoStart is off.
+  configure({});
+  auto third = world_.run(start_zelm_sidecar(world_.host, false));
+  ASSERT_TRUE(third) << third.error();
+  EXPECT_NE(third->pid, static_cast<pid_t>(*second->pid));
+  EXPECT_EQ(trusted_hosts(), std::nullopt);
+}
+
 TEST_F(SidecarSupervisorTest, DisabledRuntimeAndAutoStartOffStartNothing) {
   world_.enable_runtime(false);
   auto disabled = world_.run(start_zelm_sidecar(world_.host, true));

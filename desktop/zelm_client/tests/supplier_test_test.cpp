@@ -8,7 +8,9 @@
 
 #include "common/json/record.h"
 #include "desktop/app_state_db/document_store.h"
+#include "desktop/zelm_client/sidecar_start.h"
 #include "desktop/zelm_client/supplier_test.h"
+#include "desktop/zelm_client/target_registration.h"
 #include "desktop/zelm_client/tests/zelm_test_support.h"
 #include "tests/fakes/codex_fixture.h"
 
@@ -37,23 +39,23 @@ class SupplierTestTest : public ::testing::Test {
  protected:
   SupplierTestTest() {
     world_.set_env("ZAZAVA_ZELM_BIN", zelm_program().string());
-    // The fake supplier listens on loopback, which zelm refuses by default.
-    world_.set_env("ZAZAVA_ZELM_PRIVATE_UPSTREAM_HOSTS", "127.0.0.1");
     auto pool = app_state::open_app_state_db(db_dir_.path() / "app-state.sqlite");
     EXPECT_TRUE(pool) << pool.error();
     world_.host.app_state_db = *pool;
   }
 
-  // A chat supplier on a fresh fake, with its Zelm config.
+  // A chat supplier on a fresh fake, with its Zelm config; `host` names
+  // the fake's loopback address in the supplier's base URL.
   void add_supplier(const std::string& id, const std::string& provider_type,
                     std::optional<std::string> model, const std::string& policy,
-                    const js::value& script) {
+                    const js::value& script, const std::string& host = "127.0.0.1") {
     fakes_.push_back(std::make_unique<fx::FakeResponsesServer>(script, std::string(kUpstreamToken),
                                                                "fake_chat_supplier.py"));
     app_state::SupplierDefinition supplier;
     supplier.id = id;
     supplier.name = "Supplier " + id;
     supplier.base_url = fakes_.back()->base_url();
+    supplier.base_url.replace(supplier.base_url.find("127.0.0.1"), 9, host);
     supplier.wire_api = "chat/completions";
     supplier.requires_dadeze_auth = true;
     supplier.experimental_bearer_token = std::string(kUpstreamToken);
@@ -179,6 +181,46 @@ TEST_F(SupplierTestTest, EightChecksForEachKindOfSupplier) {
   // The supplier's own token stayed between the desktop and the sidecar.
   for (const auto& check : refused.checks)
     EXPECT_EQ(check.message.find(kUpstreamToken), std::string::npos) << check.message;
+}
+
+// Suppliers on the user's own machine work through the sidecar with no
+// setting of their own: the sidecar trusts the configured suppliers' hosts,
+// and is restarted when a supplier on a new host is added. Other local or
+// private hosts stay refused.
+TEST_F(SupplierTestTest, LocalSuppliersWorkAndOtherPrivateHostsAreRefused) {
+  if (!std::filesystem::exists(zelm_program())) GTEST_SKIP() << "zelm is not built";
+  const js::value answer =
+      js::parse(R"({"steps":[{"kind":"text","text":"zelm-ok"}],"repeat_last":true})");
+  add_supplier("first", "deepseek", "deepseek-v4-pro", "fail", answer);
+  const auto first = test("first", true);
+  EXPECT_EQ(first.status, "pass") << ::testing::PrintToString(outline(first));
+
+  add_supplier("second", "deepseek", "deepseek-v4-pro", "fail", answer, "localhost");
+  const auto second = test("second", true);
+  EXPECT_EQ(second.status, "pass") << ::testing::PrintToString(outline(second));
+  EXPECT_NE(second.runtime.pid, first.runtime.pid) << "the sidecar was not restarted";
+  EXPECT_EQ(test("first", true).status, "pass");
+  EXPECT_FALSE(fakes_[1]->requests().empty()) << "the live text test reached the second supplier";
+
+  auto endpoint = world_.run(start_zelm_sidecar(world_.host, true));
+  ASSERT_TRUE(endpoint) << endpoint.error();
+  const auto store = world_.host.store->copy();
+  app_state::ProviderDefinition provider;
+  provider.id = "p";
+  provider.name = "P";
+  for (const std::string base_url :
+       {"http://127.0.0.2:8000/v1", "http://192.168.1.20:8000/v1", "http://[::1]:8000/v1"}) {
+    SCOPED_TRACE(base_url);
+    app_state::SupplierDefinition unconfigured = suppliers_.front();
+    unconfigured.id = "unconfigured";
+    unconfigured.base_url = base_url;
+    auto config = store.suppliers.front();
+    config.supplier_id = unconfigured.id;
+    auto refused = world_.run(register_zelm_target(world_.host, *endpoint, store.runtime, provider,
+                                                   unconfigured, config));
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("unsafe_base_url"), std::string::npos) << refused.error();
+  }
 }
 
 TEST_F(SupplierTestTest, EarlyFinishesStoreNothing) {

@@ -69,7 +69,6 @@ class ZelmSessionTest : public ::testing::Test {
         std::string(kUpstreamToken), "fake_chat_supplier.py");
 
     world_.set_env("ZAZAVA_ZELM_BIN", zelm_.string());
-    world_.set_env("ZAZAVA_ZELM_PRIVATE_UPSTREAM_HOSTS", "127.0.0.1");
     world_.enable_runtime(true, true);
     auto store = world_.host.store->copy();
     app_state::ZelmSupplierSidecarConfig config;
@@ -100,6 +99,8 @@ class ZelmSessionTest : public ::testing::Test {
     supplier.requires_dadeze_auth = true;
     supplier.experimental_bearer_token = std::string(kUpstreamToken);
     stores_->routes.suppliers.push_back(supplier);
+    // The supervisor reads the same stores as the route resolution.
+    world_.set_stores(stores_->routes.providers, stores_->routes.suppliers);
 
     auto services = agent::testing::services_for(stores_);
     // The route of a session as the desktop prepares it: resolved, routed

@@ -57,6 +57,25 @@ inline bool process_alive(pid_t pid) {
   return pid > 0 && ::kill(pid, 0) == 0;
 }
 
+// A supplier that speaks Chat Completions at `base_url`.
+inline app_state::SupplierDefinition chat_supplier(std::string id, std::string base_url) {
+  app_state::SupplierDefinition supplier;
+  supplier.id = std::move(id);
+  supplier.name = supplier.id;
+  supplier.base_url = std::move(base_url);
+  supplier.wire_api = "chat/completions";
+  return supplier;
+}
+
+// An enabled Zelm config of `supplier_id` with a provider type.
+inline app_state::ZelmSupplierSidecarConfig routed_config(std::string supplier_id) {
+  app_state::ZelmSupplierSidecarConfig config;
+  config.supplier_id = std::move(supplier_id);
+  config.provider_type = "custom";
+  config.enabled = true;
+  return config;
+}
+
 // The supervisor's world for one test.
 class ZelmWorld {
  public:
