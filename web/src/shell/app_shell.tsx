@@ -28,6 +28,7 @@ import { useHydration } from "./use_hydration";
 import { useMainWindowReveal } from "./use_main_window_reveal";
 import { useWindowBootstrap } from "./use_window_bootstrap";
 import { useWorkspaceOpenRequests } from "./use_workspace_open_requests";
+import { useConfigImportLinks } from "./config_import/use_config_import_links";
 
 const wait = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
@@ -116,6 +117,7 @@ function LocalisedShell() {
   useHydration();
   useAppShortcuts();
   useWorkspaceOpenRequests();
+  useConfigImportLinks();
   useTabMemory();
   useVirtualDesktopSync();
   useChatLayoutSync();

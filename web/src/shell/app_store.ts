@@ -27,6 +27,10 @@ export interface AppShellState {
   settingsFullScreen: boolean;
   loading: boolean;
   windowFocused: boolean;
+  /** A settings section another screen asked the settings panel to show. */
+  settingsSectionRequest: { section: string; revision: number } | null;
+  /** The head of the configuration-import queue, handed to the settings panel. */
+  configImportRequest: { request: JsonRecord; revision: number } | null;
 }
 
 export interface AppShellActions {
@@ -56,6 +60,8 @@ export function initialShellState(): AppShellState {
     settingsFullScreen: false,
     loading: false,
     windowFocused: true,
+    settingsSectionRequest: null,
+    configImportRequest: null,
   };
 }
 
