@@ -645,9 +645,11 @@ export class TurnRoad {
         ...(record.serviceTierExplicit === true ? { serviceTier: (record.serviceTier as string | null) ?? "default" } : {}),
       });
       this.store.setState({ modelOverride: null, thinkingOverride: null, speedOverride: null });
+      this.onSendOutcome?.(prepared, { ok: true });
       return true;
     } catch (error) {
       this.onSendFailure(prepared, optimisticId, error, restoreOnFailure);
+      this.onSendOutcome?.(prepared, { ok: false, error: errorText(error) });
       return false;
     }
   }
@@ -818,6 +820,8 @@ export class TurnRoad {
     const now = Date.now();
     for (const [turnId, record] of this.manualInterrupts) if (now - record.requestedAt > 300_000) this.manualInterrupts.delete(turnId);
     let suppressed = false;
+    const interruptedByHand = info.turnId !== null ? this.manualInterrupts.has(info.turnId) : [...this.manualInterrupts.values()].some((record) => info.threadId === null || record.threadId === info.threadId);
+    if (!interruptedByHand) this.onReplyCompleted?.(info);
     const goalRecord = info.threadId ? this.notifiedGoalKeys.get(info.threadId) : undefined;
     if (goalRecord && info.turnId !== null && goalRecord.turnId === info.turnId) {
       appLog("info", "goal-notification", "suppress duplicate turn completion after goal completion", { turnId: info.turnId });
@@ -842,6 +846,7 @@ export class TurnRoad {
     }
     if (suppressed) return;
     this.setQueue(resumeAfterReply(this.queue));
+    if (this.session.inputs.appSettings.notificationSoundsEnabled !== false) this.onCompletionNotice?.();
     this.session.markCompletionNotice();
   }
 
@@ -860,6 +865,14 @@ export class TurnRoad {
 
   /** Opens a composer picker; set by the page. */
   onOpenPicker: ((picker: "model" | "permission") => void) | null = null;
+  /** Commands of the page's panels and dialogs (true when handled); set by the page. */
+  onCommand: ((id: string, rawArgument: string) => boolean) | null = null;
+  /** Told of every prepared message's send outcome (review runs follow theirs). */
+  onSendOutcome: ((prepared: PreparedMessage, outcome: { ok: true } | { ok: false; error: string }) => void) | null = null;
+  /** Told of a reply that completed and was not interrupted by hand, before goal suppression. */
+  onReplyCompleted: ((info: { threadId: string | null; turnId: string | null }) => void) | null = null;
+  /** Plays the reply sound; set by the page. */
+  onCompletionNotice: (() => void) | null = null;
 
   /** A composer text that is a command of the page runs it; false sends the text as a message. */
   private runSlashCommand(text: string): boolean {
@@ -904,6 +917,7 @@ export class TurnRoad {
       this.store.setState({ planMode: !this.store.getState().planMode });
       return true;
     }
+    if (this.onCommand?.(id, rawArgument)) return true;
     if (nameMatches("fast")) {
       const { id, model } = this.activeModel();
       if (!modelSupportsFast(model, id)) {

@@ -31,6 +31,8 @@ export interface ComposerMenus {
   onChoose: () => boolean;
   onEscape: () => boolean;
   onDocumentChanged: () => void;
+  /** Forgets the loaded "$" lists so that the next "$" menu reads them again. */
+  refreshSkills: () => void;
 }
 
 export function useComposerMenus(input: {
@@ -157,6 +159,7 @@ export function useComposerMenus(input: {
   ) : null;
   return {
     element,
+    refreshSkills: () => setSkillLists(null),
     open: active !== null,
     onArrow: (direction) => {
       if (!active || size === 0) return false;

@@ -38,6 +38,11 @@ import { QuickInsertPanel, getQuickInsertText } from "../composer/quick_insert_p
 import { quickInsertStore, recordClipboardText, updatePhrase, upsertPhrase } from "../composer/quick_inserts";
 import { appendComposerBodyText } from "../composer/composer_document";
 import { useSyncExternalStore } from "react";
+import { ChatCommands } from "./chat_commands";
+import { CommandDialogs, CommandPanels } from "./command_panels";
+import { listenAppServerEvents } from "../api/events";
+import { asRecord, asText } from "../api/normalize";
+import { createSoundPlayerSlot, playNotificationSound, resolveNotificationSoundUrl } from "../shell/attention/notification_sounds";
 
 export interface WorkspaceChatPageProps {
   tabId: string;
@@ -65,6 +70,7 @@ export interface WorkspaceChatPageProps {
   onPendingApprovalChange?: (tabId: string, approval: JsonRecord | null) => void;
   onApplyThreadPresentationPatch?: (workspaceId: string, threadId: string, patch: JsonRecord) => void;
   onSetThreadAccessMode?: (workspaceId: string, threadId: string, accessMode: string) => void;
+  onDeriveThread?: (workspaceId: string, threadId: string, kind: "worktree" | "local") => Promise<void>;
 }
 
 function useElapsed(startedAt: number | null): string | null {
@@ -200,6 +206,54 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
 
   const [openPicker, setOpenPicker] = useState<"model" | "permission" | null>(null);
   road.onOpenPicker = setOpenPicker;
+  const latestProps = useRef(props);
+  latestProps.current = props;
+  const commandsRef = useRef<ChatCommands | null>(null);
+  const menusRef = useRef<{ refreshSkills: () => void } | null>(null);
+  if (commandsRef.current === null) {
+    commandsRef.current = new ChatCommands(session, road, {
+      openPicker: (picker) => road.onOpenPicker?.(picker),
+      activeModelLabel: () => {
+        const { id, model } = road.activeModel();
+        return model?.label ?? id;
+      },
+      personalityAvailability: () => {
+        if (!road.store.getState().modelsHydrated) return "loading";
+        return road.activeModel().model?.supportsPersonality ? "supported" : "unsupported";
+      },
+      hydrateModels: () => road.hydrateModels(),
+      applyPersonality: (id) => session.applyRuntimeOverrides({ personality: id }),
+      refreshComposerSuggestions: () => menusRef.current?.refreshSkills(),
+      onDeriveThread: (threadId, kind) => {
+        const derive = latestProps.current.onDeriveThread;
+        if (!derive) return Promise.reject(new Error("derive is not available in this window"));
+        return derive(latestProps.current.workspace.id, threadId, kind);
+      },
+      threadListed: (threadId) => latestProps.current.threads.some((thread) => thread.id === threadId),
+    });
+  }
+  const commands = commandsRef.current;
+  const soundSlot = useRef(createSoundPlayerSlot());
+  road.onCompletionNotice = () => {
+    const settings = latestProps.current.appSettings;
+    playNotificationSound(resolveNotificationSoundUrl(settings.notificationSoundAiReplyId), settings.notificationSoundAiReplyVolume, soundSlot.current);
+  };
+  // MCP logins finish as agent notifications of this workspace.
+  useEffect(() => {
+    let stop: (() => void) | null = null;
+    let alive = true;
+    void listenAppServerEvents((event) => {
+      if (event.workspaceId !== props.workspace.id || asText(event.message.method) !== "mcpServer/oauthLogin/completed") return;
+      commands.onMcpLoginCompleted(asRecord(event.message.params));
+    }).then((unlisten) => {
+      if (alive) stop = unlisten;
+      else unlisten();
+    });
+    return () => {
+      alive = false;
+      stop?.();
+    };
+  }, [commands, props.workspace.id]);
   useEffect(() => {
     if (openPicker === "model" && !initializing) void road.hydrateModels();
   }, [openPicker, initializing, road]);
@@ -229,6 +283,7 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
     threadId: view.activeThreadId,
     onSkillLoadError: (message) => session.setError(texts.skillLoadFailed(message)),
   });
+  menusRef.current = menus;
 
   const [searchOpen, setSearchOpen] = useState(false);
   useEffect(() => {
@@ -367,7 +422,17 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
           onPrimaryAction={() => (primaryMode === "interrupt" ? road.requestInterrupt() : road.composerSend())}
           slashMenu={menus.element}
           extraNotices={
-            roadState.goal ? (
+            <>
+            <CommandPanels
+              commands={commands}
+              threadId={view.activeThreadId}
+              activeModelLabel={activeModel?.label ?? activeModelId}
+              activePersonality={view.runtime?.personality ?? null}
+              personalityLoading={!roadState.modelsHydrated}
+              rateLimits={view.rateLimitsStatus}
+              onFocusComposer={() => editorRef.current?.focus()}
+            />
+            {roadState.goal ? (
               <div className="lu-composer-notice" data-testid="goal-notice" data-status={roadState.goal.status}>
                 <strong>{road.goalTexts.noticeTitle(roadState.goal.status)}</strong> · {roadState.goal.objective} · {formatGoalDuration(roadState.goal.timeUsedSeconds, true)}
                 <button type="button" disabled={roadState.goalBusy} onClick={() => void road.setGoalStatus(roadState.goal?.status === "active" ? "paused" : "active")}>
@@ -384,7 +449,8 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
                   ×
                 </button>
               </div>
-            ) : null
+            ) : null}
+            </>
           }
           onOpenThreadSearch={() => setSearchOpen(true)}
           quickInsert={{
@@ -488,6 +554,7 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
           }}
         />
         <RepairDialog prompt={view.repairPrompt} locale={locale} onConfirm={() => session.confirmRepair()} onClose={() => session.closeRepairPrompt()} />
+        <CommandDialogs commands={commands} />
         <ApprovalDialog approvals={view.approvals} texts={texts} onRespond={(approval, decision) => road.respondToApproval(approval, decision)} />
         </div>
         {sideOpen && sidePane.current ? (
