@@ -205,7 +205,7 @@ describe("slash commands of the chat page", () => {
     expect(systemTexts()).toContain("Structured review parse failed: missing zazava.review.v1 JSON block");
   });
 
-  it("refuses a personality on a model without it and applies one otherwise", async () => {
+  it("refuses a personality on a model without it and applies one otherwise", () => {
     const apply = vi.fn();
     commands = new ChatCommands(session, road, host({ personalityAvailability: () => "unsupported", applyPersonality: apply }));
     commands.choosePersonality("friendly");
