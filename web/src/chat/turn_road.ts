@@ -78,11 +78,14 @@ export class TurnRoad {
   private readonly threadTierPreference = new Map<string, string>();
   private drainScheduled = false;
 
-  constructor(private readonly session: ChatSession, initial: { document: ComposerDocument | null; queue: PreparedMessage[]; paused: boolean; planMode: boolean; goalComposeMode?: boolean }) {
+  constructor(
+    private readonly session: ChatSession,
+    initial: { document: ComposerDocument | null; queue: PreparedMessage[]; paused: boolean; planMode: boolean; goalComposeMode?: boolean; modelOverride?: string | null; thinkingOverride?: string | null },
+  ) {
     this.store = createStore<TurnRoadState>(() => ({
       document: initial.document ?? createEmptyComposerDocument(),
-      modelOverride: null,
-      thinkingOverride: null,
+      modelOverride: initial.modelOverride ?? null,
+      thinkingOverride: initial.thinkingOverride ?? null,
       speedOverride: null,
       planMode: initial.planMode,
       models: DADEZE_CHAT_MODELS,

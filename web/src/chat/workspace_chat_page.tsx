@@ -62,6 +62,9 @@ export interface WorkspaceChatPageProps {
   initialQueueAutoDrainPaused: boolean;
   initialPrompt: string | null;
   initialPlanModeEnabled: boolean | null;
+  initialModelOverride?: string | null;
+  initialThinkingOverride?: string | null;
+  initialGoalComposeMode?: boolean | null;
   initialEnvironmentProfileIds: string[] | null;
   revealLatestRequestKey: number;
   onTabUpdate: (tabId: string, patch: ChatTabPatch & { composerDocument?: ComposerDocument | null }) => void;
@@ -118,6 +121,9 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
       queue: props.initialMessageQueue,
       paused: props.initialQueueAutoDrainPaused,
       planMode: props.initialPlanModeEnabled ?? false,
+      goalComposeMode: props.initialGoalComposeMode ?? false,
+      modelOverride: props.initialModelOverride ?? null,
+      thinkingOverride: props.initialThinkingOverride ?? null,
     });
     controllers.current = { session, road };
   }

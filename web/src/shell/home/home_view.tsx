@@ -5,18 +5,8 @@ import { workspaceName, workspacePath } from "../../api/workspace_api";
 import { useEffect, useMemo, useState } from "react";
 import { useStore } from "zustand";
 import type { WorkspaceEntry } from "../../api/workspace_api";
-import { ComposerEditor } from "../../composer/composer_editor";
-import {
-  composerDocumentPlainText,
-  createComposerDocumentFromPlainText,
-  createEmptyComposerDocument,
-  normalizeComposerSendBehavior,
-  resolveComposerEnterAction,
-  type ComposerDocument,
-} from "../../composer/composer_document";
-import { composerSendHint, formatRelativeTime } from "../../i18n/relative_time";
+import { formatRelativeTime } from "../../i18n/relative_time";
 import { useI18n } from "../../i18n/use_i18n";
-import { resolveRuntimeSessionProfileId } from "../../settings/route_resolution";
 import { useAppShellStore } from "../app_store";
 import { toast, toastStore } from "../modal/toast_store";
 import {
@@ -26,18 +16,20 @@ import {
   handleRenameThread,
   handleSetWorkspaceThreadPinned,
   handleSetWorkspacePinned,
-  handleStartThread,
   refreshThreadsForWorkspace,
   refreshWorkspaces,
   threadsForWorkspace,
   useWorkspaceDataStore,
-  workspaceProfileId,
 } from "../workspaces/workspace_controller";
 import { shortThreadId, type ThreadSummary } from "../workspaces/thread_list";
 import { getHomeText, type HomeText } from "./home_texts";
 import { removeThreadWithUndo } from "./thread_removal";
 import { AddProjectDialog } from "./add_project_dialog";
 import { DeleteWorkspaceDialog, ImportThreadDialog, RenameWorkspaceDialog } from "./workspace_dialogs";
+import { StartComposer } from "./start_composer";
+import { getLaunchText } from "./launch_texts";
+import { setWorkspaceDefaultProfile } from "../../api/command_table";
+import { BUILTIN_DEFAULT_PROFILE, BUILTIN_DEFAULT_PROFILE_ID, INHERIT_PROFILE_SELECTION_ID } from "../../api/profiles";
 
 function lastSegment(path: string | null): string {
   return (path ?? "").replace(/\\/g, "/").replace(/\/+$/, "").split("/").pop() ?? "";
@@ -198,55 +190,6 @@ function ProjectCard({ workspace, selected, texts }: { workspace: WorkspaceEntry
   );
 }
 
-function StartComposer({ workspace, texts }: { workspace: WorkspaceEntry | null; texts: HomeText }) {
-  const { locale } = useI18n();
-  const [document, setDocument] = useState<ComposerDocument>(() => createEmptyComposerDocument());
-  const behavior = normalizeComposerSendBehavior(useAppShellStore((state) => state.settings.composerSendBehavior));
-  const dataKey = workspace ? `${workspace.id}::${resolveRuntimeSessionProfileId({ providerId: workspaceProfileId(workspace), providerStore: useWorkspaceDataStore.getState().providerStore })}` : "";
-  const connecting = useWorkspaceDataStore((state) => state.connecting[dataKey] ?? false);
-  const editable = workspace !== null && !connecting;
-  const start = () => {
-    const text = composerDocumentPlainText(document).trim();
-    if (!workspace || text.length === 0) return;
-    try {
-      handleStartThread({ initialPrompt: text, composerDocument: document });
-      setDocument(createEmptyComposerDocument());
-    } catch (error) {
-      toast({ variant: "destructive", title: texts.startFailed, description: error instanceof Error ? error.message : String(error) });
-    }
-  };
-  return (
-    <div className="lu-home-composer" data-testid="home-composer">
-      <ComposerEditor
-        namespace="zazava-home-composer"
-        document={document}
-        editable={editable}
-        placeholder={workspace ? composerSendHint(behavior, locale) : texts.selectWorkspaceFirst}
-        onDocumentChange={setDocument}
-        onEnterCommand={(event) => {
-          if (event === null || resolveComposerEnterAction(event, behavior) !== "send") return false;
-          start();
-          return true;
-        }}
-      />
-      <div className="lu-home-composer-controls">
-        <span>{texts.launchLocal}</span>
-        <button type="button" className="lu-composer-primary" data-testid="home-start" disabled={!editable || composerDocumentPlainText(document).trim().length === 0} onClick={start}>
-          ↵
-        </button>
-      </div>
-      <div className="lu-quick-prompts">
-        <span>{texts.startWithTemplates}</span>
-        {texts.quickPrompts.map((prompt) => (
-          <button key={prompt} type="button" disabled={!editable} onClick={() => setDocument(createComposerDocumentFromPlainText(prompt))}>
-            {prompt}
-          </button>
-        ))}
-      </div>
-    </div>
-  );
-}
-
 export function HomeView() {
   const { locale } = useI18n();
   const texts = getHomeText(locale);
@@ -258,6 +201,7 @@ export function HomeView() {
   const threadCache = useWorkspaceDataStore((state) => state.threadCache);
   const pending = useWorkspaceDataStore((state) => state.pendingDeletions);
   const connectionErrors = useWorkspaceDataStore((state) => state.connectionErrors);
+  const providerStore = useWorkspaceDataStore((state) => state.providerStore);
   const threads = useMemo(() => threadsForWorkspace(selectedId), [selectedId, threadCache, pending]); // eslint-disable-line react-hooks/exhaustive-deps
   const [search, setSearch] = useState("");
   const [addProjectOpen, setAddProjectOpen] = useState(false);
@@ -275,6 +219,8 @@ export function HomeView() {
   const filtered = workspaces.filter((workspace) =>
     search.trim().length === 0 ? true : [workspaceName(workspace), workspacePath(workspace)].some((value) => value.toLowerCase().includes(search.trim().toLowerCase())),
   );
+  const profileChoices = [{ id: BUILTIN_DEFAULT_PROFILE_ID, label: BUILTIN_DEFAULT_PROFILE.label }, ...providerStore.providers.map((provider) => ({ id: provider.id, label: provider.name }))];
+  const connectingSelected = useWorkspaceDataStore((state) => (selected ? Object.entries(state.connecting).some(([key, value]) => value && key.startsWith(`${selected.id}::`)) : false));
   const issue = selected ? Object.entries(connectionErrors).find(([key]) => key.startsWith(`${selected.id}::`))?.[1] : undefined;
   return (
     <section className="lu-home" data-testid="home-view" data-home-view={homeView}>
@@ -285,10 +231,30 @@ export function HomeView() {
           <img src="/icon.png" alt="" width={40} height={40} />
           <h1 className="lu-home-title">{texts.heroTitle}</h1>
           <p className="lu-home-subtitle">{texts.heroSubtitle}</p>
-          <StartComposer workspace={selected} texts={texts} />
+          <StartComposer workspace={selected} workspaces={workspaces} texts={texts} onAddProject={() => setAddProjectOpen(true)} />
           {selected ? (
             <div className="lu-home-connection" data-testid="home-connection">
-              <span>{issue ? texts.connectionFailed : selected.connectedProfileIds.length > 0 ? texts.connectionConnected : texts.connectionPending}</span>
+              <span>{issue ? texts.connectionFailed : connectingSelected ? texts.connectionConnecting : selected.connectedProfileIds.length > 0 ? texts.connectionConnected : texts.connectionPending}</span>
+              <label>
+                {texts.activeProvider}
+                <select
+                  data-testid="home-default-profile"
+                  value={typeof selected.defaultProfileId === "string" && selected.defaultProfileId ? selected.defaultProfileId : INHERIT_PROFILE_SELECTION_ID}
+                  onChange={(event) => {
+                    const value = event.target.value;
+                    void setWorkspaceDefaultProfile({ workspaceId: selected.id, profileId: value === INHERIT_PROFILE_SELECTION_ID ? null : value })
+                      .then(() => refreshWorkspaces())
+                      .catch((error: unknown) => toast({ variant: "destructive", title: texts.activeProvider, description: error instanceof Error ? error.message : String(error) }));
+                  }}
+                >
+                  <option value={INHERIT_PROFILE_SELECTION_ID}>{getLaunchText(locale).inheritDefault}</option>
+                  {profileChoices.map((profile) => (
+                    <option key={profile.id} value={profile.id}>
+                      {profile.label}
+                    </option>
+                  ))}
+                </select>
+              </label>
               <span>{workspacePath(selected)}</span>
               {issue ? (
                 <button type="button" onClick={() => void ensureWorkspaceConnected(selected, {}, { mode: "manual" })}>

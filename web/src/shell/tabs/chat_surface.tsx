@@ -4,10 +4,19 @@
 import { useCallback } from "react";
 import { WorkspaceChatPage } from "../../chat/workspace_chat_page";
 import { useAppShellStore } from "../app_store";
-import { applyThreadPresentationPatch, effectiveAccessMode, refreshThreadsForWorkspace, useWorkspaceDataStore } from "../workspaces/workspace_controller";
+import { applyThreadPresentationPatch, effectiveAccessMode, refreshThreadsForWorkspace, threadsForWorkspace, useWorkspaceDataStore } from "../workspaces/workspace_controller";
+import { handleDeriveWorkspaceThread } from "../workspaces/thread_derivation";
+import { WorktreeProvisioningPanel } from "./worktree_provisioning_panel";
 import { handleTabUpdate, handleTabViewStateUpdate, useChatTabsStore } from "./chat_tabs_store";
 import { setTabPendingApproval } from "../attention/island_publisher";
 import type { ChatTab } from "./tab_model";
+
+async function deriveThread(workspaceId: string, threadId: string, kind: "worktree" | "local"): Promise<void> {
+  const workspace = useAppShellStore.getState().workspaces.find((entry) => entry.id === workspaceId);
+  const thread = threadsForWorkspace(workspaceId).find((entry) => entry.id === threadId);
+  if (!workspace || !thread) throw new Error(`thread ${threadId} is not listed in its workspace`);
+  await handleDeriveWorkspaceThread(workspace, thread, kind);
+}
 
 function ChatTabPage({ tab, active }: { tab: ChatTab; active: boolean }) {
   const settings = useAppShellStore((state) => state.settings);
@@ -40,6 +49,9 @@ function ChatTabPage({ tab, active }: { tab: ChatTab; active: boolean }) {
         initialQueueAutoDrainPaused={tab.queueAutoDrainPaused}
         initialPrompt={tab.initialPrompt}
         initialPlanModeEnabled={tab.initialPlanModeEnabled}
+        initialModelOverride={tab.initialModelOverride}
+        initialThinkingOverride={tab.initialThinkingOverride}
+        initialGoalComposeMode={tab.initialGoalComposeMode}
         initialEnvironmentProfileIds={tab.initialEnvironmentProfileIds}
         revealLatestRequestKey={revealLatest}
         onTabUpdate={onTabUpdate}
@@ -47,6 +59,7 @@ function ChatTabPage({ tab, active }: { tab: ChatTab; active: boolean }) {
         onRefreshThreads={onRefreshThreads}
         onPendingApprovalChange={setTabPendingApproval}
         onApplyThreadPresentationPatch={applyThreadPresentationPatch}
+        onDeriveThread={deriveThread}
       />
     </div>
   );
@@ -61,7 +74,11 @@ export function ChatSurface() {
   return (
     <div className="lu-chat-surface" data-testid="chat-surface">
       {hosted.map((tab) =>
-        tab.restorePending && tab.id !== activeTabId ? null : <ChatTabPage key={tab.id} tab={tab} active={screen !== "home" && tab.id === activeTabId} />,
+        tab.restorePending && tab.id !== activeTabId ? null : tab.worktreeProvisioning !== null ? (
+          <WorktreeProvisioningPanel key={tab.id} tab={tab} active={screen !== "home" && tab.id === activeTabId} />
+        ) : (
+          <ChatTabPage key={tab.id} tab={tab} active={screen !== "home" && tab.id === activeTabId} />
+        ),
       )}
     </div>
   );

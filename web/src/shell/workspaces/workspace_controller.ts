@@ -248,6 +248,10 @@ export interface StartThreadOptions {
   serviceTier?: string | null;
   accessMode?: string | null;
   planMode?: boolean;
+  modelOverride?: string | null;
+  thinkingOverride?: string | null;
+  goalComposeMode?: boolean;
+  environmentProfileIds?: string[] | null;
 }
 
 /** Opens a new-thread tab on the selected workspace (the thread is created with the first message). */
@@ -271,6 +275,10 @@ export function handleStartThread(options: StartThreadOptions = {}, requestedPro
     initialPrompt: options.initialPrompt ?? null,
     initialPreparedMessage: options.initialPreparedMessage ?? null,
     initialPlanModeEnabled: options.planMode ?? null,
+    initialModelOverride: options.modelOverride ?? null,
+    initialThinkingOverride: options.thinkingOverride ?? null,
+    initialGoalComposeMode: options.goalComposeMode ?? null,
+    initialEnvironmentProfileIds: options.environmentProfileIds ?? null,
     composerDocument: options.composerDocument ?? null,
     ...windowHost(),
   });
