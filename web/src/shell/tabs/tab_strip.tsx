@@ -2,14 +2,16 @@
 // window with their activity marks, the new-thread and search buttons, and
 // the tab context menu.
 import { workspaceName, workspacePath } from "../../api/workspace_api";
-import { useEffect, useRef, useState, type KeyboardEvent } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
 import { detachChatTab, syncRuntimeChatTabsState } from "../../api/command_table";
 import { useI18n } from "../../i18n/use_i18n";
 import { useAppShellStore, visibleSurface } from "../app_store";
 import { toast } from "../modal/toast_store";
 import { handleStartThread, refreshWorkspaces } from "../workspaces/workspace_controller";
 import { activateTab, closeAllTabs, closeOtherTabs, closeTabsByIds, closeTabsToTheRight, handleTabUpdate, moveTab, useChatTabsStore } from "./chat_tabs_store";
-import { buildPersistedTabsState, normalizeTabColor, orderedTabs, TAB_COLOR_PRESETS, type ChatTab } from "./tab_model";
+import { buildPersistedTabsState, normalizeTabColor, orderedTabs, type ChatTab } from "./tab_model";
+import { TabColorPicker } from "./tab_color_picker";
+import { firstRowTabCapacity, newThreadButtonPlace, type NewThreadButtonPlace } from "./tab_strip_layout";
 import { getTabStripText } from "./tab_texts";
 import { useTabAttentionStore } from "../attention/use_tab_attention";
 
@@ -62,6 +64,12 @@ export function TabStrip() {
   const attention = useTabAttentionStore((state) => state.records);
   const [menu, setMenu] = useState<{ tabId: string; x: number; y: number } | null>(null);
   const [searchOpen, setSearchOpen] = useState(false);
+  const [colorTabId, setColorTabId] = useState<string | null>(null);
+  const wrapTabs = useAppShellStore((state) => state.settings.wrapTabs === true);
+  const [buttonPlace, setButtonPlace] = useState<NewThreadButtonPlace>("strip");
+  const [stripWidth, setStripWidth] = useState(0);
+  const newThreadRef = useRef<HTMLButtonElement>(null);
+  const actionsRef = useRef<HTMLDivElement>(null);
   const [filter, setFilter] = useState("");
   const hosted = orderedTabs(tabs, order).filter((tab) => tab.hostWindowId === windowId);
   const homeSelected = surface !== "chat";
@@ -100,6 +108,43 @@ export function TabStrip() {
     return () => document.removeEventListener("pointerdown", close);
   }, [menu]);
 
+  // The strip scrolls sideways (the wheel's vertical movement too); the new-thread
+  // button leaves the row for the action group when the tabs overflow.
+  const hostedKey = hosted.map((tab) => `${tab.id}:${tab.label}`).join("|");
+  useLayoutEffect(() => {
+    const row = rowRef.current;
+    if (!row) return undefined;
+    const measure = () => {
+      setStripWidth(row.clientWidth);
+      const buttonWidth = newThreadRef.current?.offsetWidth ?? 0;
+      const gap = actionsRef.current ? parseFloat(getComputedStyle(actionsRef.current).columnGap || "0") || 0 : 0;
+      setButtonPlace((current) => newThreadButtonPlace({ current, wrapTabs, scrollWidth: row.scrollWidth, clientWidth: row.clientWidth, buttonWidth, gap }));
+    };
+    measure();
+    const observer = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(measure);
+    observer?.observe(row);
+    const onWheel = (event: WheelEvent) => {
+      if (wrapTabs || row.scrollWidth <= row.clientWidth) return;
+      const delta = Math.abs(event.deltaX) > Math.abs(event.deltaY) ? event.deltaX : event.deltaY;
+      if (delta === 0) return;
+      event.preventDefault();
+      row.scrollLeft += delta;
+    };
+    row.addEventListener("wheel", onWheel, { passive: false });
+    return () => {
+      observer?.disconnect();
+      row.removeEventListener("wheel", onWheel);
+    };
+  }, [wrapTabs, hostedKey]);
+  useEffect(() => {
+    if (colorTabId !== null && !tabs.some((tab) => tab.id === colorTabId)) setColorTabId(null);
+  }, [colorTabId, tabs]);
+  // The active tab is kept in view.
+  useEffect(() => {
+    if (!activeTabId) return;
+    rowRef.current?.parentElement?.querySelector<HTMLElement>(`[data-tab-id="${CSS.escape(activeTabId)}"]`)?.scrollIntoView?.({ block: "nearest", inline: "nearest" });
+  }, [activeTabId]);
+
   const entries = ["home", ...hosted.map((tab) => tab.id)];
   const onKeyDown = (event: KeyboardEvent) => {
     const current = homeSelected ? "home" : (activeTabId ?? "home");
@@ -123,13 +168,15 @@ export function TabStrip() {
   });
 
   const menuTab = menu ? tabs.find((tab) => tab.id === menu.tabId) : undefined;
-  return (
-    <div className="lu-tab-strip" data-testid="tab-strip">
-      <div className="lu-tab-row" role="tablist" ref={rowRef} onKeyDown={onKeyDown}>
-        <button type="button" role="tab" aria-selected={homeSelected} className="lu-tab lu-tab--home" data-testid="tab-home" onClick={() => useAppShellStore.getState().goHome("start")}>
-          {texts.home}
-        </button>
-        {hosted.map((tab) => {
+  const capacity = wrapTabs ? firstRowTabCapacity(stripWidth) : hosted.length;
+  const firstRow = hosted.slice(0, capacity);
+  const wrapped = hosted.slice(capacity);
+  const newThreadButton = (
+    <button type="button" ref={newThreadRef} className="lu-tab-action" data-testid="new-thread-button" disabled={selectedWorkspaceId === null} onClick={() => handleStartThread()}>
+      + {texts.newThread}
+    </button>
+  );
+  const renderTab = (tab: ChatTab) => {
           const active = !homeSelected && tab.id === activeTabId;
           const mark = activityMark(tab, active);
           const color = normalizeTabColor(tab.tabColor);
@@ -182,12 +229,23 @@ export function TabStrip() {
               </button>
             </div>
           );
-        })}
-      </div>
-      <div className="lu-tab-actions">
-        <button type="button" className="lu-tab-action" data-testid="new-thread-button" disabled={selectedWorkspaceId === null} onClick={() => handleStartThread()}>
-          + {texts.newThread}
+  };
+  return (
+    <div className="lu-tab-strip" data-testid="tab-strip">
+      <div className="lu-tab-row" role="tablist" ref={rowRef} onKeyDown={onKeyDown}>
+        <button type="button" role="tab" aria-selected={homeSelected} className="lu-tab lu-tab--home" data-testid="tab-home" onClick={() => useAppShellStore.getState().goHome("start")}>
+          {texts.home}
         </button>
+        {firstRow.map((tab) => renderTab(tab))}
+        {buttonPlace === "strip" && !wrapTabs ? newThreadButton : null}
+      </div>
+      {wrapTabs && wrapped.length > 0 ? (
+        <div className="lu-tab-wrap-area" data-testid="tab-wrap-area">
+          {wrapped.map((tab) => renderTab(tab))}
+        </div>
+      ) : null}
+      <div className="lu-tab-actions" ref={actionsRef}>
+        {buttonPlace === "actions" || wrapTabs ? newThreadButton : null}
         <button type="button" className="lu-tab-action" aria-label={texts.searchTabs} onClick={() => setSearchOpen((value) => !value)}>
           ⌕
         </button>
@@ -225,12 +283,10 @@ export function TabStrip() {
           <button type="button" role="menuitem" onClick={() => (closeAllTabs(refresh), setMenu(null))}>
             {texts.closeAllTabs}
           </button>
-          <div className="lu-color-presets" aria-label={texts.tabColor}>
-            {TAB_COLOR_PRESETS.map((color) => (
-              <button key={color} type="button" aria-label={`${texts.changeTabColor} ${color}`} style={{ background: color }} onClick={() => (handleTabUpdate(menuTab.id, { tabColor: color }), setMenu(null))} />
-            ))}
-          </div>
-          {menuTab.tabColor ? (
+          <button type="button" role="menuitem" onClick={() => (setColorTabId(menuTab.id), setMenu(null))}>
+            {texts.changeTabColor}
+          </button>
+          {normalizeTabColor(menuTab.tabColor) ? (
             <button type="button" role="menuitem" onClick={() => (handleTabUpdate(menuTab.id, { tabColor: null }), setMenu(null))}>
               {texts.reset}
             </button>
@@ -244,6 +300,17 @@ export function TabStrip() {
             {texts.detachToNewWindow}
           </button>
         </div>
+      ) : null}
+      {colorTabId !== null ? (
+        <TabColorPicker
+          anchor={rowRef.current?.parentElement?.querySelector<HTMLElement>(`[data-tab-id="${CSS.escape(colorTabId)}"]`) ?? null}
+          texts={texts}
+          onPick={(color) => {
+            handleTabUpdate(colorTabId, { tabColor: normalizeTabColor(color) });
+            setColorTabId(null);
+          }}
+          onClose={() => setColorTabId(null)}
+        />
       ) : null}
     </div>
   );

@@ -14,6 +14,9 @@ export interface TabStripText {
   changeTabColor: string;
   tabColor: string;
   reset: string;
+  custom: string;
+  more: string;
+  confirm: string;
   detachToNewWindow: string;
   detachFailed: string;
   reattachFailed: string;
@@ -37,6 +40,9 @@ const ZH: TabStripText = {
   changeTabColor: "更改选项卡颜色",
   tabColor: "选项卡颜色",
   reset: "重置",
+  custom: "自定义",
+  more: "更多",
+  confirm: "确定",
   detachToNewWindow: "分离到新窗口",
   detachFailed: "分离窗口失败",
   reattachFailed: "恢复到主窗口失败",
@@ -60,6 +66,9 @@ const EN: TabStripText = {
   changeTabColor: "Change tab color",
   tabColor: "Tab color",
   reset: "Reset",
+  custom: "Custom",
+  more: "More",
+  confirm: "Confirm",
   detachToNewWindow: "Detach to new window",
   detachFailed: "Failed to detach tab",
   reattachFailed: "Failed to restore tab",
