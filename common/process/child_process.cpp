@@ -393,7 +393,7 @@ ChildProcess::~ChildProcess() {
 
 void ChildProcess::release() {
   if (pid_ > 0 && !status_) {
-    ::kill(pid_, SIGKILL);
+    signal_child(SIGKILL);
     wait();
   }
   if (pidfd_ >= 0) ::close(pidfd_);
@@ -418,7 +418,14 @@ std::optional<ExitStatus> ChildProcess::try_wait() {
   if (status_ || pid_ <= 0) return status_;
   int status = 0;
   pid_t r = ::waitpid(pid_, &status, WNOHANG);
-  if (r == pid_) reap(status);
+  if (r == pid_) {
+    reap(status);
+  } else if (r < 0 && errno == ECHILD) {
+    // Reaped elsewhere (should not happen): the child is gone all the same,
+    // and waiting on would spin for ever.
+    status_ = ExitStatus{};
+    forget_owned(pid_);
+  }
   return status_;
 }
 
@@ -476,6 +483,13 @@ asio::awaitable<ExitStatus> ChildProcess::async_wait() {
 
 bool ChildProcess::send_signal(int sig) {
   if (pid_ <= 0 || status_) return false;
+  return signal_child(sig);
+}
+
+bool ChildProcess::signal_child(int sig) {
+  // Through the pidfd where there is one: it names this very process, so a
+  // signal can never reach another process that was given a recycled pid.
+  if (pidfd_ >= 0) return ::syscall(SYS_pidfd_send_signal, pidfd_, sig, nullptr, 0) == 0;
   return ::kill(pid_, sig) == 0;
 }
 

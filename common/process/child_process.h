@@ -137,6 +137,7 @@ class ChildProcess {
   bool running() const { return pid_ > 0 && !status_; }
 
  private:
+  bool signal_child(int sig);
   friend std::expected<ChildProcess, std::string> spawn_process(asio::any_io_executor,
                                                                 const SpawnOptions&);
   ChildProcess(asio::any_io_executor executor, pid_t pid, pid_t pgid, int pidfd);

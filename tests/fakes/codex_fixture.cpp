@@ -1,5 +1,7 @@
 #include "tests/fakes/codex_fixture.h"
 
+#include "common/process/child_process.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -14,6 +16,8 @@
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
+
+#include "common/process/child_process.h"
 
 extern char** environ;
 
@@ -94,6 +98,9 @@ FakeResponsesServer::FakeResponsesServer(const boost::json::value& script, std::
   ::close(out_pipe[1]);
   if (rc != 0) throw std::runtime_error("cannot start python3");
   pid_ = pid;
+  // Ours to reap: keeps a runtime job's orphan reaper off it, so that the
+  // pid killed below is never one the system gave to another process.
+  zazava::process::mark_owned_child(pid_);
   stdin_fd_ = in_pipe[1];
   std::string line;
   char c = 0;
@@ -109,6 +116,7 @@ FakeResponsesServer::~FakeResponsesServer() {
   if (pid_ > 0) {
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
+    zazava::process::forget_owned_child(pid_);
   }
 }
 
