@@ -3,7 +3,6 @@
 #include <system_error>
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
 #include "common/log/log.h"
 #include "common/text/unicode_text.h"
@@ -11,11 +10,11 @@
 #include "desktop/app/legacy_store_files.h"
 #include "desktop/app/remote_debugging_port.h"
 #include "desktop/app/startup_documents.h"
+#include "desktop/app/startup_provider_documents.h"
 #include "desktop/app/startup_store_repairs.h"
 #include "desktop/app/workspace_tables.h"
 #include "desktop/app_state_db/document_store.h"
 #include "desktop/providers/provider_profiles.h"
-#include "desktop/providers/stored_documents.h"
 #include "desktop/providers/thread_routing.h"
 #include "desktop/settings/app_settings_json.h"
 #include "desktop/settings/settings_document.h"
@@ -116,28 +115,6 @@ std::vector<std::string> collect_open_workspace_arguments(const std::vector<std:
   return paths;
 }
 
-namespace {
-
-// Reads a provider or supplier store record by record: a record that does
-// not read is left out (with its reason logged and the stored text kept
-// beside the document), the others load.
-template <class Store, class Load>
-DocumentReader<Store> tolerant_store_reader(const AppStatePool& pool, std::string_view key,
-                                            Load load) {
-  return [pool, key = std::string(key),
-          load](std::string_view text) -> std::expected<Store, std::string> {
-    auto loaded = load(text);
-    if (!loaded) return std::unexpected(loaded.error());
-    if (!loaded->skipped.empty()) {
-      keep_unreadable_document(
-          pool, key, text, fmt::format("records left out: {}", fmt::join(loaded->skipped, "; ")));
-    }
-    return std::move(loaded->store);
-  };
-}
-
-}  // namespace
-
 std::expected<std::shared_ptr<AppState>, std::string> new_app_state(const AppStateInputs& inputs) {
   const fs::path& data_dir = inputs.data_dir;
   remove_obsolete_resource_overlay(data_dir);
@@ -174,18 +151,12 @@ std::expected<std::shared_ptr<AppState>, std::string> new_app_state(const AppSta
                 {}));
 
   // Providers, suppliers, and the settings saved back.
-  auto providers =
-      loaded_or(load_startup_document<app_state::ProviderStore>(
-                    pool, "provider_store",
-                    tolerant_store_reader<app_state::ProviderStore>(
-                        pool, "provider_store", providers::load_provider_store_tolerant)),
-                {});
-  auto suppliers =
-      loaded_or(load_startup_document<app_state::SupplierStore>(
-                    pool, "supplier_store",
-                    tolerant_store_reader<app_state::SupplierStore>(
-                        pool, "supplier_store", providers::load_supplier_store_tolerant)),
-                {});
+  auto providers = loaded_or(load_startup_document<app_state::ProviderStore>(
+                                 pool, "provider_store", provider_store_document_reader(pool)),
+                             {});
+  auto suppliers = loaded_or(load_startup_document<app_state::SupplierStore>(
+                                 pool, "supplier_store", supplier_store_document_reader(pool)),
+                             {});
   if (repair_provider_stores(providers, suppliers)) {
     save_now(pool, "provider_store", providers);
     save_now(pool, "supplier_store", suppliers);

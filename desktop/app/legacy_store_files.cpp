@@ -3,49 +3,69 @@
 #include <algorithm>
 #include <set>
 
+#include <fmt/format.h>
+
+#include "common/text/unicode_text.h"
+#include "common/util/atomic_file.h"
 #include "common/util/clock.h"
+#include "desktop/app/legacy_provider_import.h"
+#include "desktop/app/startup_documents.h"
 #include "desktop/app/workspace_tables.h"
 #include "desktop/app_state_db/chat_layout_records.h"
 #include "desktop/app_state_db/murrel_records.h"
 #include "desktop/app_state_db/pet_store_record.h"
-#include "desktop/app_state_db/provider_records.h"
 #include "desktop/app_state_db/status_card_records.h"
 #include "desktop/app_state_db/thread_list_cache_records.h"
 #include "desktop/app_state_db/workspace_table_writes.h"
 #include "desktop/app_state_db/zelm_store_record.h"
-#include "desktop/settings/app_settings_json.h"
-#include "desktop/settings/settings_document.h"
 #include "desktop/settings/settings_normalization.h"
 
 namespace zazava::app {
 namespace {
 
+// A document row: the file's record; none when the file does not exist, so
+// that a document the database already holds is kept.
 template <class T>
-app_state::LegacyDocument legacy_store(std::string key, std::filesystem::path path, T missing) {
-  return app_state::legacy_document<T>(
-      std::move(key),
-      [path = std::move(path), missing]() -> std::expected<std::optional<T>, std::string> {
-        auto value = read_legacy_store_file<T>(path, missing);
-        if (!value) return std::unexpected(std::move(value.error()));
-        return std::optional<T>(std::move(*value));
-      },
-      [missing] { return missing; });
-}
-
-// The file's record when it exists and reads; otherwise the stored document
-// when it reads; otherwise `fallback`.
-template <class T>
-std::string carried_text(const std::filesystem::path& path,
-                         const std::optional<std::string>& stored, const T& fallback) {
-  std::error_code error;
-  if (std::filesystem::exists(path, error)) {
-    if (auto value = read_legacy_store_file<T>(path, fallback)) return json::to_json(*value);
-  }
-  if (stored && json::from_json<T>(*stored)) return *stored;
-  return json::to_json(fallback);
+app_state::LegacyDocument legacy_store(const app_state::AppStatePool& pool, std::string key,
+                                       std::filesystem::path path, T empty) {
+  auto read = [pool, key,
+               path = std::move(path)]() -> std::expected<std::optional<T>, std::string> {
+    auto text = read_legacy_file_text(path);
+    if (!text) return std::unexpected(std::move(text.error()));
+    if (!*text) return std::optional<T>();
+    auto value = json::from_json<T>(**text);
+    if (!value) {
+      keep_unreadable_legacy_text(pool, key, path, **text, value.error());
+      return std::unexpected(std::move(value.error()));
+    }
+    return std::optional<T>(std::move(*value));
+  };
+  return app_state::legacy_document<T>(std::move(key), std::move(read),
+                                       [empty = std::move(empty)] { return empty; });
 }
 
 }  // namespace
+
+std::expected<std::optional<std::string>, std::string> read_legacy_file_text(
+    const std::filesystem::path& path) {
+  std::error_code error;
+  (void)std::filesystem::status(path, error);
+  if (error) return std::optional<std::string>();
+  auto text = read_file(path);
+  if (!text) return std::unexpected(std::move(text.error()));
+  if (!text::is_valid_utf8(*text)) {
+    return std::unexpected(std::string("stream did not contain valid UTF-8"));
+  }
+  return std::optional<std::string>(std::move(*text));
+}
+
+void keep_unreadable_legacy_text(const app_state::AppStatePool& pool, std::string_view key,
+                                 const std::filesystem::path& path, std::string_view text,
+                                 std::string_view failure) {
+  keep_unreadable_document(
+      pool, key, text,
+      fmt::format("older file {}: {}", text::to_valid_utf8(path.filename().native()), failure));
+}
 
 std::expected<WorkspaceMap, std::string> read_legacy_workspaces_file(
     const std::filesystem::path& path) {
@@ -88,36 +108,22 @@ app_state::LegacyImportSources legacy_import_sources(const app_state::AppStatePo
                                                      const std::filesystem::path& data_dir) {
   const app_state::LegacyStorePaths paths = app_state::legacy_store_paths(data_dir);
   app_state::LegacyImportSources sources;
-  sources.settings_and_providers = [paths](const app_state::StoredSettingsAndProviders& stored) {
-    app_state::SettingsAndProviderDocuments documents;
-    std::error_code error;
-    auto from_file = std::filesystem::exists(paths.settings, error)
-                         ? settings::read_app_settings_file(paths.settings)
-                         : std::expected<settings::AppSettings, std::string>(std::unexpected(""));
-    if (from_file) {
-      documents.app_settings = settings::app_settings_to_json(*from_file);
-    } else if (stored.app_settings && settings::read_app_settings_json(*stored.app_settings)) {
-      documents.app_settings = *stored.app_settings;
-    } else {
-      documents.app_settings = settings::app_settings_to_json(settings::default_app_settings());
-    }
-    documents.provider_store =
-        carried_text(paths.provider_store, stored.provider_store, app_state::ProviderStore{});
-    documents.supplier_store =
-        carried_text(paths.supplier_store, stored.supplier_store, app_state::SupplierStore{});
-    return documents;
+  sources.settings_and_providers = [pool,
+                                    paths](const app_state::StoredSettingsAndProviders& stored) {
+    return carry_legacy_settings_and_providers(pool, paths, stored);
   };
   sources.documents = {
-      legacy_store("zelm_store", paths.zelm_store, app_state::ZelmStore{}),
-      legacy_store("murrel_store", paths.murrel_store, app_state::default_murrel_store()),
-      legacy_store("pet_store", paths.pet_store, app_state::default_pet_store()),
-      legacy_store("thread_list_cache", paths.thread_list_cache, app_state::ThreadListCacheStore{}),
-      legacy_store("persisted_chat_tabs", paths.persisted_chat_tabs,
+      legacy_store(pool, "zelm_store", paths.zelm_store, app_state::ZelmStore{}),
+      legacy_store(pool, "murrel_store", paths.murrel_store, app_state::default_murrel_store()),
+      legacy_store(pool, "pet_store", paths.pet_store, app_state::default_pet_store()),
+      legacy_store(pool, "thread_list_cache", paths.thread_list_cache,
+                   app_state::ThreadListCacheStore{}),
+      legacy_store(pool, "persisted_chat_tabs", paths.persisted_chat_tabs,
                    app_state::PersistedChatTabsState{}),
-      legacy_store("window_layout", paths.window_layout, app_state::WindowLayoutStore{}),
-      legacy_store("status_card_plugin_store", paths.status_card_plugins,
+      legacy_store(pool, "window_layout", paths.window_layout, app_state::WindowLayoutStore{}),
+      legacy_store(pool, "status_card_plugin_store", paths.status_card_plugins,
                    app_state::StatusCardPluginStore{}),
-      legacy_store("status_card_runtime_snapshots", paths.status_card_runtime_snapshots,
+      legacy_store(pool, "status_card_runtime_snapshots", paths.status_card_runtime_snapshots,
                    std::vector<app_state::StatusCardRuntimeSnapshot>{}),
   };
   sources.workspaces = [pool, paths]() -> std::expected<void, std::string> {

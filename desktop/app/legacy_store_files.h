@@ -7,30 +7,37 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
-#include <system_error>
 
 #include "common/json/record.h"
-#include "common/text/unicode_text.h"
-#include "common/util/atomic_file.h"
 #include "desktop/app/loaded_store_normalization.h"
 #include "desktop/app_state_db/legacy_import.h"
 #include "desktop/app_state_db/thread_store_records.h"
 
 namespace zazava::app {
 
+// The text of an older file: none when nothing exists at the path; the
+// system's error when it cannot be read, or the UTF-8 check's.
+std::expected<std::optional<std::string>, std::string> read_legacy_file_text(
+    const std::filesystem::path& path);
+
+// The file's record, `missing_value` when nothing exists at the path.
 template <class T>
 std::expected<T, std::string> read_legacy_store_file(const std::filesystem::path& path,
                                                      T missing_value) {
-  std::error_code error;
-  (void)std::filesystem::status(path, error);
-  if (error) return missing_value;
-  auto text = read_file(path);
+  auto text = read_legacy_file_text(path);
   if (!text) return std::unexpected(std::move(text.error()));
-  if (!text::is_valid_utf8(*text))
-    return std::unexpected(std::string("stream did not contain valid UTF-8"));
-  return json::from_json<T>(*text);
+  if (!*text) return missing_value;
+  return json::from_json<T>(**text);
 }
+
+// Keeps the text of an older file that did not read beside the document it
+// would have become, as start-up keeps an unreadable stored document: the
+// import marks itself done, so the file is not looked at again.
+void keep_unreadable_legacy_text(const app_state::AppStatePool& pool, std::string_view key,
+                                 const std::filesystem::path& path, std::string_view text,
+                                 std::string_view failure);
 
 // workspaces.json: a JSON array of workspace records keyed by id (a later
 // entry replaces an earlier one); an entry without `createdAt` gets its

@@ -42,28 +42,41 @@ std::string startup_parse_failure(std::string_view key, std::string_view cause);
 template <class T>
 using DocumentReader = std::function<std::expected<T, std::string>(std::string_view)>;
 
+// Reads the text found under `key` (none when no row exists) as start-up
+// does: an unreadable text is kept under its backup key.
+template <class T>
+StartupDocument<T> read_startup_document(
+    const app_state::AppStatePool& pool, std::string_view key,
+    const std::optional<std::string>& text,
+    const DocumentReader<T>& reader = [](std::string_view text) {
+      return json::from_json<T>(text);
+    }) {
+  StartupDocument<T> result;
+  if (!text) return result;
+  result.stored = true;
+  auto value = reader(*text);
+  if (!value) {
+    result.failure = startup_parse_failure(key, value.error());
+    keep_unreadable_document(pool, key, *text, *result.failure);
+    return result;
+  }
+  result.value = std::move(*value);
+  return result;
+}
+
 template <class T>
 StartupDocument<T> load_startup_document(
     const app_state::AppStatePool& pool, std::string_view key,
     const DocumentReader<T>& reader = [](std::string_view text) {
       return json::from_json<T>(text);
     }) {
-  StartupDocument<T> result;
   auto text = load_startup_document_text(pool, key);
   if (!text) {
+    StartupDocument<T> result;
     result.failure = std::move(text.error());
     return result;
   }
-  if (!*text) return result;
-  result.stored = true;
-  auto value = reader(**text);
-  if (!value) {
-    result.failure = startup_parse_failure(key, value.error());
-    keep_unreadable_document(pool, key, **text, *result.failure);
-    return result;
-  }
-  result.value = std::move(*value);
-  return result;
+  return read_startup_document<T>(pool, key, *text, reader);
 }
 
 }  // namespace zazava::app
