@@ -74,6 +74,9 @@ export interface WorkspaceChatPageText {
   goalComposePlaceholder: string;
   historyShowEarlier: (count: number) => string;
   historyLoadEarlier: string;
+  historyLoadNewer: string;
+  searchWindowTitle: string;
+  closeSearchWindow: string;
   thinking: string;
   reasoningLabel: string;
   toolCalls: (count: number) => string;
@@ -182,6 +185,9 @@ const ZH: WorkspaceChatPageText = {
   goalComposePlaceholder: "描述要持续追求的目标...",
   historyShowEarlier: (count) => `显示更早消息 ${count} 条`,
   historyLoadEarlier: "点击加载历史",
+  historyLoadNewer: "点击加载最近",
+  searchWindowTitle: "搜索定位窗口",
+  closeSearchWindow: "关闭搜索窗口",
   thinking: "正在思考",
   reasoningLabel: "思考",
   toolCalls: (count) => `${count} 次工具调用`,
@@ -291,6 +297,9 @@ const EN: WorkspaceChatPageText = {
   goalComposePlaceholder: "Describe the goal to keep pursuing...",
   historyShowEarlier: (count) => `Show ${count} earlier ${count === 1 ? "message" : "messages"}`,
   historyLoadEarlier: "Load earlier history",
+  historyLoadNewer: "Load newer history",
+  searchWindowTitle: "Search Context Window",
+  closeSearchWindow: "Close search window",
   thinking: "Thinking",
   reasoningLabel: "Thinking",
   toolCalls: (count) => `${count} tool ${count === 1 ? "call" : "calls"}`,

@@ -40,6 +40,7 @@ export interface HistoryState {
   turnsSyncCursor: string | null;
   itemsSyncCursor: string | null;
   loadingDirection: "older" | "newer" | "search" | null;
+  searchWindowActive: boolean;
   error: string | null;
 }
 
@@ -58,6 +59,7 @@ function emptyState(threadId: string | null, historyMode: HistoryMode | null = n
     turnsSyncCursor: null,
     itemsSyncCursor: null,
     loadingDirection: null,
+    searchWindowActive: false,
     error: null,
   };
 }
@@ -94,7 +96,8 @@ function mergeItems(items: ThreadItemEntry[], incoming: ThreadItemEntry[], direc
 
 export function historyTurns(state: HistoryState): ThreadTurn[] {
   const turns = state.pages.flatMap((page) => page.data);
-  if (state.historyMode !== "paginated") return turns;
+  // A search window holds whole turns, read with their items.
+  if (state.historyMode !== "paginated" || state.searchWindowActive) return turns;
   return turns.map((turn) => ({ ...turn, items: state.paginatedItems.filter((entry) => entry.turnId === turn.id).map((entry) => entry.item) }));
 }
 
@@ -105,6 +108,8 @@ export class ThreadHistoryLoader {
   private queue: Promise<unknown> = Promise.resolve();
   private cachedMessages: { state: HistoryState; messages: ChatMessage[] } | null = null;
   private readonly listeners = new Set<() => void>();
+  /** The live state put aside while a search window is shown. */
+  private savedLive: HistoryState | null = null;
 
   constructor(private route: HistoryRoute) {}
 
@@ -128,6 +133,10 @@ export class ThreadHistoryLoader {
     return this.state.nextOlderCursor !== null;
   }
 
+  get hasNewer(): boolean {
+    return this.state.nextNewerCursor !== null;
+  }
+
   setRoute(route: HistoryRoute): void {
     const changed = (Object.keys(route) as Array<keyof HistoryRoute>).some((key) => route[key] !== this.route[key]);
     this.route = route;
@@ -138,6 +147,7 @@ export class ThreadHistoryLoader {
   }
 
   reset(threadId: string | null): void {
+    this.savedLive = null;
     this.bootstrapGeneration += 1;
     this.requestGeneration += 1;
     this.queue = Promise.resolve();
@@ -156,6 +166,7 @@ export class ThreadHistoryLoader {
     if (expectedThreadId !== null && bootstrap.threadId !== expectedThreadId) {
       throw new Error(`thread/resume returned ${bootstrap.threadId} for ${expectedThreadId}`);
     }
+    this.savedLive = null;
     this.bootstrapGeneration += 1;
     this.requestGeneration += 1;
     this.queue = Promise.resolve();
@@ -219,7 +230,7 @@ export class ThreadHistoryLoader {
     const cursor = state.nextOlderCursor;
     this.set({ ...state, loadingDirection: "older", error: null });
     try {
-      if (state.historyMode === "paginated") {
+      if (state.historyMode === "paginated" && !state.searchWindowActive) {
         const page = await listThreadItems({ ...this.route, threadId, cursor, limit: ITEM_PAGE_LIMIT, sortDirection: "desc" });
         if (page.nextCursor === cursor) throw historyProtocolError("thread/items/list", `repeated cursor ${cursor}`);
         const completed = await this.completeMetadata(threadId, this.state.pages, this.state.metadataOlderCursor, page.data);
@@ -233,7 +244,7 @@ export class ThreadHistoryLoader {
           loadingDirection: null,
         });
       } else {
-        const page = await listThreadTurns({ ...this.route, threadId, cursor, limit: TURN_PAGE_LIMIT, sortDirection: "desc", itemsView: "full" });
+        const page = await this.readTurnPage(threadId, cursor, TURN_PAGE_LIMIT, "desc", state.historyMode === "paginated");
         if (generation !== this.requestGeneration || this.state.threadId !== threadId) return;
         this.set({
           ...this.state,
@@ -248,6 +259,97 @@ export class ThreadHistoryLoader {
     }
   }
 
+  /** A page of whole turns: in paginated mode the turns come as shells and their items are read in full. */
+  private async readTurnPage(threadId: string, cursor: string | null, limit: number, direction: "asc" | "desc", paginated: boolean): Promise<ThreadTurnsPage> {
+    const page = await listThreadTurns({ ...this.route, threadId, cursor, limit, sortDirection: direction, itemsView: paginated ? "notLoaded" : "full" });
+    if (!paginated) return page;
+    const data = await Promise.all(page.data.map((turn) => this.fillTurnItems(threadId, turn)));
+    return { ...page, data };
+  }
+
+  private async fillTurnItems(threadId: string, turn: ThreadTurn): Promise<ThreadTurn> {
+    if ((turn.items ?? []).length > 0 || (turn.itemsView !== undefined && turn.itemsView !== "notLoaded")) {
+      throw new Error(`turn ${turn.id} is not an empty notLoaded shell`);
+    }
+    const items: unknown[] = [];
+    const seen = new Set<string>();
+    let cursor: string | null = null;
+    for (;;) {
+      const page = await listThreadItems({ ...this.route, threadId, turnId: turn.id, cursor, limit: ITEM_PAGE_LIMIT, sortDirection: "asc" });
+      for (const entry of page.data) {
+        if (entry.turnId !== turn.id) throw new Error(`turn ${turn.id} received item for ${entry.turnId}`);
+        items.push(entry.item);
+      }
+      if (page.nextCursor === null) break;
+      if (seen.has(page.nextCursor)) throw new Error(`turn ${turn.id} returned repeated cursor ${page.nextCursor}`);
+      seen.add(page.nextCursor);
+      cursor = page.nextCursor;
+    }
+    return { ...turn, items: items as ThreadTurn["items"], itemsView: "full" };
+  }
+
+  /** Newer pages exist only inside a search window. */
+  async loadNewer(): Promise<void> {
+    const state = this.state;
+    if (state.threadId === null || state.loadingDirection !== null || state.nextNewerCursor === null) return;
+    if (state.historyMode === "paginated" && !state.searchWindowActive) {
+      this.set({ ...state, error: "paginated live history only pages toward older items" });
+      return;
+    }
+    const generation = this.requestGeneration;
+    const threadId = state.threadId;
+    const cursor = state.nextNewerCursor;
+    this.set({ ...state, loadingDirection: "newer", error: null });
+    try {
+      const page = await this.readTurnPage(threadId, cursor, TURN_PAGE_LIMIT, "asc", state.historyMode === "paginated");
+      if (generation !== this.requestGeneration || this.state.threadId !== threadId) return;
+      this.set({ ...this.state, pages: mergeTurnPage(this.state.pages, toPage(page, cursor, "asc"), "newer"), nextNewerCursor: page.nextCursor, loadingDirection: null });
+    } catch (error) {
+      if (generation !== this.requestGeneration) return;
+      this.set({ ...this.state, loadingDirection: null, error: error instanceof Error ? error.message : String(error) });
+    }
+  }
+
+  /** Opens a search window at the turn of a search hit; true when it was opened. */
+  async focusTurnCursor(cursor: string): Promise<boolean> {
+    const state = this.state;
+    if (state.threadId === null || state.historyMode === null || state.loadingDirection !== null) return false;
+    const threadId = state.threadId;
+    if (!state.searchWindowActive) this.savedLive = state;
+    this.requestGeneration += 1;
+    const generation = this.requestGeneration;
+    this.set({ ...state, loadingDirection: "search", error: null });
+    try {
+      const paginated = state.historyMode === "paginated";
+      const page = await this.readTurnPage(threadId, cursor, paginated ? 1 : TURN_PAGE_LIMIT, "desc", paginated);
+      if (generation !== this.requestGeneration || this.state.threadId !== threadId) return false;
+      this.set({
+        ...this.state,
+        pages: page.data.length > 0 ? [toPage(page, cursor, "desc")] : [],
+        paginatedItems: [],
+        nextOlderCursor: page.nextCursor,
+        nextNewerCursor: page.backwardsCursor,
+        metadataOlderCursor: null,
+        itemsSyncCursor: null,
+        loadingDirection: null,
+        searchWindowActive: true,
+      });
+      return true;
+    } catch (error) {
+      if (generation === this.requestGeneration) this.set({ ...this.state, loadingDirection: null, error: error instanceof Error ? error.message : String(error) });
+      return false;
+    }
+  }
+
+  /** Leaves the search window: the live history comes back. */
+  restoreTail(): void {
+    this.requestGeneration += 1;
+    const saved = this.savedLive;
+    this.savedLive = null;
+    if (saved !== null && saved.threadId === this.state.threadId) this.set({ ...saved, loadingDirection: null, searchWindowActive: false });
+    else this.set({ ...this.state, searchWindowActive: false, loadingDirection: null });
+  }
+
   /** Brings the history up to the settled turn; false when it could not or was superseded. */
   syncLatestTurns(threadId: string, settledTurnId: string | null): Promise<boolean> {
     const run = this.queue.then(() => this.syncOnce(threadId, settledTurnId));
@@ -257,7 +359,7 @@ export class ThreadHistoryLoader {
 
   private async syncOnce(threadId: string, settledTurnId: string | null): Promise<boolean> {
     const generation = this.bootstrapGeneration;
-    const start = this.state;
+    const start = this.savedLive ?? this.state;
     if (start.threadId !== threadId || start.historyMode === null) {
       throw new Error(`thread history is not initialized for ${threadId}`);
     }
@@ -314,6 +416,11 @@ export class ThreadHistoryLoader {
         throw new Error(`thread/turns/list did not return settled turn ${settledTurnId}`);
       }
       if (!current()) return false;
+      if (this.savedLive !== null) {
+        // The user reads a search window: the synchronised tail waits in the saved live state.
+        this.savedLive = { ...this.savedLive, pages, paginatedItems: items, turnsSyncCursor: turnsCursor, itemsSyncCursor: itemsCursor, nextOlderCursor };
+        return true;
+      }
       this.set({ ...this.state, pages, paginatedItems: items, turnsSyncCursor: turnsCursor, itemsSyncCursor: itemsCursor, nextOlderCursor });
       return true;
     } catch (error) {

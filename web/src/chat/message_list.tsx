@@ -1,18 +1,35 @@
 // The message list of a chat tab: history and live messages, each drawn by
 // its kind. Older messages are grouped into segments of 32 and revealed
 // three segments at a time; the last 24 are always shown.
-import { memo, useState, type ReactNode } from "react";
+import { memo, useEffect, useLayoutEffect, useRef, useState, type ReactNode, type RefObject } from "react";
 import { useI18n } from "../i18n/use_i18n";
 import { useCopyFeedback } from "../shell/use_copy_feedback";
 import { formatRelativeTime } from "../i18n/relative_time";
-import { FastMarkdownView, MarkdownView } from "../markdown/markdown_view";
-import { shouldUseWasmMarkdownRenderer } from "../markdown/wasm_markdown";
+import { FastMarkdownView, HtmlSnapshotView, MarkdownView } from "../markdown/markdown_view";
+import { renderMarkdownWithWasm, shouldUseWasmMarkdownRenderer } from "../markdown/wasm_markdown";
 import type { WorkspaceChatPageText } from "./chat_texts";
 import { cutCodePoints, type ChatMessage } from "./transcript";
 
 export const LIVE_TAIL_SIZE = 24;
 export const FROZEN_SEGMENT_SIZE = 32;
 const INITIAL_SEGMENTS = 3;
+const SEGMENTS_PER_REVEAL = 3;
+
+/** Segments shown at first: three, or enough to cover a restored scroll offset (at most 20). */
+export function initialVisibleSegments(restoredScrollTop: number | null | undefined): number {
+  if (typeof restoredScrollTop !== "number" || !(restoredScrollTop > 48)) return INITIAL_SEGMENTS;
+  return Math.min(20, Math.max(INITIAL_SEGMENTS, Math.ceil(Math.ceil(restoredScrollTop / 150) / FROZEN_SEGMENT_SIZE)));
+}
+
+/** How the list splits into frozen segments (of which the last `visible` are drawn) and the live tail. */
+export function planFrozenSegments(total: number, visible: number): { segments: Array<[number, number]>; hiddenSegments: number; hiddenMessages: number; tailStart: number } {
+  const frozen = Math.max(0, total - LIVE_TAIL_SIZE);
+  const all: Array<[number, number]> = [];
+  for (let start = 0; start < frozen; start += FROZEN_SEGMENT_SIZE) all.push([start, Math.min(frozen, start + FROZEN_SEGMENT_SIZE)]);
+  const hiddenSegments = Math.max(0, all.length - visible);
+  const segments = all.slice(hiddenSegments);
+  return { segments, hiddenSegments, hiddenMessages: segments[0]?.[0] ?? frozen, tailStart: frozen };
+}
 
 export interface MessageListProps {
   messages: ChatMessage[];
@@ -27,6 +44,12 @@ export interface MessageListProps {
   rollbackActionMessageId: string | null;
   rollbackActionPending?: { messageId: string; action: "withdraw" | "edit" } | null;
   onRollbackSentMessage?: (messageId: string, action: "withdraw" | "edit") => void;
+  scrollContainer?: RefObject<HTMLElement | null>;
+  initialMessageScrollTop?: number | null;
+  /** The history part of a search window, shown framed above the live messages. */
+  searchWindow?: { active: boolean; historyMessages: ChatMessage[]; hasNewer: boolean; loadingNewer: boolean; onLoadNewer: () => void; onClose: () => void } | null;
+  focusMessageId?: string | null;
+  focusRequestKey?: number;
 }
 
 /** Stable order by timestamp; messages without one keep their place relative to their neighbours. */
@@ -173,6 +196,7 @@ function Bubble(props: {
   offerRollback: boolean;
   pending?: { messageId: string; action: "withdraw" | "edit" } | null;
   onRollback?: (messageId: string, action: "withdraw" | "edit") => void;
+  prerenderedHtml?: string;
 }) {
   const { message, texts } = props;
   const pendingHere = props.pending?.messageId === message.id ? props.pending : null;
@@ -182,7 +206,9 @@ function Bubble(props: {
   let body: ReactNode;
   if (message.role === "user") body = <UserContent message={message} />;
   else if (message.role === "assistant") {
-    body = shouldUseWasmMarkdownRenderer(message) ? <FastMarkdownView content={message.content} /> : <MarkdownView content={message.content} streaming={message.status === "streaming"} />;
+    body = shouldUseWasmMarkdownRenderer(message) ? (
+      props.prerenderedHtml !== undefined ? <HtmlSnapshotView html={props.prerenderedHtml} /> : <FastMarkdownView content={message.content} />
+    ) : <MarkdownView content={message.content} streaming={message.status === "streaming"} />;
   } else body = <div className="lu-system-content">{message.content}</div>;
   return (
     <div className={`lu-bubble lu-bubble--${message.role}`} data-testid={`message-${message.role}`} data-message-id={message.id} data-status={message.status}>
@@ -225,6 +251,7 @@ function MessageItem(props: {
   offerRollback: boolean;
   pending?: MessageListProps["rollbackActionPending"];
   onRollback?: MessageListProps["onRollbackSentMessage"];
+  prerenderedHtml?: string;
 }) {
   const { message, texts } = props;
   if (message.variant === "reasoning") return <ReasoningRow message={message} texts={texts} />;
@@ -248,7 +275,7 @@ function MessageItem(props: {
       </div>
     );
   }
-  return <Bubble message={message} texts={texts} offerRollback={props.offerRollback} pending={props.pending} onRollback={props.onRollback} />;
+  return <Bubble message={message} texts={texts} offerRollback={props.offerRollback} pending={props.pending} onRollback={props.onRollback} prerenderedHtml={props.prerenderedHtml} />;
 }
 
 const MemoMessageItem = memo(MessageItem);
@@ -290,43 +317,157 @@ function thinkingLabel(header: string | null, texts: WorkspaceChatPageText): str
   return cleaned.length === 0 || cleaned === "working" || cleaned === "thinking" ? texts.thinking : (header as string);
 }
 
+interface RenderOptions {
+  texts: WorkspaceChatPageText;
+  rollbackActionMessageId: string | null;
+  pending: MessageListProps["rollbackActionPending"];
+  onRollback: MessageListProps["onRollbackSentMessage"];
+  prerendered: Map<string, string>;
+}
+
+function renderMessages(messages: ChatMessage[], options: RenderOptions): ReactNode[] {
+  return groupToolRuns(messages).map((entry) =>
+    Array.isArray(entry) ? (
+      <ToolGroup key={entry[0]?.id} messages={entry} texts={options.texts} />
+    ) : (
+      <MemoMessageItem
+        key={entry.id}
+        message={entry}
+        texts={options.texts}
+        offerRollback={entry.id === options.rollbackActionMessageId}
+        pending={options.pending}
+        onRollback={options.onRollback}
+        prerenderedHtml={options.prerendered.get(entry.id)}
+      />
+    ),
+  );
+}
+
+/** A frozen block of 32 messages: drawn again only when one of its messages, the pre-render version or the revision state changes. */
+const FrozenSegment = memo(
+  function FrozenSegment(props: { messages: ChatMessage[]; options: RenderOptions; version: number }) {
+    return <div className="lu-frozen-segment">{renderMessages(props.messages, props.options)}</div>;
+  },
+  (before, after) =>
+    before.version === after.version &&
+    before.options.texts === after.options.texts &&
+    before.options.pending === after.options.pending &&
+    before.options.rollbackActionMessageId === after.options.rollbackActionMessageId &&
+    before.messages.length === after.messages.length &&
+    before.messages.every((message, index) => message === after.messages[index]),
+);
+
 export function MessageList(props: MessageListProps) {
-  const [visibleSegments, setVisibleSegments] = useState(INITIAL_SEGMENTS);
-  const { messages, texts } = props;
-  const frozenCount = Math.max(0, messages.length - LIVE_TAIL_SIZE);
-  const segmentCount = Math.ceil(frozenCount / FROZEN_SEGMENT_SIZE);
-  const hiddenSegments = Math.max(0, segmentCount - visibleSegments);
-  const firstVisibleFrozen = Math.min(frozenCount, hiddenSegments * FROZEN_SEGMENT_SIZE);
-  const shown = messages.slice(firstVisibleFrozen);
+  const [visibleSegments, setVisibleSegments] = useState(() => initialVisibleSegments(props.initialMessageScrollTop));
+  const { texts } = props;
+  const searchActive = props.searchWindow?.active === true;
+  const historyPart = searchActive ? (props.searchWindow?.historyMessages ?? []) : [];
+  const messages = searchActive ? props.messages.filter((message) => !historyPart.includes(message)) : props.messages;
+  const plan = planFrozenSegments(messages.length, visibleSegments);
   const hasStreaming = messages.some((message) => message.status === "streaming" && message.role === "assistant");
-  const grouped = groupToolRuns(shown);
+
+  // Pre-rendered HTML of long finished answers in the visible frozen segments.
+  const prerendered = useRef(new Map<string, string>());
+  const rendering = useRef(new Set<string>());
+  const [version, setVersion] = useState(0);
+  const { locale } = useI18n();
+  const frozenVisible = plan.segments.flatMap(([start, end]) => messages.slice(start, end));
+  const frozenKey = frozenVisible.map((message) => message.id).join("|");
+  useEffect(() => {
+    for (const message of frozenVisible) {
+      if (!shouldUseWasmMarkdownRenderer(message) || prerendered.current.has(message.id) || rendering.current.has(message.id)) continue;
+      rendering.current.add(message.id);
+      renderMarkdownWithWasm(message.content, locale)
+        .then((html) => {
+          prerendered.current.set(message.id, html);
+          setVersion((value) => value + 1);
+        })
+        .catch(() => undefined)
+        .finally(() => rendering.current.delete(message.id));
+    }
+    // The key lists the messages that matter.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [frozenKey, locale]);
+
+  // Revealing or loading earlier content keeps the same text in view.
+  const anchor = useRef<{ height: number; top: number; frozenBefore: number; loading: boolean } | null>(null);
+  const saveAnchor = (loading: boolean) => {
+    const container = props.scrollContainer?.current;
+    anchor.current = { height: container?.scrollHeight ?? 0, top: container?.scrollTop ?? 0, frozenBefore: Math.max(0, messages.length - LIVE_TAIL_SIZE), loading };
+  };
+  const frozenNow = Math.max(0, messages.length - LIVE_TAIL_SIZE);
+  useLayoutEffect(() => {
+    const saved = anchor.current;
+    if (saved === null) return;
+    if (saved.loading) {
+      if (frozenNow <= saved.frozenBefore) return;
+      setVisibleSegments((value) => value + Math.ceil((frozenNow - saved.frozenBefore) / FROZEN_SEGMENT_SIZE));
+    }
+    anchor.current = null;
+    const container = props.scrollContainer?.current;
+    if (container) container.scrollTop = saved.top + container.scrollHeight - saved.height;
+  }, [props.scrollContainer, frozenNow, visibleSegments]);
+
+  // A focus request centres its message.
+  useEffect(() => {
+    if (!props.focusMessageId) return;
+    const element = props.scrollContainer?.current?.querySelector<HTMLElement>(`[data-message-id="${CSS.escape(props.focusMessageId)}"]`);
+    element?.scrollIntoView?.({ block: "center" });
+    // The request key asks again for the same message.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [props.focusMessageId, props.focusRequestKey]);
+
+  const options: RenderOptions = { texts, rollbackActionMessageId: props.rollbackActionMessageId, pending: props.rollbackActionPending, onRollback: props.onRollbackSentMessage, prerendered: prerendered.current };
+  const search = props.searchWindow;
   return (
     <div className="lu-message-list" data-testid="message-list">
       {props.historyError ? <div className="lu-history-error">{props.historyError}</div> : null}
-      {hiddenSegments > 0 || props.hasOlder ? (
+      {searchActive && search ? (
+        <section className="lu-search-window" data-testid="search-window">
+          <header className="lu-search-window-header">
+            <strong>{texts.searchWindowTitle}</strong>
+            <button type="button" aria-label={texts.closeSearchWindow} onClick={search.onClose}>
+              ×
+            </button>
+          </header>
+          {props.hasOlder ? (
+            <button type="button" className="lu-load-earlier" disabled={props.loadingOlder} onClick={props.onLoadOlder}>
+              {props.loadingOlder ? <span className="lu-spinner lu-spinner--small" aria-hidden="true" /> : null}
+              {texts.historyLoadEarlier}
+            </button>
+          ) : null}
+          {historyPart.map((message) => (
+            <div key={message.id} className={message.id === props.focusMessageId ? "lu-search-focus" : undefined}>
+              {renderMessages([message], options)}
+            </div>
+          ))}
+          {search.hasNewer ? (
+            <button type="button" className="lu-load-earlier" disabled={search.loadingNewer} onClick={search.onLoadNewer}>
+              {search.loadingNewer ? <span className="lu-spinner lu-spinner--small" aria-hidden="true" /> : null}
+              {texts.historyLoadNewer}
+            </button>
+          ) : null}
+        </section>
+      ) : plan.hiddenSegments > 0 || props.hasOlder ? (
         <button
           type="button"
           className="lu-load-earlier"
+          data-testid="load-earlier"
           disabled={props.loadingOlder}
-          onClick={() => (hiddenSegments > 0 ? setVisibleSegments((value) => value + 3) : props.onLoadOlder())}
+          onClick={() => {
+            saveAnchor(plan.hiddenSegments === 0);
+            if (plan.hiddenSegments > 0) setVisibleSegments((value) => value + SEGMENTS_PER_REVEAL);
+            else props.onLoadOlder();
+          }}
         >
-          {hiddenSegments > 0 ? texts.historyShowEarlier(firstVisibleFrozen) : texts.historyLoadEarlier}
+          {plan.hiddenSegments > 0 ? texts.historyShowEarlier(Math.min(plan.hiddenMessages, FROZEN_SEGMENT_SIZE * plan.hiddenSegments)) : texts.historyLoadEarlier}
         </button>
       ) : null}
-      {grouped.map((entry) =>
-        Array.isArray(entry) ? (
-          <ToolGroup key={entry[0]?.id} messages={entry} texts={texts} />
-        ) : (
-          <MemoMessageItem
-            key={entry.id}
-            message={entry}
-            texts={texts}
-            offerRollback={entry.id === props.rollbackActionMessageId}
-            pending={props.rollbackActionPending}
-            onRollback={props.onRollbackSentMessage}
-          />
-        ),
-      )}
+      {plan.segments.map(([start, end]) => {
+        const slice = messages.slice(start, end);
+        return <FrozenSegment key={`${slice[0]?.id}:${slice.at(-1)?.id}`} messages={slice} options={options} version={version} />;
+      })}
+      {renderMessages(messages.slice(plan.tailStart), options)}
       {props.isProcessing && !hasStreaming ? (
         <div className="lu-thinking-indicator" data-testid="thinking-indicator">
           <span className="lu-spinner" aria-hidden="true" />

@@ -67,6 +67,7 @@ export interface WorkspaceChatPageProps {
   initialGoalComposeMode?: boolean | null;
   initialEnvironmentProfileIds: string[] | null;
   revealLatestRequestKey: number;
+  initialMessageScrollTop?: number | null;
   onTabUpdate: (tabId: string, patch: ChatTabPatch & { composerDocument?: ComposerDocument | null }) => void;
   onViewStateChange: (tabId: string, patch: ChatViewPatch & { composerDocument?: ComposerDocument | null }) => void;
   onRefreshThreads: (workspaceId: string, profileId: string) => Promise<void> | void;
@@ -306,13 +307,18 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
     window.addEventListener("keydown", onKeyDown);
     return () => window.removeEventListener("keydown", onKeyDown);
   }, [props.isActiveTab]);
-  const jumpToMessage = (result: { messageId: string }) => {
-    const element = listRef.current?.querySelector<HTMLElement>(`[data-message-id="${CSS.escape(result.messageId)}"]`);
-    if (!element) return false;
+  const [focus, setFocus] = useState<{ messageId: string; key: number } | null>(null);
+  const jumpToMessage = async (result: { messageId: string; turnCursor: string | null }) => {
+    const find = () => listRef.current?.querySelector<HTMLElement>(`[data-message-id="${CSS.escape(result.messageId)}"]`) ?? null;
+    // A hit beyond the loaded messages opens a search window around its turn.
+    if (!find() && result.turnCursor !== null && !(await session.history.focusTurnCursor(result.turnCursor))) return false;
     stickToBottom.current = false;
-    element.scrollIntoView?.({ block: "center" });
-    element.classList.add("lu-bubble--focused");
-    setTimeout(() => element.classList.remove("lu-bubble--focused"), 2_000);
+    setFocus((current) => ({ messageId: result.messageId, key: (current?.key ?? 0) + 1 }));
+    const element = find();
+    if (element) {
+      element.classList.add("lu-bubble--focused");
+      setTimeout(() => element.classList.remove("lu-bubble--focused"), 2_000);
+    }
     return true;
   };
 
@@ -382,6 +388,26 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
             loadingOlder={historyState.loadingDirection === "older"}
             historyError={historyState.error?.includes("codex_history_protocol_unsupported:") ? texts.updateCodexForHistory : historyState.error}
             onLoadOlder={() => void session.history.loadOlder()}
+            scrollContainer={listRef}
+            initialMessageScrollTop={props.initialMessageScrollTop ?? null}
+            searchWindow={
+              historyState.searchWindowActive
+                ? {
+                    active: true,
+                    historyMessages,
+                    hasNewer: historyState.nextNewerCursor !== null,
+                    loadingNewer: historyState.loadingDirection === "newer",
+                    onLoadNewer: () => void session.history.loadNewer(),
+                    onClose: () => {
+                      setFocus(null);
+                      session.history.restoreTail();
+                      stickToBottom.current = true;
+                    },
+                  }
+                : null
+            }
+            focusMessageId={focus?.messageId ?? null}
+            focusRequestKey={focus?.key ?? 0}
             rollbackActionMessageId={roadState.rollbackPending ? roadState.rollbackPending.messageId : road.rollbackCandidate(live)}
             rollbackActionPending={roadState.rollbackPending}
             onRollbackSentMessage={(messageId, action) => void road.rollbackSentMessage(messageId, action)}

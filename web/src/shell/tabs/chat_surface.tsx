@@ -54,6 +54,7 @@ function ChatTabPage({ tab, active }: { tab: ChatTab; active: boolean }) {
         initialGoalComposeMode={tab.initialGoalComposeMode}
         initialEnvironmentProfileIds={tab.initialEnvironmentProfileIds}
         revealLatestRequestKey={revealLatest}
+        initialMessageScrollTop={tab.messageScrollTop}
         onTabUpdate={onTabUpdate}
         onViewStateChange={onViewStateChange}
         onRefreshThreads={onRefreshThreads}
