@@ -528,6 +528,7 @@ export class TurnRoad {
     session.takeRuntimeState(answer);
     session.loadedThreads.add(session.loadedKey(threadId));
     session.setActiveThread(threadId);
+    this.onThreadCreated?.(threadId);
     const title = prepared.previewText.trim().slice(0, 24) || session.inputs.workspace.name;
     session.inputs.onTabUpdate(session.inputs.tabId, {
       threadId,
@@ -874,6 +875,8 @@ export class TurnRoad {
   onSendOutcome: ((prepared: PreparedMessage, outcome: { ok: true } | { ok: false; error: string }) => void) | null = null;
   /** Told of a reply that completed and was not interrupted by hand, before goal suppression. */
   onReplyCompleted: ((info: { threadId: string | null; turnId: string | null }) => void) | null = null;
+  /** Told when the first message created the tab's thread. */
+  onThreadCreated: ((threadId: string) => void) | null = null;
   /** Plays the reply sound; set by the page. */
   onCompletionNotice: (() => void) | null = null;
 

@@ -39,6 +39,9 @@ import { quickInsertStore, recordClipboardText, updatePhrase, upsertPhrase } fro
 import { appendComposerBodyText } from "../composer/composer_document";
 import { useSyncExternalStore } from "react";
 import { ChatCommands } from "./chat_commands";
+import { isRiskControlBlockedText, riskControlAvailable, ThreadSwitches } from "./thread_switches";
+import { getThreadSwitchBarText, ThreadSwitchBar, ThreadSwitchNotices } from "./thread_switch_bar";
+import { isDesktopRuntime } from "../api/runtime";
 import { CommandDialogs, CommandPanels } from "./command_panels";
 import { listenAppServerEvents } from "../api/events";
 import { asRecord, asText } from "../api/normalize";
@@ -75,6 +78,29 @@ export interface WorkspaceChatPageProps {
   onApplyThreadPresentationPatch?: (workspaceId: string, threadId: string, patch: JsonRecord) => void;
   onSetThreadAccessMode?: (workspaceId: string, threadId: string, accessMode: string) => void;
   onDeriveThread?: (workspaceId: string, threadId: string, kind: "worktree" | "local") => Promise<void>;
+  onOpenRiskControlSettings?: () => void;
+}
+
+function switchTexts(locale: string) {
+  return locale === "zh-CN"
+    ? {
+        vantorNeedsContent: "请先在设置 > Codex 指令中配置Vantor内容",
+        vantorLoading: "正在读取当前对话的Vantor状态",
+        vantorSaveFailed: (message: string) => `Vantor状态保存失败：${message}`,
+        vantorLoadFailed: (message: string) => `Vantor状态读取失败：${message}`,
+        retryLoading: "正在读取当前对话的自动重试状态",
+        retrySaveFailed: (message: string) => `自动重试状态保存失败：${message}`,
+        retryLoadFailed: (message: string) => `自动重试状态读取失败：${message}`,
+      }
+    : {
+        vantorNeedsContent: "Configure Vantor content in Settings > Codex Prompts first",
+        vantorLoading: "Loading Vantor state for this conversation",
+        vantorSaveFailed: (message: string) => `Failed to save Vantor state: ${message}`,
+        vantorLoadFailed: (message: string) => `Failed to load Vantor state: ${message}`,
+        retryLoading: "Loading auto-retry state for this conversation",
+        retrySaveFailed: (message: string) => `Failed to save auto-retry state: ${message}`,
+        retryLoadFailed: (message: string) => `Failed to load auto-retry state: ${message}`,
+      };
 }
 
 function useElapsed(startedAt: number | null): string | null {
@@ -142,6 +168,12 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
   }, []);
 
   const view = useStore(session.store);
+  useEffect(() => {
+    switchesRef.current?.onPageError(view.error);
+  }, [view.error]);
+  useEffect(() => {
+    switchesRef.current?.onThreadChanged();
+  }, [view.activeThreadId]);
   const roadState = useStore(road.store);
   const historyMessages = useMemo(() => session.history.messages, [session, view.historyVersion]); // eslint-disable-line react-hooks/exhaustive-deps
   const historyState = session.history.getState();
@@ -240,6 +272,27 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
     });
   }
   const commands = commandsRef.current;
+  const switchesRef = useRef<ThreadSwitches | null>(null);
+  if (switchesRef.current === null) {
+    switchesRef.current = new ThreadSwitches({
+      workspaceId: () => latestProps.current.workspace.id,
+      threadId: () => session.activeThreadId,
+      vantorInstructions: () => (typeof latestProps.current.appSettings.codexVantorInstructions === "string" ? latestProps.current.appSettings.codexVantorInstructions : ""),
+      busy: () => {
+        const activity = road.activity();
+        return activity.initializing || activity.processing || activity.creatingThread || activity.sendInFlight || session.store.getState().queue.queue.length > 0;
+      },
+      route: () => ({ profileId: latestProps.current.profileId, supplierId: latestProps.current.supplierId, realProviderOverride: latestProps.current.realProviderOverride }),
+      texts: () => switchTexts(session.inputs.locale),
+    });
+    road.onThreadCreated = (threadId) => void switchesRef.current?.applyPendingToThread(threadId);
+  }
+  const switches = switchesRef.current;
+  useEffect(() => {
+    switches.start();
+    return () => switches.stop();
+  }, [switches]);
+  const switchState = useStore(switches.store);
   const soundSlot = useRef(createSoundPlayerSlot());
   road.onCompletionNotice = () => {
     const settings = latestProps.current.appSettings;
@@ -418,7 +471,7 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
           document={roadState.document}
           expanded={expanded}
           onToggleExpanded={() => setExpanded((value) => !value)}
-          error={view.error}
+          error={switchState.blockedNoticeVisible && isRiskControlBlockedText(view.error) ? null : view.error}
           planModeEnabled={roadState.planMode}
           onTogglePlanMode={() => road.store.setState({ planMode: !roadState.planMode })}
           messageQueue={view.queue.queue}
@@ -455,6 +508,15 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
           slashMenu={menus.element}
           extraNotices={
             <>
+            <ThreadSwitchNotices switches={switches} texts={getThreadSwitchBarText(locale)} onOpenRiskControlSettings={() => props.onOpenRiskControlSettings?.()} />
+            <ThreadSwitchBar
+              switches={switches}
+              texts={getThreadSwitchBarText(locale)}
+              workspaceId={props.workspace.id}
+              threadId={view.activeThreadId}
+              riskAvailable={riskControlAvailable({ profileId: props.profileId, supplierId: props.supplierId, realProviderOverride: props.realProviderOverride }, view.activeThreadId)}
+              desktop={isDesktopRuntime()}
+            />
             <CommandPanels
               commands={commands}
               threadId={view.activeThreadId}

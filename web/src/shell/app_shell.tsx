@@ -29,6 +29,7 @@ import { useMainWindowReveal } from "./use_main_window_reveal";
 import { useWindowBootstrap } from "./use_window_bootstrap";
 import { useWorkspaceOpenRequests } from "./use_workspace_open_requests";
 import { useConfigImportLinks } from "./config_import/use_config_import_links";
+import { FirstRunOnboarding } from "./onboarding/use_first_run";
 
 const wait = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
@@ -105,6 +106,7 @@ function ShellLayout() {
           ) : null}
         </main>
       </div>
+      {detached ? null : <FirstRunOnboarding />}
     </div>
   );
 }

@@ -31,6 +31,9 @@ export interface AppShellState {
   settingsSectionRequest: { section: string; revision: number } | null;
   /** The head of the configuration-import queue, handed to the settings panel. */
   configImportRequest: { request: JsonRecord; revision: number } | null;
+  onboardingOpen: boolean;
+  /** Asks the home view to open the add-project dialog (in first-project mode after onboarding). */
+  addProjectRequest: { firstProject: boolean } | null;
 }
 
 export interface AppShellActions {
@@ -62,6 +65,8 @@ export function initialShellState(): AppShellState {
     windowFocused: true,
     settingsSectionRequest: null,
     configImportRequest: null,
+    onboardingOpen: false,
+    addProjectRequest: null,
   };
 }
 

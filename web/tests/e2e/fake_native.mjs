@@ -13,7 +13,7 @@ export class FakeNative {
   constructor({ token, workspacePath, settings = {} }) {
     this.token = token;
     this.workspacePath = workspacePath;
-    this.settings = { rememberOpenTabs: true, appLanguage: "en-US", ...settings };
+    this.settings = { rememberOpenTabs: true, appLanguage: "en-US", onboardingVersion: 1, firstProjectPromptVersion: 1, ...settings };
     this.workspaces = [];
     this.threads = new Map(); // threadId -> { id, workspaceId, name, preview, turns: [], updatedAt }
     this.journal = [];

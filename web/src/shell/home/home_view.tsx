@@ -27,6 +27,7 @@ import { removeThreadWithUndo } from "./thread_removal";
 import { AddProjectDialog } from "./add_project_dialog";
 import { DeleteWorkspaceDialog, ImportThreadDialog, RenameWorkspaceDialog } from "./workspace_dialogs";
 import { StartComposer } from "./start_composer";
+import { onFirstProjectPromptClosed } from "../onboarding/use_first_run";
 import { getLaunchText } from "./launch_texts";
 import { setWorkspaceDefaultProfile } from "../../api/command_table";
 import { BUILTIN_DEFAULT_PROFILE, BUILTIN_DEFAULT_PROFILE_ID, INHERIT_PROFILE_SELECTION_ID } from "../../api/profiles";
@@ -205,6 +206,7 @@ export function HomeView() {
   const threads = useMemo(() => threadsForWorkspace(selectedId), [selectedId, threadCache, pending]); // eslint-disable-line react-hooks/exhaustive-deps
   const [search, setSearch] = useState("");
   const [addProjectOpen, setAddProjectOpen] = useState(false);
+  const addProjectRequest = useAppShellStore((state) => state.addProjectRequest);
   const [importOpen, setImportOpen] = useState(false);
   useStore(toastStore);
 
@@ -224,7 +226,16 @@ export function HomeView() {
   const issue = selected ? Object.entries(connectionErrors).find(([key]) => key.startsWith(`${selected.id}::`))?.[1] : undefined;
   return (
     <section className="lu-home" data-testid="home-view" data-home-view={homeView}>
-      <AddProjectDialog open={addProjectOpen} locale={locale} onOpenChange={setAddProjectOpen} />
+      <AddProjectDialog
+        open={addProjectOpen || addProjectRequest !== null}
+        locale={locale}
+        onOpenChange={(open) => {
+          setAddProjectOpen(open);
+          if (open) return;
+          if (addProjectRequest?.firstProject) onFirstProjectPromptClosed();
+          useAppShellStore.getState().set({ addProjectRequest: null });
+        }}
+      />
       {importOpen ? <ImportThreadDialog texts={texts} onClose={() => setImportOpen(false)} /> : null}
       {homeView === "start" ? (
         <div className="lu-home-hero">

@@ -18,6 +18,11 @@ async function deriveThread(workspaceId: string, threadId: string, kind: "worktr
   await handleDeriveWorkspaceThread(workspace, thread, kind);
 }
 
+function openRiskControlSettings(): void {
+  useAppShellStore.getState().set({ settingsSectionRequest: { section: "codexAccountGateway", revision: Date.now() } });
+  useAppShellStore.getState().openSettings();
+}
+
 function ChatTabPage({ tab, active }: { tab: ChatTab; active: boolean }) {
   const settings = useAppShellStore((state) => state.settings);
   const threads = useWorkspaceDataStore((state) => state.threadCache.find((entry) => entry.workspaceId === tab.workspace.id)?.threads);
@@ -61,6 +66,7 @@ function ChatTabPage({ tab, active }: { tab: ChatTab; active: boolean }) {
         onPendingApprovalChange={setTabPendingApproval}
         onApplyThreadPresentationPatch={applyThreadPresentationPatch}
         onDeriveThread={deriveThread}
+        onOpenRiskControlSettings={openRiskControlSettings}
       />
     </div>
   );
