@@ -76,6 +76,44 @@ std::size_t find_white_space(std::string_view text, std::size_t from) noexcept {
   return text.size();
 }
 
+std::string collapse_white_space(std::string_view text) {
+  const std::string_view trimmed = trim_white_space(text);
+  std::string out;
+  out.reserve(trimmed.size());
+  bool in_run = false;
+  std::size_t offset = 0;
+  while (offset < trimmed.size()) {
+    const std::size_t start = offset;
+    if (is_white_space_code_point(next_code_point(trimmed, offset))) {
+      if (!in_run) out.push_back(' ');
+      in_run = true;
+      continue;
+    }
+    in_run = false;
+    out.append(trimmed.substr(start, offset - start));
+  }
+  return out;
+}
+
+std::size_t count_code_points(std::string_view text) noexcept {
+  std::size_t count = 0;
+  std::size_t offset = 0;
+  while (offset < text.size()) {
+    next_code_point(text, offset);
+    ++count;
+  }
+  return count;
+}
+
+std::string_view first_code_points(std::string_view text, std::size_t count) noexcept {
+  std::size_t offset = 0;
+  while (count > 0 && offset < text.size()) {
+    next_code_point(text, offset);
+    --count;
+  }
+  return text.substr(0, offset);
+}
+
 std::string remove_white_space(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -24,6 +24,15 @@ std::size_t find_white_space(std::string_view text, std::size_t from = 0) noexce
 // Removes every White_Space character, wherever it stands.
 std::string remove_white_space(std::string_view text);
 
+// Every run of White_Space characters replaced by one blank (" "), the text
+// trimmed first.
+std::string collapse_white_space(std::string_view text);
+
+// The number of code points (an ill-formed byte counts as one).
+std::size_t count_code_points(std::string_view text) noexcept;
+// The first `count` code points of the text.
+std::string_view first_code_points(std::string_view text, std::size_t count) noexcept;
+
 // `text` trimmed, or none when nothing is left (none stays none).
 std::optional<std::string> trim_to_optional(std::optional<std::string_view> text);
 

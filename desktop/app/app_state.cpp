@@ -1,5 +1,10 @@
 #include "desktop/app/app_state.h"
 
+#include "desktop/agent/session/agent_sessions.h"
+#include "desktop/agent/session/event_pipeline.h"
+#include "desktop/agent/turns/conversation_service.h"
+#include "desktop/workspaces/workspaces.h"
+
 namespace zazava::app {
 
 AppState::AppState(app_state::AppStatePool app_state_db_pool, symphony::SymphonyPool symphony_pool,
@@ -22,6 +27,8 @@ AppState::AppState(app_state::AppStatePool app_state_db_pool, symphony::Symphony
 
 AppState::~AppState() {
   // Teardown in table order: live sessions first, the event channels last.
+  conversations.reset();
+  workspace_service.reset();
   workspace_sessions.reset();
   turn_telemetry.reset();
   zelm_supervisor.reset();
@@ -29,6 +36,7 @@ AppState::~AppState() {
   mobile_gateway_runtime.reset();
   dynamic_island.reset();
   floating_island_ipc.reset();
+  agent_events.reset();
   app_server_events.reset();
   app_server_event_journal.reset();
   window_events.reset();

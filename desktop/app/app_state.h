@@ -56,7 +56,14 @@
 namespace zazava::agent {
 class AgentSessions;          // the live agent sessions (session registry)
 class TurnTelemetryRecorder;  // the desktop's turn telemetry tracker and its writes
+class AgentEventPipeline;     // the agent's entry into the road of agent messages
+class ConversationService;    // threads and turns: the commands' bodies and registries
+class ActiveTurnSet;          // the threads believed to run a turn
 }  // namespace zazava::agent
+
+namespace zazava::workspaces {
+class Workspaces;  // the workspace list, connections and scans
+}  // namespace zazava::workspaces
 
 namespace zazava::app {
 
@@ -111,6 +118,13 @@ struct AppState {
   Guarded<WorkspaceMap> workspace_entries;
   // The agent-session code owns the session registry; the state holds it.
   std::shared_ptr<agent::AgentSessions> workspace_sessions;
+  // The thread and turn side of the agent (made with the sessions by the
+  // desktop run's agent wiring; null where a state is built without it).
+  std::shared_ptr<agent::ConversationService> conversations;
+  // The workspaces the thread service keeps thread routes with, and the
+  // active-turn set the road of agent messages keeps in step.
+  std::shared_ptr<workspaces::Workspaces> workspace_service;
+  std::shared_ptr<agent::ActiveTurnSet> active_turns;
   Guarded<PlaceholderTable> terminal_sessions;
   Guarded<PlaceholderTable> terminal_viewport_leases;
   Guarded<std::map<std::string, std::weak_ptr<OperationLock>, std::less<>>> keyed_locks;
@@ -208,6 +222,8 @@ struct AppState {
   // Made by the desktop run before the command bridge serves (the road needs
   // the runtime's executor); null where a state is built without that run.
   std::shared_ptr<bridge::AppServerEventPath> app_server_events;
+  // The sessions' entry into that road (agent titles stored on the way).
+  std::shared_ptr<agent::AgentEventPipeline> agent_events;
   Guarded<std::deque<boost::json::value>> terminal_streams;
 
   // Locks without data.

@@ -16,8 +16,8 @@
 
 #include "common/log/log.h"
 #include "common/process/environment.h"
-#include "desktop/agent/session/event_pipeline.h"
 #include "desktop/agent/telemetry/turn_telemetry_recorder.h"
+#include "desktop/app/agent_wiring.h"
 #include "desktop/app/app_codex_users.h"
 #include "desktop/app/app_state_construction.h"
 #include "desktop/app/app_version.h"
@@ -164,10 +164,21 @@ void DesktopApp::wire_commands() {
                   [chosen_save_folders](const std::filesystem::path& path, bool is_folder) {
                     chosen_save_folders->remember(path, is_folder);
                   }});
-  workspaces::register_workspace_commands(
-      commands_, make_workspaces(*state_, io_.get_executor(), blocking_, *state_->window_events),
-      chosen_save_folders);
+  // The turn telemetry first: the road of agent events and the turn starts
+  // feed it.
+  state_->turn_telemetry = std::make_shared<agent::TurnTelemetryRecorder>(
+      state_->turn_telemetry_db, io_.get_executor(), blocking_,
+      [windows = state_->window_events](const agent::ThreadTelemetryUpdatedEvent& event) {
+        windows->emit(agent::kThreadTelemetryUpdatedEventName, event);
+      });
+  // Then the sessions: the workspaces and the thread service hold them.
+  wire_agent_sessions(state_, io_.get_executor(), blocking_.get_executor());
+  auto workspace_service =
+      make_workspaces(*state_, io_.get_executor(), blocking_, *state_->window_events);
+  workspaces::register_workspace_commands(commands_, workspace_service, chosen_save_folders);
   register_provider_state_commands(commands_, state_, blocking_.get_executor());
+  wire_conversations(commands_, state_, workspace_service, io_.get_executor(),
+                     blocking_.get_executor());
 
   codex_setup_ = std::make_unique<codex_setup::CodexSetup>(
       codex_setup::CodexSetupConfig{}, blocking_.get_executor(),
@@ -209,19 +220,6 @@ std::expected<void, std::string> DesktopApp::start_command_bridge() {
   }
   bridge_ = std::move(*started);
   state_->window_events->attach(*bridge_);
-  state_->turn_telemetry = std::make_shared<agent::TurnTelemetryRecorder>(
-      state_->turn_telemetry_db, io_.get_executor(), blocking_,
-      [windows = state_->window_events](const agent::ThreadTelemetryUpdatedEvent& event) {
-        windows->emit(agent::kThreadTelemetryUpdatedEventName, event);
-      });
-  bridge::AppServerEventObservers observers;
-  observers.stage_log = agent::log_app_server_event_stage;
-  observers.turn_telemetry = [recorder = state_->turn_telemetry](const bridge::AppServerEvent& e) {
-    recorder->record_attached_event(e);
-  };
-  state_->app_server_events = std::make_shared<bridge::AppServerEventPath>(
-      *state_->app_server_event_journal, *state_->window_events, io_.get_executor(),
-      std::move(observers));
   return {};
 }
 

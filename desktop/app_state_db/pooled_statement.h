@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "desktop/app_state_db/app_state_db.h"
+#include "desktop/sqlite/pooled_work.h"
 
 namespace zazava::app_state::detail {
 
@@ -23,19 +24,9 @@ namespace zazava::app_state::detail {
 template <class Work, class Describe>
 auto with_connection(const AppStatePool& pool, Work&& work, Describe&& describe)
     -> std::expected<decltype(work(std::declval<SQLite::Database&>())), std::string> {
-  using Result = decltype(work(std::declval<SQLite::Database&>()));
-  auto connection = pool.acquire();
-  if (!connection) return std::unexpected(describe(connection.error()));
-  try {
-    if constexpr (std::is_void_v<Result>) {
-      work(**connection);
-      return {};
-    } else {
-      return work(**connection);
-    }
-  } catch (const std::exception& error) {
-    return std::unexpected(describe(sqlite::describe_sqlite_error(error)));
-  }
+  auto done = sqlite::run_on_connection(pool, std::forward<Work>(work));
+  if (!done) return std::unexpected(describe(done.error()));
+  return done;
 }
 
 // Runs `body` inside one transaction; its failure (or an exception) rolls

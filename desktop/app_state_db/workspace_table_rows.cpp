@@ -139,6 +139,20 @@ std::int64_t to_sql_time(std::uint64_t value) {
   return static_cast<std::int64_t>(value > kMax ? kMax : value);
 }
 
+void bind_thread_index_record(SQLite::Statement& statement, const ThreadIndexRecord& record) {
+  statement.bind(1, record.thread_id);
+  statement.bind(2, record.cwd);
+  bind_optional(statement, 3, record.rollout_path);
+  bind_optional(statement, 4, record.name);
+  bind_optional(statement, 5, record.preview);
+  bind_optional(statement, 6, record.model_provider);
+  statement.bind(7, to_sql_time(record.created_at_ms));
+  statement.bind(8, to_sql_time(record.updated_at_ms));
+  bind_optional(statement, 9, record.archived_at_ms);
+  bind_optional(statement, 10, record.forked_from_id);
+  statement.bind(11, to_sql_time(record.last_synced_at_ms));
+}
+
 void bind_optional(SQLite::Statement& statement, int index,
                    const std::optional<std::string>& value) {
   if (value) {

@@ -52,6 +52,8 @@ ThreadAccessEntry thread_access_entry_from_row(SQLite::Statement& row);
 
 // Record times as the tables store them (64-bit signed; larger values clamp).
 std::int64_t to_sql_time(std::uint64_t value);
+// Binds the eleven columns of a `thread_index` row, in kThreadIndexColumns order.
+void bind_thread_index_record(SQLite::Statement& statement, const ThreadIndexRecord& record);
 
 // Binds text or NULL.
 void bind_optional(SQLite::Statement& statement, int index,

@@ -17,6 +17,7 @@ namespace zazava::app_state {
 namespace {
 
 using detail::bind_optional;
+using detail::bind_thread_index_record;
 using detail::in_transaction;
 using detail::to_sql_time;
 
@@ -78,17 +79,7 @@ struct WriteFailure {
 
 void write_thread_index(SQLite::Database& database, const ThreadIndexRecord& record) {
   SQLite::Statement statement(database, kUpsertThreadIndex);
-  statement.bind(1, record.thread_id);
-  statement.bind(2, record.cwd);
-  bind_optional(statement, 3, record.rollout_path);
-  bind_optional(statement, 4, record.name);
-  bind_optional(statement, 5, record.preview);
-  bind_optional(statement, 6, record.model_provider);
-  statement.bind(7, to_sql_time(record.created_at_ms));
-  statement.bind(8, to_sql_time(record.updated_at_ms));
-  bind_optional(statement, 9, record.archived_at_ms);
-  bind_optional(statement, 10, record.forked_from_id);
-  statement.bind(11, to_sql_time(record.last_synced_at_ms));
+  bind_thread_index_record(statement, record);
   statement.exec();
 }
 

@@ -7,18 +7,13 @@
 
 #include "common/text/unicode_text.h"
 #include "desktop/sqlite/migrations.h"
+#include "desktop/symphony/symphony_schema.h"
 
 namespace zazava::symphony {
 namespace {
 
 std::string display(const std::filesystem::path& path) {
   return text::to_valid_utf8(path.native());
-}
-
-// The orchestration store's schema; empty until that store lands.
-const std::vector<sqlite::Migration>& symphony_migrations() {
-  static const std::vector<sqlite::Migration> migrations;
-  return migrations;
 }
 
 }  // namespace

@@ -66,3 +66,18 @@ TEST(ToValidUtf8Test, ReplacesEachIllFormedSubpart) {
 
 }  // namespace
 }  // namespace zazava::text
+
+TEST(CollapseWhiteSpaceTest, FoldsEveryRunToOneBlankAndTrims) {
+  EXPECT_EQ(zazava::text::collapse_white_space("  a \n\n\t b\xE3\x80\x80"
+                                               "c  "),
+            "a b c");
+  EXPECT_EQ(zazava::text::collapse_white_space(" \t\n"), "");
+  EXPECT_EQ(zazava::text::collapse_white_space("abc"), "abc");
+}
+
+TEST(CodePointsTest, CountsAndCutsByCodePointNotByte) {
+  const std::string text = "a\xC3\xA9\xE4\xB8\xAD";  // a, e-acute, a CJK character
+  EXPECT_EQ(zazava::text::count_code_points(text), 3u);
+  EXPECT_EQ(zazava::text::first_code_points(text, 2), "a\xC3\xA9");
+  EXPECT_EQ(zazava::text::first_code_points(text, 10), text);
+}

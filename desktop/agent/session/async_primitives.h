@@ -121,6 +121,12 @@ class BroadcastChannel {
 
     std::uint64_t lagged() const { return lagged_; }
 
+    // True once the channel is closed and this receiver has taken every value.
+    bool closed() const {
+      std::lock_guard lock(shared_->mutex);
+      return shared_->closed && next_ >= shared_->first_index + shared_->values.size();
+    }
+
    private:
     friend class BroadcastChannel;
     Receiver(std::shared_ptr<Shared> shared, std::shared_ptr<Doorbell> doorbell, std::uint64_t next)

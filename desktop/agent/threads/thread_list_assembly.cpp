@@ -6,6 +6,7 @@
 #include "common/log/log.h"
 #include "common/text/unicode_text.h"
 #include "desktop/agent/threads/rollout_readers.h"
+#include "desktop/agent/threads/thread_answers.h"
 
 namespace zazava::agent {
 namespace {
@@ -44,12 +45,7 @@ void write_route_keys(boost::json::object& entry, const WorkspaceThreadView* vie
 
 std::uint64_t updated_at_key(const boost::json::value& entry) {
   const auto* object = entry.if_object();
-  const auto* value = object ? object->if_contains("updatedAt") : nullptr;
-  if (value == nullptr) return 0;
-  if (value->is_uint64()) return value->get_uint64();
-  if (value->is_int64() && value->get_int64() >= 0)
-    return static_cast<std::uint64_t>(value->get_int64());
-  return 0;
+  return non_negative_integer(object ? object->if_contains("updatedAt") : nullptr);
 }
 
 }  // namespace

@@ -15,29 +15,12 @@
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 
+#include "desktop/app_state_db/workspace_table_records.h"
+
 namespace zazava::agent {
 
 // One `workspace_threads` row joined with the thread's index row.
-struct WorkspaceThreadView {
-  std::string thread_id;
-  std::string state;
-  std::optional<std::string> preferred_profile_id;
-  std::optional<std::string> route_provider_id;
-  std::optional<std::string> route_supplier_id;
-  std::optional<std::string> route_session_profile_id;
-  std::optional<std::string> route_model_id;
-  std::optional<std::string> route_service_tier;
-  std::optional<std::string> real_provider_override;
-  std::optional<std::string> cwd;
-  std::optional<std::string> rollout_path;
-  std::optional<std::string> name;
-  std::optional<std::string> preview;
-  std::optional<std::string> model_provider;
-  std::optional<std::string> forked_from_id;
-  std::optional<std::int64_t> created_at_ms;
-  std::optional<std::int64_t> thread_updated_at_ms;
-  std::int64_t membership_updated_at_ms = 0;
-};
+using app_state::WorkspaceThreadView;
 
 // What the orchestration (Symphony) store says about threads.
 struct ThreadSymphonyInfo {

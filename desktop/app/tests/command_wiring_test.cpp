@@ -16,10 +16,12 @@
 #include <boost/json.hpp>
 
 #include "common/log/log.h"
+#include "desktop/app/agent_wiring.h"
 #include "desktop/app/app_state_construction.h"
 #include "desktop/app/broker_command_wiring.h"
 #include "desktop/app/settings_command_wiring.h"
 #include "desktop/app/shell_plugin_commands.h"
+#include "desktop/app/workspace_wiring.h"
 #include "desktop/bridge/command_dispatcher.h"
 #include "desktop/settings/settings_document.h"
 #include "desktop/sqlite/tests/temp_folder.h"
@@ -299,6 +301,40 @@ TEST_F(CommandWiringTest, BrokerCommandsTidyUpWithoutStartingABroker) {
   ASSERT_TRUE(session) << session.error();
   EXPECT_EQ(session->at("totalSessions"), 0);
   EXPECT_FALSE(call("terminate_detached_workspace_session", R"({"workspaceId":"w1"})"));
+}
+
+TEST_F(CommandWiringTest, ThreadAndTurnCommandsReachTheAgentSideOfTheState) {
+  wire_agent_sessions(state_, io_.get_executor(), blocking_.get_executor());
+  wire_conversations(registry_, state_,
+                     make_workspaces(*state_, io_.get_executor(), blocking_, windows_),
+                     io_.get_executor(), blocking_.get_executor());
+  ASSERT_TRUE(state_->workspace_sessions);
+  ASSERT_TRUE(state_->conversations);
+  ASSERT_TRUE(state_->app_server_events);
+  struct Case {
+    std::string command, args, error;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"start_thread", R"({"workspaceId":"nope"})", "workspace not found"},
+           {"list_threads", R"({"workspaceId":"nope"})", "workspace not found"},
+           {"rename_thread", R"({"workspaceId":"w","threadId":"t","name":" \t "})",
+            "thread 标题不能为空"},
+           {"resolve_thread_import", R"({"threadId":"  "})", "thread id is required"},
+           {"search_thread_occurrences", R"({"workspaceId":"w","threadId":"t","searchTerm":" "})",
+            "thread history search term is required"},
+           {"send_user_message", R"({"workspaceId":"nope","threadId":"t","text":"hi"})",
+            "workspace not found"},
+           {"send_user_message", R"({"workspaceId":"w","threadId":"t"})",
+            "invalid args `text` for command `send_user_message`"},
+           {"respond_to_server_request",
+            R"({"workspaceId":"nope","requestId":3,"result":{},"threadId":"t"})",
+            "workspace not found"},
+           {"unsubscribe_thread", R"({"workspaceId":"nope","threadId":"t"})",
+            "workspace not found"}}) {
+    auto answer = call(c.command, c.args);
+    ASSERT_FALSE(answer) << c.command;
+    EXPECT_EQ(answer.error().substr(0, c.error.size()), c.error) << c.command;
+  }
 }
 
 }  // namespace

@@ -56,5 +56,16 @@ TEST(BroadcastChannel, AWaitingReceiverWakesForEachValueAndEndsAtClose) {
   EXPECT_EQ(received.get(), (std::vector<int>{0, 1, 2}));
 }
 
+TEST(BroadcastChannel, AReceiverIsClosedOnlyOnceItTookEveryValue) {
+  asio::io_context io;
+  BroadcastChannel<int> channel(4);
+  auto receiver = channel.subscribe(io.get_executor());
+  channel.send(1);
+  channel.close();
+  EXPECT_FALSE(receiver.closed());
+  EXPECT_EQ(drain(receiver), (std::vector<int>{1}));
+  EXPECT_TRUE(receiver.closed());
+}
+
 }  // namespace
 }  // namespace zazava::agent

@@ -48,18 +48,7 @@ class CodexSessionTest : public ::testing::Test {
     workspace.path = workspace_dir_.path().string();
     workspace.codex_bin = codex->string();
     stores_->workspaces.push_back(workspace);
-    app_state::ProviderDefinition provider;
-    provider.id = "fake";
-    provider.name = "Fake";
-    provider.model = "fake-model";
-    provider.default_supplier_id = "local";
-    stores_->routes.providers.push_back(provider);
-    app_state::SupplierDefinition supplier;
-    supplier.id = "local";
-    supplier.base_url = server_->base_url();
-    supplier.wire_api = "responses";
-    supplier.experimental_bearer_token = std::string(kToken);
-    stores_->routes.suppliers.push_back(supplier);
+    testing::add_fake_supplier_route(stores_->routes, server_->base_url(), kToken);
 
     road_ = std::make_unique<testing::EventRoad>(runtime_.executor());
     sessions_ = std::make_unique<AgentSessions>(runtime_.executor(), testing::services_for(stores_),

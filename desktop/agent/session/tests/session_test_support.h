@@ -105,6 +105,24 @@ inline bool eventually(const std::function<bool()>& condition,
   return condition();
 }
 
+// The provider "fake" (model "fake-model") reached through the supplier
+// "local" at `base_url` with `token`: the route "managed::fake::local".
+inline void add_fake_supplier_route(providers::RouteStores& routes, const std::string& base_url,
+                                    std::string_view token) {
+  app_state::ProviderDefinition provider;
+  provider.id = "fake";
+  provider.name = "Fake";
+  provider.model = "fake-model";
+  provider.default_supplier_id = "local";
+  routes.providers.push_back(provider);
+  app_state::SupplierDefinition supplier;
+  supplier.id = "local";
+  supplier.base_url = base_url;
+  supplier.wire_api = "responses";
+  supplier.experimental_bearer_token = std::string(token);
+  routes.suppliers.push_back(supplier);
+}
+
 // Stores the tests can change between connections.
 struct TestStores {
   std::mutex mutex;
