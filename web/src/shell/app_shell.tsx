@@ -30,6 +30,7 @@ import { useWindowBootstrap } from "./use_window_bootstrap";
 import { useWorkspaceOpenRequests } from "./use_workspace_open_requests";
 import { useConfigImportLinks } from "./config_import/use_config_import_links";
 import { FirstRunOnboarding } from "./onboarding/use_first_run";
+import { useAppUpdater } from "./updates/use_app_updater";
 
 const wait = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
@@ -120,6 +121,7 @@ function LocalisedShell() {
   useAppShortcuts();
   useWorkspaceOpenRequests();
   useConfigImportLinks();
+  useAppUpdater();
   useTabMemory();
   useVirtualDesktopSync();
   useChatLayoutSync();

@@ -11,6 +11,7 @@ import { handleStartThread, refreshWorkspaces } from "../workspaces/workspace_co
 import { activateTab, closeAllTabs, closeOtherTabs, closeTabsByIds, closeTabsToTheRight, handleTabUpdate, moveTab, useChatTabsStore } from "./chat_tabs_store";
 import { buildPersistedTabsState, normalizeTabColor, orderedTabs, type ChatTab } from "./tab_model";
 import { TabColorPicker } from "./tab_color_picker";
+import { UpdateButton } from "../updates/use_app_updater";
 import { firstRowTabCapacity, newThreadButtonPlace, type NewThreadButtonPlace } from "./tab_strip_layout";
 import { getTabStripText } from "./tab_texts";
 import { useTabAttentionStore } from "../attention/use_tab_attention";
@@ -249,6 +250,7 @@ export function TabStrip() {
         <button type="button" className="lu-tab-action" aria-label={texts.searchTabs} onClick={() => setSearchOpen((value) => !value)}>
           ⌕
         </button>
+        <UpdateButton locale={locale} />
       </div>
       {searchOpen ? (
         <div className="lu-tab-search" role="dialog" aria-label={texts.searchTabs} onKeyDown={(event) => event.key === "Escape" && setSearchOpen(false)}>
