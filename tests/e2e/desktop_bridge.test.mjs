@@ -14,7 +14,7 @@ import { execFileSync } from "node:child_process";
 import { request } from "node:http";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { connectOverCdp } from "../../web/tests/e2e/chromium.mjs";
+import { connectOverCdp, finishFirstRun } from "../../web/tests/e2e/chromium.mjs";
 import { makeHome, startDesktop, waitFor } from "./desktop_program.mjs";
 
 const REVEALED_LINE = "[zazava startup] main window revealed after renderer readiness";
@@ -112,6 +112,7 @@ describe("desktop program with its front end", () => {
     await waitForShell(main, "en-US");
     assert.equal((await invoke(main, "get_app_settings")).appLanguage, "system");
 
+    await finishFirstRun(main);
     const second = await main.context().newPage();
     await second.goto(main.url());
     await waitForShell(second, "en-US");

@@ -50,3 +50,15 @@ export async function openPage(browser, url, options = {}) {
 export async function connectOverCdp(port, options = {}) {
   return chromium.connectOverCDP(`http://127.0.0.1:${port}`, { timeout: options.timeout ?? 30_000 });
 }
+
+/**
+ * A new user's first start shows onboarding and then asks for a first
+ * project; tests about other screens put both aside the way a user would
+ * ("Set up later", then closing the project dialog).
+ */
+export async function finishFirstRun(page, { timeout = 20_000 } = {}) {
+  await page.getByTestId("onboarding-skip").click({ timeout });
+  await page.getByTestId("onboarding-dialog").waitFor({ state: "detached", timeout });
+  await page.getByTestId("add-project-close").click({ timeout });
+  await page.getByTestId("add-project-dialog").waitFor({ state: "detached", timeout });
+}

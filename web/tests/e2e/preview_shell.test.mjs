@@ -5,7 +5,7 @@ import { existsSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { fileURLToPath } from "node:url";
-import { launchChromium, openPage } from "./chromium.mjs";
+import { launchChromium, openPage, finishFirstRun } from "./chromium.mjs";
 import { startStaticServer } from "./static_server.mjs";
 
 const dist = join(dirname(fileURLToPath(import.meta.url)), "..", "..", "dist");
@@ -48,6 +48,7 @@ describe("front end in the browser preview", () => {
     const { context, page, problems } = await openPage(browser, `${server.url}/`);
     try {
       await page.getByTestId("app-shell").waitFor({ timeout: 15_000 });
+      await finishFirstRun(page);
       await page.getByTestId("entry-settings-button").click();
       await page.locator('[data-testid="entry-settings-menu"] [data-value="zh-CN"]').click();
       await page.getByRole("heading", { name: "你今天要构建什么？" }).waitFor({ timeout: 5_000 });

@@ -147,7 +147,7 @@ export function AddProjectDialog(props: { open: boolean; locale: string; onOpenC
       <div className="lu-dialog-content lu-add-project" role="dialog" aria-modal="true" aria-label={texts.title}>
         <div className="lu-search-header">
           <strong>{texts.title}</strong>
-          <button type="button" aria-label={texts.close} disabled={busy !== null} onClick={close}>
+          <button type="button" data-testid="add-project-close" aria-label={texts.close} disabled={busy !== null} onClick={close}>
             ×
           </button>
         </div>
