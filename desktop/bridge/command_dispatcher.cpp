@@ -33,6 +33,15 @@ asio::awaitable<void> run_and_reply(CommandRegistry::Handler handler, std::strin
 asio::awaitable<bool> CommandDispatcher::dispatch(Invocation invocation, Reply reply) const {
   const CommandSpec* command = find_command(invocation.command);
   if (command == nullptr) co_return false;
+  // A command that acts on the calling window needs the window's own web
+  // view; a web view inside another window (a browser pane) has none to give.
+  if (command->injected == Injected::window &&
+      invocation.caller.webview_label != invocation.caller.window_label) {
+    reply.send(std::unexpected(fmt::format(
+        "Command {} needs the calling window, but web view {} is not the own web view of window {}",
+        invocation.command, invocation.caller.webview_label, invocation.caller.window_label)));
+    co_return true;
+  }
   auto task = run_and_reply(registry_.handler(*command), std::move(invocation.command),
                             std::move(invocation.payload),
                             CommandContext(std::move(invocation.caller)), std::move(reply));

@@ -116,6 +116,35 @@ TEST_F(DispatcherTest, DispatcherReleasesUnknownNamesUnanswered) {
   EXPECT_FALSE(answered);
 }
 
+TEST_F(DispatcherTest, WindowCommandsNeedTheWindowsOwnWebView) {
+  bool opened = false;
+  registry_.add("open_current_webview_devtools",
+                [&opened](const CommandContext&) -> CommandTask<void> {
+                  opened = true;
+                  co_return std::expected<void, std::string>{};
+                });
+  std::optional<CommandResult> answer;
+  asio::co_spawn(
+      io_,
+      [&]() -> asio::awaitable<void> {
+        Invocation invocation{browser_pane("http://127.0.0.1:9"), "open_current_webview_devtools",
+                              boost::json::object()};
+        Reply reply([&](CommandResult result) { answer = std::move(result); });
+        EXPECT_TRUE(co_await dispatcher_.dispatch(std::move(invocation), std::move(reply)));
+      },
+      asio::detached);
+  io_.run();
+  ASSERT_TRUE(answer && !answer->has_value());
+  EXPECT_EQ(answer->error(),
+            "Command open_current_webview_devtools needs the calling window, but web view "
+            "browser-host::tab-1 is not the own web view of window main");
+  EXPECT_FALSE(opened);
+
+  auto own = call(app_window("main"), "open_current_webview_devtools");
+  ASSERT_TRUE(own && own->has_value());
+  EXPECT_TRUE(opened);
+}
+
 TEST_F(DispatcherTest, TasksAnswerWhenTheyEndDirectCommandsBeforeTheNextCall) {
   // Two task commands: the first sleeps, so the second answers first.
   registry_.add("list_workspaces", [](const CommandContext&) -> CommandTask<> {
