@@ -104,7 +104,7 @@ ThreadListCacheThread thread_view_to_cache_thread(const WorkspaceThreadView& vie
   return thread;
 }
 
-std::expected<ThreadListCacheStore, std::string> rebuild_thread_list_cache(
+std::expected<ThreadListCacheStore, std::string> load_workspace_thread_cache_views(
     const AppStatePool& pool, const std::vector<std::string>& workspace_ids,
     const std::set<std::string, std::less<>>& symphony_child_thread_ids,
     std::vector<ThreadListCacheEntry> base) {

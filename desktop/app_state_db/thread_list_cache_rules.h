@@ -37,7 +37,7 @@ ThreadListCacheThread thread_view_to_cache_thread(const WorkspaceThreadView& vie
 // entry for a workspace without threads; at most 128 entries. Base entries of
 // other workspaces are dropped. Errors: the two table reads' texts and those
 // of normalize_thread_list_cache. Blocks.
-std::expected<ThreadListCacheStore, std::string> rebuild_thread_list_cache(
+std::expected<ThreadListCacheStore, std::string> load_workspace_thread_cache_views(
     const AppStatePool& pool, const std::vector<std::string>& workspace_ids,
     const std::set<std::string, std::less<>>& symphony_child_thread_ids,
     std::vector<ThreadListCacheEntry> base);

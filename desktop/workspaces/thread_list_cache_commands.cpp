@@ -20,8 +20,8 @@ Task<app_state::ThreadListCacheStore> Workspaces::reconcile_thread_list_cache(
   auto symphony = services_.symphony_child_thread_ids();
   if (!symphony) co_return std::unexpected(std::move(symphony.error()));
   auto work1 = [this, &workspace_ids, &symphony, &store] {
-    return app_state::rebuild_thread_list_cache(stores_.db, workspace_ids, *symphony,
-                                                std::move(store.entries));
+    return app_state::load_workspace_thread_cache_views(stores_.db, workspace_ids, *symphony,
+                                                        std::move(store.entries));
   };
   co_return co_await run_blocking(std::move(work1));
 }

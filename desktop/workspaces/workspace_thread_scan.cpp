@@ -173,7 +173,7 @@ Task<WorkspaceThreadScanStart> Workspaces::start_scan_with(app_state::WorkspaceE
 
 asio::awaitable<void> Workspaces::run_scan_task(app_state::WorkspaceEntry entry, std::string job_id,
                                                 std::string scan_key, ScanScope scope) {
-  auto finished = co_await run_scan_job(entry, job_id, scope);
+  auto finished = co_await run_workspace_thread_scan_job(entry, job_id, scope);
   if (finished) {
     emit_scan_event(std::move(*finished));
   } else {
@@ -204,9 +204,8 @@ Task<std::pair<agent::SessionPtr, bool>> Workspaces::acquire_thread_lookup_sessi
   co_return std::pair{*started, true};
 }
 
-Task<WorkspaceThreadScanEvent> Workspaces::run_scan_job(const app_state::WorkspaceEntry& entry,
-                                                        const std::string& job_id,
-                                                        ScanScope scope) {
+Task<WorkspaceThreadScanEvent> Workspaces::run_workspace_thread_scan_job(
+    const app_state::WorkspaceEntry& entry, const std::string& job_id, ScanScope scope) {
   ScanJob job;
   job.entry = entry;
   job.job_id = job_id;

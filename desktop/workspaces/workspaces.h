@@ -172,8 +172,8 @@ class Workspaces : public std::enable_shared_from_this<Workspaces> {
   Task<WorkspaceThreadScanStart> start_scan_with(app_state::WorkspaceEntry entry, ScanScope scope);
   asio::awaitable<void> run_scan_task(app_state::WorkspaceEntry entry, std::string job_id,
                                       std::string scan_key, ScanScope scope);
-  Task<WorkspaceThreadScanEvent> run_scan_job(const app_state::WorkspaceEntry& entry,
-                                              const std::string& job_id, ScanScope scope);
+  Task<WorkspaceThreadScanEvent> run_workspace_thread_scan_job(
+      const app_state::WorkspaceEntry& entry, const std::string& job_id, ScanScope scope);
   Task<> run_scan_pass(ScanJob& job);
   void emit_scan_event(WorkspaceThreadScanEvent event) const;
   Task<std::pair<agent::SessionPtr, bool>> acquire_thread_lookup_session(

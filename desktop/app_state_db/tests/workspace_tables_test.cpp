@@ -8,6 +8,7 @@
 
 #include "common/json/record.h"
 #include "desktop/app_state_db/app_state_db.h"
+#include "desktop/app_state_db/app_state_migrations.h"
 #include "desktop/app_state_db/app_state_snapshot.h"
 #include "desktop/app_state_db/document_store.h"
 #include "desktop/app_state_db/thread_list_cache_rules.h"
@@ -16,6 +17,7 @@
 #include "desktop/app_state_db/workspace_scan_bookkeeping.h"
 #include "desktop/app_state_db/workspace_table_queries.h"
 #include "desktop/app_state_db/workspace_table_writes.h"
+#include "desktop/sqlite/migrations.h"
 #include "desktop/sqlite/tests/temp_folder.h"
 
 namespace zazava::app_state {
@@ -378,6 +380,72 @@ TEST_F(WorkspaceTables, SnapshotExportsTablesAndAskedDocuments) {
   EXPECT_TRUE(broken.error().starts_with("Failed to parse exported app-state document `broken`: "));
 }
 
+// A file last opened by a build that knew only the first migration: the
+// later ones add their columns and tables around the rows it holds, and the
+// loads and writers of today read and extend those rows.
+TEST(WorkspaceTablesUpgrade, RowsOfTheFirstSchemaSurviveTheLaterMigrations) {
+  zazava::testing::TempFolder folder;
+  const auto path = folder.path() / "app-state.sqlite";
+  {
+    SQLite::Database database(path.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 5'000);
+    database.exec("PRAGMA foreign_keys = ON");
+    ASSERT_TRUE(sqlite::run_migrations(database, app_state_migrations().first(1)));
+    database.exec(
+        "INSERT INTO app_documents VALUES ('provider_store', "
+        "'{\"providers\":[],\"activeId\":null}', 7);"
+        "INSERT INTO workspaces VALUES ('w1', 'Old', '/src/old', '/src/old', 1, '/bin/codex', "
+        "'p1', 40, 41, NULL, 5, 6);"
+        "INSERT INTO thread_index VALUES ('t1', '/src/old', '/r/t1.jsonl', 'Title', 'hello', "
+        "'openai', 10, 20, NULL, NULL, 21);"
+        "INSERT INTO workspace_threads VALUES ('w1', 't1', 'active', 'manual_import', 1, 'p1', "
+        "'prov', 'sup', NULL, 'full-access', 11, NULL, NULL, 12, 13);"
+        "INSERT INTO workspace_thread_discovery VALUES ('w1', 't1', 'provider_exact_cwd', 14)");
+  }
+
+  auto pool = open_app_state_db(path);
+  ASSERT_TRUE(pool) << pool.error();
+
+  auto workspaces = load_app_state_workspaces(*pool);
+  ASSERT_TRUE(workspaces) << workspaces.error();
+  ASSERT_TRUE(workspaces->contains("w1"));
+  const WorkspaceEntry& entry = workspaces->at("w1");
+  EXPECT_EQ(entry.name, "Old");
+  EXPECT_TRUE(entry.pinned);
+  EXPECT_EQ(entry.codex_bin, "/bin/codex");
+  EXPECT_EQ(entry.default_profile_id, "p1");
+  ASSERT_EQ(entry.imported_threads.size(), 1u);
+  EXPECT_EQ(entry.imported_threads[0].preview, "hello");
+  EXPECT_EQ(entry.imported_threads[0].path, "/r/t1.jsonl");
+  EXPECT_EQ(entry.pinned_thread_ids, std::vector<std::string>{"t1"});
+  ASSERT_EQ(entry.thread_profile_preferences.size(), 1u);
+
+  auto routes = load_thread_routing_store(*pool);
+  ASSERT_TRUE(routes) << routes.error();
+  ASSERT_EQ(routes->size(), 1u);
+  EXPECT_EQ((*routes)[0].provider_id, "prov");
+  EXPECT_EQ((*routes)[0].supplier_id, "sup");
+  EXPECT_EQ((*routes)[0].session_profile_id, std::nullopt);  // a column of migration 2
+  EXPECT_EQ((*routes)[0].service_tier, std::nullopt);        // a column of migration 4
+  auto access = load_thread_access_store(*pool);
+  ASSERT_TRUE(access) << access.error();
+  ASSERT_EQ(access->size(), 1u);
+  EXPECT_EQ((*access)[0].access_mode, "full-access");
+
+  auto snapshot = export_app_state_snapshot(*pool, {"provider_store"});
+  ASSERT_TRUE(snapshot) << snapshot.error();
+  ASSERT_EQ(snapshot->workspaces.size(), 1u);
+  EXPECT_EQ(snapshot->workspaces[0].last_exact_scan_at_ms, 41u);
+  ASSERT_EQ(snapshot->documents.size(), 1u);
+  EXPECT_EQ(snapshot->documents[0].updated_at_ms, 7);
+
+  // The columns added later take writes beside the old values.
+  ASSERT_TRUE(set_workspace_thread_service_tier(*pool, "w1", "t1", std::string("fast")));
+  auto stored = load_workspace_thread_runtime_route(*pool, "w1", "t1");
+  ASSERT_TRUE(stored && *stored);
+  EXPECT_EQ((*stored)->route_provider_id, "prov");
+  EXPECT_EQ(load_workspace_thread_service_tier(*pool, "w1", "t1").value(), "fast");
+}
+
 TEST(AppWorkspaceRecordJson, ObjectAndArrayFormsAndTheirErrors) {
   const std::string object =
       R"({"id":"w","name":"n","rootPath":"/r","normalizedRootPath":"/r","pinned":true,)"
@@ -505,8 +573,8 @@ TEST_F(WorkspaceTables, CacheRebuildMergesBaseThreadsWithTheTables) {
       "w1",
       1000,
       {with_counts, cached("removed", 5), cached("archived", 4), cached("symphony-child", 3)}};
-  auto rebuilt = rebuild_thread_list_cache(*pool_, {"w1", "w-empty"}, {"symphony-child"},
-                                           {base, {"unknown", 1, {cached("x", 1)}}});
+  auto rebuilt = load_workspace_thread_cache_views(*pool_, {"w1", "w-empty"}, {"symphony-child"},
+                                                   {base, {"unknown", 1, {cached("x", 1)}}});
   ASSERT_TRUE(rebuilt) << rebuilt.error();
   ASSERT_EQ(rebuilt->entries.size(), 1u);
   const auto& result = rebuilt->entries[0];

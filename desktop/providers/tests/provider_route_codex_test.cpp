@@ -114,6 +114,27 @@ class ProviderRouteCodexTest : public ::testing::Test {
     return sessions_->lookup_session_by_key(agent::codex_process_label("w1", kTab));
   }
 
+  // The session that serves the thread, found through the thread's route in
+  // the routing store (the tab is the only thing the request names).
+  agent::SessionPtr session_of_thread(const std::string& thread_id) {
+    agent::RouteRequest by_thread{{}, {}, {}, std::string(kTab)};
+    auto found =
+        runtime_.run(sessions_->resolve_thread_session_connected("w1", thread_id, by_thread));
+    EXPECT_TRUE(found) << found.error();
+    return found ? *found : nullptr;
+  }
+
+  void route_thread(const std::string& thread_id, std::string provider_id,
+                    std::string supplier_id) {
+    app_state::ThreadRoutingEntry route;
+    route.workspace_id = "w1";
+    route.thread_id = thread_id;
+    route.provider_id = std::move(provider_id);
+    route.supplier_id = std::move(supplier_id);
+    auto routed = update_thread_routing_store(*commands_, app_state::ThreadRoutingStore{{route}});
+    ASSERT_TRUE(routed) << routed.error();
+  }
+
   boost::json::value request(agent::SessionPtr session, std::string method,
                              boost::json::value params) {
     auto reply =
@@ -205,6 +226,9 @@ TEST_F(ProviderRouteCodexTest, ProviderFromCommandsRunsTurnsListsItsCatalogAndSw
                                              {"approvalPolicy", "never"},
                                              {"sandbox", "read-only"}});
   const std::string thread_id(started.at("result").at("thread").at("id").as_string());
+  // Routed to provider one, the thread is served by the session it has.
+  route_thread(thread_id, "one", "chat");
+  ASSERT_EQ(session_of_thread(thread_id), session);
   run_turn(session, thread_id, *one_, {"one", "chat", "fake-chat-model", {}});
   std::string sent_model;
   for (const auto& logged : one_->requests()) {
@@ -216,14 +240,8 @@ TEST_F(ProviderRouteCodexTest, ProviderFromCommandsRunsTurnsListsItsCatalogAndSw
   EXPECT_EQ(sent_model, "fake-chat-model");
 
   // The thread is routed to provider two: its session respawns with it.
-  app_state::ThreadRoutingEntry route;
-  route.workspace_id = "w1";
-  route.thread_id = thread_id;
-  route.provider_id = "two";
-  route.supplier_id = "resp";
-  auto routed = update_thread_routing_store(*commands_, app_state::ThreadRoutingStore{{route}});
-  ASSERT_TRUE(routed) << routed.error();
-  auto respawned = connect(routed->routes[0].provider_id);
+  route_thread(thread_id, "two", "resp");
+  auto respawned = session_of_thread(thread_id);
   ASSERT_TRUE(respawned);
   EXPECT_NE(respawned, session) << "a new runtime fingerprint starts a new agent";
   EXPECT_FALSE(runtime_.run(agent::workspace_session_alive(session)));
