@@ -181,8 +181,9 @@ asio::awaitable<Outcome> handle_response(BrokerResponseRequest request, Workspac
                                          tcp::socket& socket) {
   DetachedSessionPtr hosted = co_await find_session(state, request.session_key);
   if (!hosted) co_return co_await session_not_found(socket);
-  auto sent = co_await send_app_server_response(hosted->session(), std::move(request.id),
-                                                std::move(request.result));
+  auto sent =
+      co_await send_app_server_response(hosted->session(), std::move(request.id),
+                                        std::move(request.result), std::move(request.thread_id));
   if (!sent) co_return sent;
   hosted->touch();
   co_return co_await reply(socket, WorkspaceBrokerResponse::success());

@@ -183,7 +183,10 @@ asio::awaitable<std::expected<void, std::string>> send_app_server_response(
     SessionPtr session, boost::json::value id, boost::json::value result,
     std::optional<std::string> thread_id) {
   if (!session->attached()) {
-    co_return co_await send_detached_response(session, std::move(id), std::move(result));
+    // The broker's own session knows which requests are pending, and for
+    // which thread.
+    co_return co_await send_detached_response(session, std::move(id), std::move(result),
+                                              std::move(thread_id));
   }
   if (auto taken = session->take_server_request(id, thread_id); !taken) {
     co_return std::unexpected(taken.error());

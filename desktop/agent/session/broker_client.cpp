@@ -252,8 +252,9 @@ asio::awaitable<std::expected<void, std::string>> forward_broker_notification(
 
 asio::awaitable<std::expected<void, std::string>> forward_broker_response(
     const BrokerInfo& info, const std::string& session_key, const boost::json::value& id,
-    const boost::json::value& result) {
-  const WorkspaceBrokerRequest request = BrokerResponseRequest{info.token, session_key, id, result};
+    const boost::json::value& result, const std::optional<std::string>& thread_id) {
+  const WorkspaceBrokerRequest request =
+      BrokerResponseRequest{info.token, session_key, id, result, thread_id};
   auto reply =
       co_await checked_exchange(info, request, "Detached workspace session response failed");
   if (!reply) co_return std::unexpected(reply.error());
@@ -320,13 +321,14 @@ asio::awaitable<std::expected<void, std::string>> send_detached_notification(
 }
 
 asio::awaitable<std::expected<void, std::string>> send_detached_response(
-    std::shared_ptr<WorkspaceSession> session, boost::json::value id, boost::json::value result) {
+    std::shared_ptr<WorkspaceSession> session, boost::json::value id, boost::json::value result,
+    std::optional<std::string> thread_id) {
   const std::string& key = session->profile_id();
   detached_log()->info("[zazava detached][session] response start session_key={}", key);
   co_return co_await with_one_reopen<std::expected<void, std::string>>(
       session, "response", {},
       [&](const BrokerInfo& info) -> asio::awaitable<std::expected<void, std::string>> {
-        co_return co_await forward_broker_response(info, key, id, result);
+        co_return co_await forward_broker_response(info, key, id, result, thread_id);
       });
 }
 

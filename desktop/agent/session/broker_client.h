@@ -104,7 +104,7 @@ asio::awaitable<std::expected<void, std::string>> forward_broker_notification(
     const std::optional<boost::json::value>& params);
 asio::awaitable<std::expected<void, std::string>> forward_broker_response(
     const BrokerInfo& info, const std::string& session_key, const boost::json::value& id,
-    const boost::json::value& result);
+    const boost::json::value& result, const std::optional<std::string>& thread_id = std::nullopt);
 
 // The detached transports of the session operations (app_server_io.h); a
 // request, notification or response the broker answers "session not found"
@@ -116,7 +116,8 @@ asio::awaitable<std::expected<void, std::string>> send_detached_notification(
     std::shared_ptr<WorkspaceSession> session, std::string method,
     std::optional<boost::json::value> params);
 asio::awaitable<std::expected<void, std::string>> send_detached_response(
-    std::shared_ptr<WorkspaceSession> session, boost::json::value id, boost::json::value result);
+    std::shared_ptr<WorkspaceSession> session, boost::json::value id, boost::json::value result,
+    std::optional<std::string> thread_id);
 // Stops the subscription, then asks the broker to close the session.
 asio::awaitable<std::expected<void, std::string>> close_detached_session(
     std::shared_ptr<WorkspaceSession> session);

@@ -67,6 +67,9 @@ struct BrokerResponseRequest {
   std::string session_key;
   boost::json::value id;
   boost::json::value result;
+  // The thread the answered request belongs to, when the caller knows it:
+  // the broker then answers only a request pending for that thread.
+  std::optional<std::string> thread_id;
 };
 struct BrokerSubscribeRequest {
   std::string token;
@@ -220,7 +223,8 @@ struct zazava::json::RecordTraits<zazava::agent::BrokerResponseRequest> {
   static constexpr std::string_view name = "Response";
   static constexpr auto fields = std::tuple{
       field("token", &R::token).required(), field("session_key", &R::session_key).required(),
-      field("id", &R::id).required(), field("result", &R::result).required()};
+      field("id", &R::id).required(), field("result", &R::result).required(),
+      field("thread_id", &R::thread_id).skip_if_absent()};
 };
 template <>
 struct zazava::json::RecordTraits<zazava::agent::BrokerSubscribeRequest> {

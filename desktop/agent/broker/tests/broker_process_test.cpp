@@ -224,6 +224,37 @@ TEST_F(BrokerProcessTest, OnlyTheConfiguredCodexProgramAndSupplierTokensAreAccep
   EXPECT_TRUE(accepted) << accepted.error();
 }
 
+TEST_F(BrokerProcessTest, AnswersReachOnlyAServerRequestPendingForTheThread) {
+  zazava::testing::TempDir lines("broker-lines");
+  const auto lines_file = lines.path() / "lines.txt";
+  std::ofstream(lines_file)
+      << R"({"id":9,"method":"item/commandExecution/requestApproval","params":{"threadId":"t9"}})"
+      << "\n";
+  auto broker =
+      start({{"FAKE_APP_SERVER_MODE", "replay"}, {"FAKE_APP_SERVER_LINES", lines_file.string()}});
+  const auto info = broker->info();
+  const std::string key(kKey);
+  ASSERT_TRUE(runtime_.run(open_detached_session(info, key, open_parameters(folder_))));
+
+  const boost::json::value id(9);
+  const boost::json::object accept{{"decision", "accept"}};
+  auto answer = [&](std::optional<std::string> thread, boost::json::value request_id) {
+    return runtime_.run(forward_broker_response(info, key, request_id, accept, thread));
+  };
+  // Once the agent's request is known, an answer naming another thread is refused...
+  ASSERT_TRUE(wait_until([&] {
+    auto refused = answer(std::string("t1"), id);
+    return !refused && refused.error() == "server request 9 does not belong to thread t1";
+  }));
+  auto unknown = answer(std::string("t9"), boost::json::value(10));
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error(), "no pending server request with id 10");
+  // ...its own thread's answer goes through, once.
+  auto answered = answer(std::string("t9"), id);
+  EXPECT_TRUE(answered) << answered.error();
+  EXPECT_FALSE(answer(std::string("t9"), id));
+}
+
 TEST_F(BrokerProcessTest, DetachedTurnIsStreamedStoredAndAnnounced) {
   auto broker = start({{"FAKE_APP_SERVER_MODE", "turns"}});
   const auto info = broker->info();
