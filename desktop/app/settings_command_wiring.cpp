@@ -6,6 +6,7 @@
 #include "desktop/app/blocking_call.h"
 #include "desktop/app/startup_bootstraps.h"
 #include "desktop/settings/launch_at_login.h"
+#include "desktop/settings/model_instructions_check.h"
 
 namespace zazava::app {
 namespace {
@@ -44,6 +45,10 @@ settings::SettingsHooks desktop_settings_hooks(const std::shared_ptr<AppState>& 
   hooks.emit_to_all_windows = [windows = state->window_events](std::string_view event,
                                                                const std::string& payload_json) {
     windows->emit_json(event, payload_json);
+  };
+  hooks.check_model_instructions = [state](const std::optional<std::string>& instructions) {
+    return settings::sync_model_instructions_settings(
+        instructions, state->vantor_instructions_error, state->vantor_instructions);
   };
   hooks.sync_explorer_context_menu = [](bool enabled) {
     return sync_explorer_context_menu(enabled);

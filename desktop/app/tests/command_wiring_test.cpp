@@ -171,6 +171,31 @@ TEST_F(CommandWiringTest, SettingsChangesAreStoredAndAnnouncedToEveryWindow) {
   EXPECT_EQ(call("get_app_settings")->at("appLanguage"), "en-US");
 }
 
+// The Vantor text may not be cleared while a thread has its switch on.
+TEST_F(CommandWiringTest, ClearingVantorInstructionsWaitsForTheThreadSwitches) {
+  ASSERT_TRUE(
+      call("update_app_settings", R"({"settings":{"codexVantorInstructions":"Be brief."}})"));
+  state_->vantor_instructions.replace({1, {{"thread-1", true, 5}}});
+  const auto sent = windows_.sent.size();
+
+  auto refused = call("update_app_settings", R"({"settings":{"codexVantorInstructions":"  "}})");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(),
+            "Vantor instructions cannot be cleared while one or more threads have Vantor enabled");
+  EXPECT_FALSE(call("preview_app_settings", R"({"settings":{}})"));
+  EXPECT_EQ(call("get_app_settings")->at("codexVantorInstructions"), "Be brief.");
+  EXPECT_EQ(
+      (*settings::load_app_settings_document(state_->app_state_db))->codex_vantor_instructions,
+      "Be brief.");
+  EXPECT_EQ(windows_.sent.size(), sent);
+
+  // A switch pending off does not hold the text.
+  state_->vantor_instructions.replace({2, {{"thread-1", false, 6}}});
+  auto cleared = call("update_app_settings", R"({"settings":{}})");
+  ASSERT_TRUE(cleared) << cleared.error();
+  EXPECT_TRUE(cleared->at("codexVantorInstructions").is_null());
+}
+
 TEST_F(CommandWiringTest, LaunchAtLoginAnswersWhatTheSessionReports) {
   EXPECT_EQ(*call("get_launch_on_startup_enabled"), false);
   EXPECT_EQ(*call("set_launch_on_startup_enabled", R"({"enabled":true})"), true);
