@@ -1,4 +1,4 @@
-import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -51,8 +51,10 @@ describe("permission set", () => {
   });
 
   it("knows every command the front end's wrappers send", () => {
-    const table = readFileSync(join(webRoot, "src", "api", "command_table.ts"), "utf8");
-    const sources = [table, ...["settings_api", "shell_api", "journal_api", "thread_api", "workspace_api", "sidecar_api"].map((name) => readFileSync(join(webRoot, "src", "api", `${name}.ts`), "utf8"))];
+    const apiDir = join(webRoot, "src", "api");
+    const sources = readdirSync(apiDir)
+      .filter((name) => name.endsWith(".ts"))
+      .map((name) => readFileSync(join(apiDir, name), "utf8"));
     const sent = sources.flatMap((source) => [...source.matchAll(/(?:commandWrapper|invokeCommand)(?:<[^>]*>)?\(\s*"([a-z_]+)"/g)].map((match) => match[1]));
     expect(sent.length).toBeGreaterThan(250);
     const unknown = sent.filter((name) => !permissions.resolved[name]);

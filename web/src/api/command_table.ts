@@ -1,7 +1,9 @@
-// One wrapper per native command whose answer screens take as it comes (or
-// whose record normaliser belongs to the screen that owns it). The commands
-// with a normalised answer or a fallback of their own live in the modules
-// beside this one; desktop_api.ts exports them all.
+// One wrapper per native command, by the area that owns the command. The
+// record normalisers live in records/; the commands with a fallback or a
+// front-end rule of their own (settings, shell, journal, threads, workspaces,
+// sidecars) live in the modules beside this one; desktop_api.ts exports them
+// all.
+import { normalizeProviderStore, normalizeSupplierStore } from "../settings/provider_store";
 import { checkAgentEnvelope } from "./agent_envelope";
 import { commandWrapper, PASS_THROUGH, previewValue, ROUTE_KEYS } from "./command_wrapper";
 import {
@@ -10,7 +12,39 @@ import {
   normalizeRevisionedThreadStore,
   type RevisionedThreadStore,
 } from "./events";
+import { asRecord } from "./normalize";
+import {
+  DEFAULT_RISK_CONTROL_EVENT_LIMIT,
+  deletedCount,
+  normalizeAggregateApiList,
+  normalizeCodexAccountGatewayStatus,
+  normalizeCodexAccountGatewayStore,
+  normalizeGatewayEnvelope,
+  normalizeRiskControlEvents,
+  normalizeRiskControlStatus,
+  normalizeUpstreamProxyState,
+} from "./records/account_gateway";
+import { normalizeCollaborationModes, normalizePluginMarketplaces, normalizeThreadRuntimeStatus, requireCodexConfigRead } from "./records/agent";
+import { normalizeMurrelStore } from "./records/murrel";
+import { normalizeCodexPetCatalog, normalizePetStore } from "./records/pets";
+import {
+  normalizeStatusCardPluginEnvironment,
+  normalizeStatusCardPluginPackages,
+  normalizeStatusCardRuntimeLease,
+  normalizeStatusCardRuntimeSnapshot,
+  normalizeStatusCardRuntimeSnapshots,
+  requireStatusCardRuntimeSnapshot,
+} from "./records/status_cards";
+import {
+  normalizeTerminalPolicy,
+  normalizeTerminalRunList,
+  normalizeTerminalService,
+  normalizeTerminalServiceList,
+  requireTerminalRun,
+} from "./records/terminal";
+import { normalizeNativeVoiceSettings } from "./records/voice_settings";
 import { notifyRiskControlUpdate, type RevisionGatedPublisher } from "./revision_gate";
+import { normalizeAppSettings } from "./settings/app_settings";
 
 function publishRevisionedStore(publisher: RevisionGatedPublisher<RevisionedThreadStore>) {
   return (answer: unknown) => {
@@ -24,8 +58,8 @@ function publishRevisionedStore(publisher: RevisionGatedPublisher<RevisionedThre
 export const discoverRemoteCodexSshConnections = commandWrapper("discover_remote_codex_ssh_connections", [], { preview: previewValue([]) });
 export const getDefaultCodexBinHint = commandWrapper("get_default_codex_bin_hint", [], { preview: previewValue(null) });
 export const getModelCapacityRetryRuntime = commandWrapper("get_model_capacity_retry_runtime", [], { preview: previewValue({ entries: [] }) });
-export const getNativeVoiceSettings = commandWrapper("native_voice_get_settings", [], { preview: previewValue({}) });
-export const listCodexPets = commandWrapper("list_codex_pets", [], { preview: previewValue({}) });
+export const getNativeVoiceSettings = commandWrapper("native_voice_get_settings", [], { preview: () => normalizeNativeVoiceSettings({}), normalize: normalizeNativeVoiceSettings });
+export const listCodexPets = commandWrapper("list_codex_pets", [], { preview: () => normalizeCodexPetCatalog({}), normalize: normalizeCodexPetCatalog });
 export const readCodexConfigRaw = commandWrapper("read_codex_config_raw", [], { preview: previewValue(null) });
 export const readTextFile = commandWrapper("read_text_file", ["path"]);
 export const toggleBrowserHostDevtools = commandWrapper("browser_host_toggle_devtools", []);
@@ -33,23 +67,33 @@ export const writeCmdScript = commandWrapper("write_cmd_script", ["path", "conte
 
 // Codex CLI setup, skills and MCP store
 export const checkCodexBaseUpdate = commandWrapper("check_codex_base_update", ["codexBin"]);
-export const getCodexPromptSettingsState = commandWrapper("get_codex_prompt_settings_state", [], { preview: previewValue({ codexHome: "", globalAgentsPath: "~/.codex/AGENTS.md", globalAgentsContent: "", baseInstructionsSourcePath: null }) });
+export const getCodexPromptSettingsState = commandWrapper("get_codex_prompt_settings_state", [], {
+  preview: previewValue({
+    codexHome: "",
+    globalAgentsPath: "~/.codex/AGENTS.md",
+    globalAgentsContent: "",
+    baseInstructionsDefaultContent: "",
+    baseInstructionsSourcePath: null,
+    developerInstructionsDefaultContent: "",
+    developerInstructionsPlatformContent: "",
+  }),
+});
 export const getMcpServerStore = commandWrapper("get_mcp_server_store", [], { preview: previewValue({}) });
 export const installCodexBaseUpdate = commandWrapper("install_codex_base_update", ["codexBin"]);
 export const saveCodexGlobalAgents = commandWrapper("save_codex_global_agents", ["content"], { preview: previewValue(undefined) });
 export const updateMcpServerStore = commandWrapper("update_mcp_server_store", [{ key: "store", fields: ["version", "servers", "updatedAt"] }]);
 
 // Codex threads
-export const archiveThread = commandWrapper("archive_thread", ["workspaceId", "threadId", ...ROUTE_KEYS]);
-export const compactThread = commandWrapper("compact_thread", ["workspaceId", "threadId", ...ROUTE_KEYS]);
+export const archiveThread = commandWrapper("archive_thread", ["workspaceId", "threadId", ...ROUTE_KEYS], { normalize: checkAgentEnvelope });
+export const compactThread = commandWrapper("compact_thread", ["workspaceId", "threadId", ...ROUTE_KEYS], { normalize: checkAgentEnvelope });
 export const listThreads = commandWrapper("list_threads", ["workspaceId", "cursor", "limit", "profileId"]);
-export const readThreadRuntimeStatus = commandWrapper("read_thread_runtime_status", ["workspaceId", "threadId", ...ROUTE_KEYS]);
-export const renameThread = commandWrapper("rename_thread", ["workspaceId", "threadId", "name", ...ROUTE_KEYS]);
+export const readThreadRuntimeStatus = commandWrapper("read_thread_runtime_status", ["workspaceId", "threadId", ...ROUTE_KEYS], { normalize: normalizeThreadRuntimeStatus });
+export const renameThread = commandWrapper("rename_thread", ["workspaceId", "threadId", "name", ...ROUTE_KEYS], { normalize: checkAgentEnvelope });
 export const resolveThreadImport = commandWrapper("resolve_thread_import", ["threadId", "profileId"]);
-export const resumeThread = commandWrapper("resume_thread", ["workspaceId", "threadId", "accessMode", "cwd", ...ROUTE_KEYS]);
-export const searchThreadOccurrences = commandWrapper("search_thread_occurrences", ["workspaceId", "threadId", "searchTerm", "cursor", { key: "limit", fallback: 50 }, ...ROUTE_KEYS]);
-export const startThread = commandWrapper("start_thread", ["workspaceId", "accessMode", "environmentProfileIds", ...ROUTE_KEYS]);
-export const unsubscribeThread = commandWrapper("unsubscribe_thread", ["workspaceId", "threadId", ...ROUTE_KEYS]);
+export const resumeThread = commandWrapper("resume_thread", ["workspaceId", "threadId", "accessMode", "cwd", ...ROUTE_KEYS], { normalize: checkAgentEnvelope });
+export const searchThreadOccurrences = commandWrapper("search_thread_occurrences", ["workspaceId", "threadId", "searchTerm", "cursor", { key: "limit", fallback: 50 }, ...ROUTE_KEYS], { normalize: checkAgentEnvelope });
+export const startThread = commandWrapper("start_thread", ["workspaceId", "accessMode", "environmentProfileIds", ...ROUTE_KEYS], { normalize: checkAgentEnvelope });
+export const unsubscribeThread = commandWrapper("unsubscribe_thread", ["workspaceId", "threadId", ...ROUTE_KEYS], { normalize: checkAgentEnvelope });
 
 // Codex turns
 export const interruptTurn = commandWrapper("turn_interrupt", ["workspaceId", "threadId", "turnId", ...ROUTE_KEYS], { normalize: checkAgentEnvelope });
@@ -61,7 +105,6 @@ export const turnSteer = commandWrapper("turn_steer", ["workspaceId", "threadId"
 export const connectWorkspace = commandWrapper("connect_workspace", ["id", ...ROUTE_KEYS]);
 export const disconnectWorkspace = commandWrapper("disconnect_workspace", ["id", ...ROUTE_KEYS]);
 export const getThreadListCache = commandWrapper("get_thread_list_cache", [], { preview: previewValue({ entries: [] }) });
-export const listOpenWorkspaceTargets = commandWrapper("list_open_workspace_targets", ["workspaceId"], { preview: previewValue([]) });
 export const listWorkspaceFiles = commandWrapper("list_workspace_files", ["workspaceId"]);
 export const openWorkspaceTarget = commandWrapper("open_workspace_target", ["workspaceId", "targetId"]);
 export const readWorkspaceFile = commandWrapper("read_workspace_file", ["workspaceId", "path"]);
@@ -76,27 +119,36 @@ export const updateThreadListCache = commandWrapper("update_thread_list_cache", 
 export const workspaceAgentsMdExists = commandWrapper("workspace_agents_md_exists", ["workspaceId"]);
 
 // Providers, profiles and routing
-export const getProviderStore = commandWrapper("get_provider_store", [], { preview: previewValue({}) });
-export const getSupplierStore = commandWrapper("get_supplier_store", [], { preview: previewValue({}) });
-export const importProviderSupplierBundle = commandWrapper("import_provider_supplier_bundle", ["input"]);
+export const getProviderStore = commandWrapper("get_provider_store", [], { preview: () => normalizeProviderStore({}), normalize: normalizeProviderStore });
+export const getSupplierStore = commandWrapper("get_supplier_store", [], { preview: () => normalizeSupplierStore({}), normalize: normalizeSupplierStore });
+export const importProviderSupplierBundle = commandWrapper("import_provider_supplier_bundle", ["input"], {
+  normalize: (raw) => {
+    const answer = asRecord(raw);
+    return {
+      providerStore: normalizeProviderStore(answer.providerStore),
+      supplierStore: normalizeSupplierStore(answer.supplierStore),
+      appSettings: normalizeAppSettings(answer.appSettings),
+    };
+  },
+});
 export const registerImportedThread = commandWrapper("register_imported_thread", ["workspaceId", "thread", "profileId"]);
 export const setThreadServiceTierPreference = commandWrapper("set_thread_service_tier_preference", ["workspaceId", "threadId", "serviceTier"]);
 export const setWorkspaceDefaultProfile = commandWrapper("set_workspace_default_profile", ["workspaceId", "profileId"]);
 export const setWorkspaceThreadPinned = commandWrapper("set_workspace_thread_pinned", ["workspaceId", "threadId", "pinned"]);
-export const updateProviderStore = commandWrapper("update_provider_store", [{ key: "store", fields: ["providers", "activeId"] }]);
-export const updateSupplierStore = commandWrapper("update_supplier_store", [{ key: "store", fields: ["suppliers"] }]);
+export const updateProviderStore = commandWrapper("update_provider_store", [{ key: "store", fields: ["providers", "activeId"] }], { normalize: normalizeProviderStore });
+export const updateSupplierStore = commandWrapper("update_supplier_store", [{ key: "store", fields: ["suppliers"] }], { normalize: normalizeSupplierStore });
 export const updateThreadRoutingStore = commandWrapper("update_thread_routing_store", [{ key: "store", fields: ["routes"] }]);
 
 // Per-thread settings stores
-export const clearThreadGoal = commandWrapper("thread_goal_clear", ["workspaceId", "threadId", ...ROUTE_KEYS]);
+export const clearThreadGoal = commandWrapper("thread_goal_clear", ["workspaceId", "threadId", ...ROUTE_KEYS], { normalize: checkAgentEnvelope });
 export const getModelCapacityRetryThreadStore = commandWrapper("get_model_capacity_retry_thread_store", [], { preview: previewValue({ revision: 0, entries: [] }) });
 export const getModelInstructionsThreadStore = commandWrapper("get_model_instructions_thread_store", [], { preview: previewValue({ revision: 0, entries: [] }) });
-export const getThreadGoal = commandWrapper("thread_goal_get", ["workspaceId", "threadId", ...ROUTE_KEYS]);
+export const getThreadGoal = commandWrapper("thread_goal_get", ["workspaceId", "threadId", ...ROUTE_KEYS], { normalize: checkAgentEnvelope });
 export const getThreadTelemetrySummary = commandWrapper("get_thread_telemetry_summary", ["workspaceId", "threadId", "dayStartMs", "dayEndMs"]);
 export const loadReviewRunStore = commandWrapper("review_runs_load", ["workspaceId", "threadId"]);
 export const saveReviewRunStore = commandWrapper("review_runs_save", ["workspaceId", "threadId", "store"]);
 export const setThreadAccessMode = commandWrapper("set_thread_access_mode", ["workspaceId", "threadId", "accessMode"]);
-export const setThreadGoal = commandWrapper("thread_goal_set", ["workspaceId", "threadId", "objective", "status", "accessMode", ...ROUTE_KEYS]);
+export const setThreadGoal = commandWrapper("thread_goal_set", ["workspaceId", "threadId", "objective", "status", "accessMode", ...ROUTE_KEYS], { normalize: checkAgentEnvelope });
 export const setThreadModelCapacityRetryEnabled = commandWrapper("set_thread_model_capacity_retry_enabled", ["threadId", "enabled"], { afterSuccess: publishRevisionedStore(modelCapacityRetryPublisher) });
 export const setThreadModelInstructionsEnabled = commandWrapper("set_thread_model_instructions_enabled", ["threadId", "enabled"], { afterSuccess: publishRevisionedStore(modelInstructionsPublisher) });
 export const updateThreadAccessMode = commandWrapper("update_thread_access_mode", ["workspaceId", "threadId", "accessMode", ...ROUTE_KEYS]);
@@ -111,33 +163,33 @@ export const startSideConversation = commandWrapper("start_side_conversation", [
 export const switchThreadRuntime = commandWrapper("switch_thread_runtime", ["workspaceId", "threadId", "currentProfileId", "currentSupplierId", "currentRealProviderOverride", "currentModelId", "nextProfileId", "nextSupplierId", "nextRealProviderOverride", "nextModelId", "nextReasoningEffort", "accessMode", { key: "releaseOldSession", fallback: false }, "sessionProfileId"]);
 
 // App-server pass-through commands
-export const addPluginMarketplace = commandWrapper("add_plugin_marketplace", ["workspaceId", "source", "refName", { key: "sparsePaths", fallback: [] }, ...ROUTE_KEYS]);
-export const callMcpAppTool = commandWrapper("call_mcp_app_tool", ["workspaceId", "threadId", "server", "tool", { key: "arguments", fallback: {} }, "meta", ...ROUTE_KEYS]);
-export const clearSkillWorkspaceOverride = commandWrapper("clear_skill_workspace_override", ["workspaceId", "path", "name"]);
-export const installPlugin = commandWrapper("install_plugin", ["workspaceId", "marketplacePath", "pluginName", ...ROUTE_KEYS]);
-export const listApps = commandWrapper("list_apps", ["workspaceId", "threadId", { key: "forceRefetch", fallback: false }, { key: "limit", fallback: 50 }, ...ROUTE_KEYS]);
-export const listCollaborationModes = commandWrapper("list_collaboration_modes", ["workspaceId", ...ROUTE_KEYS]);
-export const listMcpServerStatus = commandWrapper("list_mcp_server_status", ["workspaceId", ...ROUTE_KEYS]);
-export const listModels = commandWrapper("list_models", ["workspaceId", { key: "includeHidden", fallback: false }, ...ROUTE_KEYS]);
-export const listPlugins = commandWrapper("list_plugins", ["workspaceId", { key: "forceRemoteSync", fallback: false }, ...ROUTE_KEYS]);
-export const listPluginsCatalog = commandWrapper("list_plugins", ["workspaceId", { key: "forceRemoteSync", fallback: false }, ...ROUTE_KEYS]);
-export const listSkills = commandWrapper("list_skills", ["workspaceId", { key: "forceReload", fallback: false }, { key: "ensureSession", fallback: false }, { key: "scope", fallback: "global" }, ...ROUTE_KEYS]);
-export const readAccountRateLimits = commandWrapper("account_rate_limits_read", ["workspaceId", ...ROUTE_KEYS]);
-export const readAccountStatus = commandWrapper("account_read", ["workspaceId", { key: "refreshToken", fallback: false }, ...ROUTE_KEYS]);
-export const readCodexModelOutputSettings = commandWrapper("read_codex_model_output_settings", ["workspaceId"]);
-export const readConfigStatus = commandWrapper("config_read", ["workspaceId", ...ROUTE_KEYS]);
-export const readMcpAppResource = commandWrapper("read_mcp_app_resource", ["workspaceId", "threadId", "server", "resourceUri", ...ROUTE_KEYS]);
-export const readPlugin = commandWrapper("read_plugin", ["workspaceId", "marketplacePath", "pluginName", ...ROUTE_KEYS]);
-export const requestInternalMcpDiagnostics = commandWrapper("request_internal_mcp_diagnostics", ["requestId", "workspaceId", "threadId", ...ROUTE_KEYS]);
-export const resetCodexMemories = commandWrapper("reset_codex_memories", ["workspaceId", ...ROUTE_KEYS]);
-export const setAppEnabled = commandWrapper("set_app_enabled", ["workspaceId", "appId", "enabled", ...ROUTE_KEYS]);
-export const setPluginEnabled = commandWrapper("set_plugin_enabled", ["workspaceId", "pluginId", "enabled", ...ROUTE_KEYS]);
-export const setSkillEnabled = commandWrapper("set_skill_enabled", ["workspaceId", "path", "name", "enabled", { key: "scope", fallback: "global" }, ...ROUTE_KEYS]);
-export const startMcpServerOauthLogin = commandWrapper("start_mcp_server_oauth_login", ["workspaceId", "serverName", ...ROUTE_KEYS]);
-export const uninstallPlugin = commandWrapper("uninstall_plugin", ["workspaceId", "pluginId", ...ROUTE_KEYS]);
-export const updateCodexModelOutputSettings = commandWrapper("update_codex_model_output_settings", ["workspaceId", "modelVerbosity", "reasoningSummary"]);
-export const updateMemorySettings = commandWrapper("update_memory_settings", ["workspaceId", "threadId", "useMemories", "generateMemories", "disableOnExternalContext", ...ROUTE_KEYS]);
-export const uploadCodexFeedback = commandWrapper("upload_codex_feedback", ["workspaceId", "threadId", "classification", "reason", { key: "includeLogs", fallback: true }, ...ROUTE_KEYS]);
+export const addPluginMarketplace = commandWrapper("add_plugin_marketplace", ["workspaceId", "source", "refName", { key: "sparsePaths", fallback: [] }, ...ROUTE_KEYS], { normalize: checkAgentEnvelope });
+export const callMcpAppTool = commandWrapper("call_mcp_app_tool", ["workspaceId", "threadId", "server", "tool", { key: "arguments", fallback: {} }, "meta", ...ROUTE_KEYS], { normalize: checkAgentEnvelope });
+export const clearSkillWorkspaceOverride = commandWrapper("clear_skill_workspace_override", ["workspaceId", "path", "name"], { normalize: checkAgentEnvelope });
+export const installPlugin = commandWrapper("install_plugin", ["workspaceId", "marketplacePath", "pluginName", ...ROUTE_KEYS], { normalize: checkAgentEnvelope });
+export const listApps = commandWrapper("list_apps", ["workspaceId", "threadId", { key: "forceRefetch", fallback: false }, { key: "limit", fallback: 50 }, ...ROUTE_KEYS], { normalize: checkAgentEnvelope });
+export const listCollaborationModes = commandWrapper("list_collaboration_modes", ["workspaceId", ...ROUTE_KEYS], { normalize: normalizeCollaborationModes });
+export const listMcpServerStatus = commandWrapper("list_mcp_server_status", ["workspaceId", ...ROUTE_KEYS], { normalize: checkAgentEnvelope });
+export const listModels = commandWrapper("list_models", ["workspaceId", { key: "includeHidden", fallback: false }, ...ROUTE_KEYS], { normalize: checkAgentEnvelope });
+export const listPlugins = commandWrapper("list_plugins", ["workspaceId", { key: "forceRemoteSync", fallback: false }, ...ROUTE_KEYS], { normalize: checkAgentEnvelope });
+export const listPluginsCatalog = commandWrapper("list_plugins", ["workspaceId", { key: "forceRemoteSync", fallback: false }, ...ROUTE_KEYS], { normalize: normalizePluginMarketplaces });
+export const listSkills = commandWrapper("list_skills", ["workspaceId", { key: "forceReload", fallback: false }, { key: "ensureSession", fallback: false }, { key: "scope", fallback: "global" }, ...ROUTE_KEYS], { normalize: checkAgentEnvelope });
+export const readAccountRateLimits = commandWrapper("account_rate_limits_read", ["workspaceId", ...ROUTE_KEYS], { normalize: checkAgentEnvelope });
+export const readAccountStatus = commandWrapper("account_read", ["workspaceId", { key: "refreshToken", fallback: false }, ...ROUTE_KEYS], { normalize: checkAgentEnvelope });
+export const readCodexModelOutputSettings = commandWrapper("read_codex_model_output_settings", ["workspaceId"], { normalize: requireCodexConfigRead });
+export const readConfigStatus = commandWrapper("config_read", ["workspaceId", ...ROUTE_KEYS], { normalize: checkAgentEnvelope });
+export const readMcpAppResource = commandWrapper("read_mcp_app_resource", ["workspaceId", "threadId", "server", "resourceUri", ...ROUTE_KEYS], { normalize: checkAgentEnvelope });
+export const readPlugin = commandWrapper("read_plugin", ["workspaceId", "marketplacePath", "pluginName", ...ROUTE_KEYS], { normalize: checkAgentEnvelope });
+export const requestInternalMcpDiagnostics = commandWrapper("request_internal_mcp_diagnostics", ["requestId", "workspaceId", "threadId", ...ROUTE_KEYS], { normalize: checkAgentEnvelope });
+export const resetCodexMemories = commandWrapper("reset_codex_memories", ["workspaceId", ...ROUTE_KEYS], { normalize: checkAgentEnvelope });
+export const setAppEnabled = commandWrapper("set_app_enabled", ["workspaceId", "appId", "enabled", ...ROUTE_KEYS], { normalize: checkAgentEnvelope });
+export const setPluginEnabled = commandWrapper("set_plugin_enabled", ["workspaceId", "pluginId", "enabled", ...ROUTE_KEYS], { normalize: checkAgentEnvelope });
+export const setSkillEnabled = commandWrapper("set_skill_enabled", ["workspaceId", "path", "name", "enabled", { key: "scope", fallback: "global" }, ...ROUTE_KEYS], { normalize: checkAgentEnvelope });
+export const startMcpServerOauthLogin = commandWrapper("start_mcp_server_oauth_login", ["workspaceId", "serverName", ...ROUTE_KEYS], { normalize: checkAgentEnvelope });
+export const uninstallPlugin = commandWrapper("uninstall_plugin", ["workspaceId", "pluginId", ...ROUTE_KEYS], { normalize: checkAgentEnvelope });
+export const updateCodexModelOutputSettings = commandWrapper("update_codex_model_output_settings", ["workspaceId", "modelVerbosity", "reasoningSummary"], { normalize: checkAgentEnvelope });
+export const updateMemorySettings = commandWrapper("update_memory_settings", ["workspaceId", "threadId", "useMemories", "generateMemories", "disableOnExternalContext", ...ROUTE_KEYS], { normalize: checkAgentEnvelope });
+export const uploadCodexFeedback = commandWrapper("upload_codex_feedback", ["workspaceId", "threadId", "classification", "reason", { key: "includeLogs", fallback: true }, ...ROUTE_KEYS], { normalize: checkAgentEnvelope });
 
 // Workspace session broker
 export const reapDetachedWorkspaceOrphansNow = commandWrapper("reap_detached_workspace_orphans_now", []);
@@ -170,14 +222,14 @@ export const unstageWorkspaceGitChange = commandWrapper("workspace_git_unstage",
 // Terminal sessions
 export const closeTerminalSession = commandWrapper("terminal_close", PASS_THROUGH);
 export const openTerminalSession = commandWrapper("terminal_open", PASS_THROUGH);
-export const readTerminalDebugState = commandWrapper("terminal_debug_state", PASS_THROUGH);
+export const readTerminalDebugState = commandWrapper("terminal_debug_state", PASS_THROUGH, { normalize: asRecord });
 export const resizeTerminalSession = commandWrapper("terminal_resize", PASS_THROUGH);
 export const writeTerminalSession = commandWrapper("terminal_write", PASS_THROUGH);
 
 // Terminal runs, services and policy
-export const cancelTerminalRun = commandWrapper("terminal_run_cancel", PASS_THROUGH);
-export const listTerminalRuns = commandWrapper("terminal_run_list", ["workspaceId", "filters"]);
-export const readTerminalPolicy = commandWrapper("terminal_policy_read", PASS_THROUGH);
+export const cancelTerminalRun = commandWrapper("terminal_run_cancel", PASS_THROUGH, { normalize: requireTerminalRun });
+export const listTerminalRuns = commandWrapper("terminal_run_list", ["workspaceId", "filters"], { normalize: normalizeTerminalRunList });
+export const readTerminalPolicy = commandWrapper("terminal_policy_read", PASS_THROUGH, { normalize: normalizeTerminalPolicy });
 export const readTerminalRunOutput = commandWrapper("terminal_run_read", ["workspaceId", "runId", "cursor", "maxBytes"]);
 
 // Built-in browser host
@@ -221,16 +273,11 @@ export const cancelDictationDownload = commandWrapper("dictation_cancel_download
 export const downloadDictationModel = commandWrapper("dictation_download_model", ["modelId"]);
 export const getDictationModelStatus = commandWrapper("dictation_model_status", ["modelId"]);
 export const requestDictationPermission = commandWrapper("dictation_request_permission", []);
-export const saveNativeVoiceSettings = commandWrapper("native_voice_save_settings", ["settings"], { preview: previewValue(undefined) });
+export const saveNativeVoiceSettings = commandWrapper("native_voice_save_settings", ["settings"], { preview: (args) => normalizeNativeVoiceSettings(args.settings), normalize: normalizeNativeVoiceSettings });
 export const startDictation = commandWrapper("dictation_start", ["preferredLanguage"]);
 export const stopDictation = commandWrapper("dictation_stop", []);
 
 // Zelm sidecar supervisor
-export const ensureZelmSidecar = commandWrapper("ensure_zelm_sidecar", []);
-export const getZelmDiagnostics = commandWrapper("get_zelm_diagnostics", [], { preview: previewValue({}) });
-export const listZelmRequestLogs = commandWrapper("list_zelm_request_logs", ["limit"], { preview: previewValue({ items: [], total: 0 }) });
-export const restartZelmSidecar = commandWrapper("restart_zelm_sidecar", []);
-export const stopZelmSidecar = commandWrapper("stop_zelm_sidecar", []);
 export const testZelmSupplier = commandWrapper("test_zelm_supplier", [{ key: "request", fields: ["supplierId", "providerId", "includeLive"] }]);
 
 // Zelm runtime profiles
@@ -238,47 +285,48 @@ export const updateZelmStore = commandWrapper("update_zelm_store", [{ key: "stor
 
 // Account gateway supervisor
 export const checkCodexAccountGatewayPort = commandWrapper("codex_account_gateway_check_port", ["port"]);
-export const getCodexAccountGatewayStatus = commandWrapper("get_codex_account_gateway_status", [], { preview: previewValue({}) });
-export const getCodexAccountGatewayStore = commandWrapper("get_codex_account_gateway_store", [], { preview: previewValue({}) });
-export const restartCodexAccountGateway = commandWrapper("restart_codex_account_gateway", [], { afterSuccess: () => notifyRiskControlUpdate("config") });
-export const startCodexAccountGateway = commandWrapper("start_codex_account_gateway", [], { afterSuccess: () => notifyRiskControlUpdate("config") });
-export const stopCodexAccountGateway = commandWrapper("stop_codex_account_gateway", [], { afterSuccess: () => notifyRiskControlUpdate("config") });
-export const updateCodexAccountGatewayStore = commandWrapper("update_codex_account_gateway_store", [{ key: "store", fields: ["enabled", "autoStart", "managedSupplierId", "displayName", "dataDir", "dbPath", "tokenFilePath", "lastBoundBaseUrl", "preferredPort", "apiKeyId", "importedCliProxyAuthDir", "createdAtMs", "updatedAtMs"] }]);
+const gatewayStatusChange = { normalize: normalizeCodexAccountGatewayStatus, afterSuccess: () => notifyRiskControlUpdate("config") };
+export const getCodexAccountGatewayStatus = commandWrapper("get_codex_account_gateway_status", [], { preview: () => normalizeCodexAccountGatewayStatus({}), normalize: normalizeCodexAccountGatewayStatus });
+export const getCodexAccountGatewayStore = commandWrapper("get_codex_account_gateway_store", [], { preview: () => normalizeCodexAccountGatewayStore({}), normalize: normalizeCodexAccountGatewayStore });
+export const restartCodexAccountGateway = commandWrapper("restart_codex_account_gateway", [], gatewayStatusChange);
+export const startCodexAccountGateway = commandWrapper("start_codex_account_gateway", [], gatewayStatusChange);
+export const stopCodexAccountGateway = commandWrapper("stop_codex_account_gateway", [], gatewayStatusChange);
+export const updateCodexAccountGatewayStore = commandWrapper("update_codex_account_gateway_store", [{ key: "store", fields: ["enabled", "autoStart", "managedSupplierId", "displayName", "dataDir", "dbPath", "tokenFilePath", "lastBoundBaseUrl", "preferredPort", "apiKeyId", "importedCliProxyAuthDir", "createdAtMs", "updatedAtMs"] }], { normalize: normalizeCodexAccountGatewayStore });
 
 // Account gateway operations and risk control
 export const checkCodexAccountGatewayUpstreamProxy = commandWrapper("codex_account_gateway_check_upstream_proxy", ["proxyUrl"]);
-export const clearAccountGatewayRiskControlEvents = commandWrapper("clear_account_gateway_risk_control_events", []);
-export const createCodexAccountGatewayAggregateApi = commandWrapper("codex_account_gateway_create_aggregate_api", ["input"]);
-export const deleteCodexAccountGatewayAccount = commandWrapper("codex_account_gateway_delete_account", ["accountId"]);
-export const deleteCodexAccountGatewayAggregateApi = commandWrapper("codex_account_gateway_delete_aggregate_api", ["apiId"]);
-export const getAccountGatewayRiskControl = commandWrapper("get_account_gateway_risk_control", [], { preview: previewValue({}) });
-export const getCodexAccountGatewayAdminUsageSummary = commandWrapper("codex_account_gateway_admin_usage_summary", ["startTs", "endTs", "includeBreakdowns"]);
-export const getCodexAccountGatewayLoginStatus = commandWrapper("codex_account_gateway_login_status", ["loginId"]);
-export const getCodexAccountGatewayModelRouting = commandWrapper("codex_account_gateway_model_routing", []);
-export const getCodexAccountGatewayQuotaOverview = commandWrapper("codex_account_gateway_quota_overview", []);
+export const clearAccountGatewayRiskControlEvents = commandWrapper("clear_account_gateway_risk_control_events", [], { normalize: deletedCount });
+export const createCodexAccountGatewayAggregateApi = commandWrapper("codex_account_gateway_create_aggregate_api", ["input"], { normalize: (raw) => normalizeGatewayEnvelope(raw) });
+export const deleteCodexAccountGatewayAccount = commandWrapper("codex_account_gateway_delete_account", ["accountId"], { normalize: (raw) => normalizeGatewayEnvelope(raw) });
+export const deleteCodexAccountGatewayAggregateApi = commandWrapper("codex_account_gateway_delete_aggregate_api", ["apiId"], { normalize: (raw) => normalizeGatewayEnvelope(raw) });
+export const getAccountGatewayRiskControl = commandWrapper("get_account_gateway_risk_control", [], { preview: () => normalizeRiskControlStatus({}), normalize: normalizeRiskControlStatus });
+export const getCodexAccountGatewayAdminUsageSummary = commandWrapper("codex_account_gateway_admin_usage_summary", ["startTs", "endTs", "includeBreakdowns"], { normalize: (raw) => normalizeGatewayEnvelope(raw) });
+export const getCodexAccountGatewayLoginStatus = commandWrapper("codex_account_gateway_login_status", ["loginId"], { normalize: (raw) => normalizeGatewayEnvelope(raw) });
+export const getCodexAccountGatewayModelRouting = commandWrapper("codex_account_gateway_model_routing", [], { normalize: (raw) => normalizeGatewayEnvelope(raw) });
+export const getCodexAccountGatewayQuotaOverview = commandWrapper("codex_account_gateway_quota_overview", [], { normalize: (raw) => normalizeGatewayEnvelope(raw) });
 export const getCodexAccountGatewaySnapshot = commandWrapper("codex_account_gateway_snapshot", []);
-export const getCodexAccountGatewayUpstreamProxy = commandWrapper("codex_account_gateway_get_upstream_proxy", []);
+export const getCodexAccountGatewayUpstreamProxy = commandWrapper("codex_account_gateway_get_upstream_proxy", [], { normalize: (raw) => normalizeGatewayEnvelope(raw, normalizeUpstreamProxyState) });
 export const getRiskControlPolicyStore = commandWrapper("get_risk_control_policy_store", [], { preview: previewValue({}) });
 export const importCodexAccountGatewayCliProxyAuths = commandWrapper("codex_account_gateway_import_cliproxy_auths", ["authDir"]);
-export const listAccountGatewayRiskControlEvents = commandWrapper("list_account_gateway_risk_control_events", ["limit"]);
-export const listCodexAccountGatewayAccounts = commandWrapper("codex_account_gateway_list_accounts", ["page", "pageSize", "query", "filter", "groupFilter"]);
-export const listCodexAccountGatewayAggregateApis = commandWrapper("codex_account_gateway_list_aggregate_apis", []);
-export const listCodexAccountGatewayApiKeys = commandWrapper("codex_account_gateway_list_api_keys", []);
-export const listCodexAccountGatewayRequestLogs = commandWrapper("codex_account_gateway_list_request_logs", ["page", "pageSize", "query", "statusFilter"]);
+export const listAccountGatewayRiskControlEvents = commandWrapper("list_account_gateway_risk_control_events", [{ key: "limit", fallback: DEFAULT_RISK_CONTROL_EVENT_LIMIT }], { normalize: normalizeRiskControlEvents });
+export const listCodexAccountGatewayAccounts = commandWrapper("codex_account_gateway_list_accounts", ["page", "pageSize", "query", "filter", "groupFilter"], { normalize: (raw) => normalizeGatewayEnvelope(raw) });
+export const listCodexAccountGatewayAggregateApis = commandWrapper("codex_account_gateway_list_aggregate_apis", [], { normalize: (raw) => normalizeGatewayEnvelope(raw, normalizeAggregateApiList) });
+export const listCodexAccountGatewayApiKeys = commandWrapper("codex_account_gateway_list_api_keys", [], { normalize: (raw) => normalizeGatewayEnvelope(raw) });
+export const listCodexAccountGatewayRequestLogs = commandWrapper("codex_account_gateway_list_request_logs", ["page", "pageSize", "query", "statusFilter"], { normalize: (raw) => normalizeGatewayEnvelope(raw) });
 export const openCodexAccountGatewayCcSwitchImport = commandWrapper("codex_account_gateway_open_ccswitch_import", []);
-export const refreshCodexAccountGatewayUsage = commandWrapper("codex_account_gateway_refresh_usage", ["accountId", { key: "refreshToken", fallback: false }]);
-export const resetCodexAccountGatewayUsageCredit = commandWrapper("codex_account_gateway_reset_usage_credit", ["accountId"]);
-export const setCodexAccountGatewayAccountEnabled = commandWrapper("codex_account_gateway_set_account_enabled", ["accountId", "enabled"]);
-export const setCodexAccountGatewayAggregateApiEnabled = commandWrapper("codex_account_gateway_set_aggregate_api_enabled", ["apiId", "enabled"]);
-export const setCodexAccountGatewayRouteStrategy = commandWrapper("codex_account_gateway_set_route_strategy", ["rotationStrategy"]);
-export const setCodexAccountGatewayUpstreamProxy = commandWrapper("codex_account_gateway_set_upstream_proxy", ["proxyUrl"]);
+export const refreshCodexAccountGatewayUsage = commandWrapper("codex_account_gateway_refresh_usage", ["accountId", { key: "refreshToken", fallback: false }], { normalize: (raw) => normalizeGatewayEnvelope(raw) });
+export const resetCodexAccountGatewayUsageCredit = commandWrapper("codex_account_gateway_reset_usage_credit", ["accountId"], { normalize: (raw) => normalizeGatewayEnvelope(raw) });
+export const setCodexAccountGatewayAccountEnabled = commandWrapper("codex_account_gateway_set_account_enabled", ["accountId", "enabled"], { normalize: (raw) => normalizeGatewayEnvelope(raw) });
+export const setCodexAccountGatewayAggregateApiEnabled = commandWrapper("codex_account_gateway_set_aggregate_api_enabled", ["apiId", "enabled"], { normalize: (raw) => normalizeGatewayEnvelope(raw) });
+export const setCodexAccountGatewayRouteStrategy = commandWrapper("codex_account_gateway_set_route_strategy", ["rotationStrategy"], { normalize: (raw) => normalizeGatewayEnvelope(raw) });
+export const setCodexAccountGatewayUpstreamProxy = commandWrapper("codex_account_gateway_set_upstream_proxy", ["proxyUrl"], { normalize: (raw) => normalizeGatewayEnvelope(raw, normalizeUpstreamProxyState) });
 export const setThreadRiskControlMode = commandWrapper("set_thread_risk_control_mode", ["workspaceId", "threadId", "mode"], { afterSuccess: () => notifyRiskControlUpdate("policy") });
 export const setWorkspaceRiskControlMode = commandWrapper("set_workspace_risk_control_mode", ["workspaceId", "mode"], { afterSuccess: () => notifyRiskControlUpdate("policy") });
-export const startCodexAccountGatewayLogin = commandWrapper("codex_account_gateway_start_login", ["loginType", "note", "tags"]);
-export const syncCodexAccountGatewayAggregateApiModels = commandWrapper("codex_account_gateway_sync_aggregate_api_models", ["apiId"]);
-export const testCodexAccountGatewayAggregateApi = commandWrapper("codex_account_gateway_test_aggregate_api", ["apiId"]);
-export const updateAccountGatewayRiskControl = commandWrapper("update_account_gateway_risk_control", ["input"], { afterSuccess: () => notifyRiskControlUpdate("config") });
-export const updateCodexAccountGatewayAggregateApi = commandWrapper("codex_account_gateway_update_aggregate_api", ["apiId", "input"]);
+export const startCodexAccountGatewayLogin = commandWrapper("codex_account_gateway_start_login", ["loginType", "note", "tags"], { normalize: (raw) => normalizeGatewayEnvelope(raw) });
+export const syncCodexAccountGatewayAggregateApiModels = commandWrapper("codex_account_gateway_sync_aggregate_api_models", ["apiId"], { normalize: (raw) => normalizeGatewayEnvelope(raw) });
+export const testCodexAccountGatewayAggregateApi = commandWrapper("codex_account_gateway_test_aggregate_api", ["apiId"], { normalize: (raw) => normalizeGatewayEnvelope(raw) });
+export const updateAccountGatewayRiskControl = commandWrapper("update_account_gateway_risk_control", ["input"], { normalize: normalizeRiskControlStatus, afterSuccess: () => notifyRiskControlUpdate("config") });
+export const updateCodexAccountGatewayAggregateApi = commandWrapper("codex_account_gateway_update_aggregate_api", ["apiId", "input"], { normalize: (raw) => normalizeGatewayEnvelope(raw) });
 
 // Remote environment profiles
 export const attachRemoteCodexEnvironmentToThread = commandWrapper("attach_remote_codex_environment_to_thread", ["threadId", "profileId", "cwd", "confirmed"]);
@@ -294,28 +342,22 @@ export const startRemoteCodexEnvironmentProfile = commandWrapper("start_remote_c
 export const stopRemoteCodexEnvironmentProfile = commandWrapper("stop_remote_codex_environment_profile", ["workspaceId", "profileId"]);
 
 // Mobile gateway supervisor
-export const getMobileGatewayPairing = commandWrapper("get_mobile_gateway_pairing", []);
-export const restartMobileGateway = commandWrapper("restart_mobile_gateway", []);
-export const setMobileGatewayEnabled = commandWrapper("set_mobile_gateway_enabled", ["enabled"]);
-export const setMobileGatewayLanEnabled = commandWrapper("set_mobile_gateway_lan_enabled", ["enabled"]);
-export const setMobileGatewayRelayEndpoint = commandWrapper("set_mobile_gateway_relay_endpoint", ["relayEndpoint"]);
-export const stopMobileGateway = commandWrapper("stop_mobile_gateway", []);
 
 // Murrel IM client
 export const checkMurrelLoginStatus = commandWrapper("check_murrel_login_status", ["qrcodeId", "baseUrl"]);
 export const startMurrelLogin = commandWrapper("start_murrel_login", ["baseUrl"]);
 
 // Murrel runtime
-export const murrelBindThread = commandWrapper("murrel_bind_thread", ["workspaceId", "threadId", ...ROUTE_KEYS]);
-export const murrelConfirmPairing = commandWrapper("murrel_confirm_pairing", ["code"]);
-export const murrelLogout = commandWrapper("murrel_logout", []);
-export const murrelRemoveAllowedUser = commandWrapper("murrel_remove_allowed_user", ["userId"]);
-export const murrelSetAccessPolicy = commandWrapper("murrel_set_access_policy", ["policy"]);
-export const murrelUnbindThread = commandWrapper("murrel_unbind_thread", []);
-export const murrelUpdateHiddenThreadTarget = commandWrapper("murrel_update_hidden_thread_target", ["profileId", "supplierId", "realProviderOverride", "accessMode"]);
-export const getMurrelStore = commandWrapper("get_murrel_store", []);
-export const startMurrelBridge = commandWrapper("start_murrel_bridge", []);
-export const stopMurrelBridge = commandWrapper("stop_murrel_bridge", []);
+export const murrelBindThread = commandWrapper("murrel_bind_thread", ["workspaceId", "threadId", ...ROUTE_KEYS], { normalize: normalizeMurrelStore });
+export const murrelConfirmPairing = commandWrapper("murrel_confirm_pairing", ["code"], { normalize: normalizeMurrelStore });
+export const murrelLogout = commandWrapper("murrel_logout", [], { normalize: normalizeMurrelStore });
+export const murrelRemoveAllowedUser = commandWrapper("murrel_remove_allowed_user", ["userId"], { normalize: normalizeMurrelStore });
+export const murrelSetAccessPolicy = commandWrapper("murrel_set_access_policy", ["policy"], { normalize: normalizeMurrelStore });
+export const murrelUnbindThread = commandWrapper("murrel_unbind_thread", [], { normalize: normalizeMurrelStore });
+export const murrelUpdateHiddenThreadTarget = commandWrapper("murrel_update_hidden_thread_target", ["profileId", "supplierId", "realProviderOverride", "accessMode"], { normalize: normalizeMurrelStore });
+export const getMurrelStore = commandWrapper("get_murrel_store", [], { normalize: normalizeMurrelStore });
+export const startMurrelBridge = commandWrapper("start_murrel_bridge", [], { normalize: normalizeMurrelStore });
+export const stopMurrelBridge = commandWrapper("stop_murrel_bridge", [], { normalize: normalizeMurrelStore });
 
 // Symphony store
 export const archiveSymphonyRoot = commandWrapper("symphony_archive_root", [{ key: "input", fields: ["rootThreadId"] }]);
@@ -334,32 +376,30 @@ export const runSymphonyWorkUnit = commandWrapper("symphony_run_work_unit", [{ k
 export const updateSymphonyWorkUnit = commandWrapper("symphony_update_work_unit", [{ key: "input", fields: ["childThreadId", "title", "description", "priority", "state", "labels"] }]);
 
 // Dynamic island
-export const getDynamicIslandSnapshot = commandWrapper("get_dynamic_island_snapshot", [], { preview: previewValue(null) });
-export const updateDynamicIslandSnapshot = commandWrapper("update_dynamic_island_snapshot", ["snapshot", "envelope"], { preview: previewValue(undefined) });
 
 // Status-card plug-ins
-export const acquireStatusCardRuntimeLease = commandWrapper("acquire_status_card_runtime_lease", ["request"], { preview: previewValue({ acquired: false, snapshot: null }) });
-export const getStatusCardPluginEnvironment = commandWrapper("get_status_card_plugin_environment", [], { preview: previewValue({}) });
+export const acquireStatusCardRuntimeLease = commandWrapper("acquire_status_card_runtime_lease", ["request"], { preview: () => normalizeStatusCardRuntimeLease({}), normalize: normalizeStatusCardRuntimeLease });
+export const getStatusCardPluginEnvironment = commandWrapper("get_status_card_plugin_environment", [], { preview: () => normalizeStatusCardPluginEnvironment({}), normalize: normalizeStatusCardPluginEnvironment });
 export const getStatusCardPluginStore = commandWrapper("get_status_card_plugin_store", [], { preview: previewValue({ layout: {}, plugins: [] }) });
-export const getStatusCardRuntimeSnapshot = commandWrapper("get_status_card_runtime_snapshot", ["key"], { preview: previewValue(null) });
-export const listStatusCardPluginPackages = commandWrapper("list_status_card_plugin_packages", [], { preview: previewValue([]) });
-export const listStatusCardRuntimeSnapshots = commandWrapper("list_status_card_runtime_snapshots", [], { preview: previewValue([]) });
+export const getStatusCardRuntimeSnapshot = commandWrapper("get_status_card_runtime_snapshot", ["key"], { preview: previewValue(null), normalize: normalizeStatusCardRuntimeSnapshot });
+export const listStatusCardPluginPackages = commandWrapper("list_status_card_plugin_packages", [], { preview: previewValue([]), normalize: normalizeStatusCardPluginPackages });
+export const listStatusCardRuntimeSnapshots = commandWrapper("list_status_card_runtime_snapshots", [], { preview: previewValue([]), normalize: normalizeStatusCardRuntimeSnapshots });
 export const updateStatusCardPluginStore = commandWrapper("update_status_card_plugin_store", [{ key: "store", fields: ["layout", "plugins"] }]);
-export const upsertStatusCardRuntimeSnapshot = commandWrapper("upsert_status_card_runtime_snapshot", ["input"]);
+export const upsertStatusCardRuntimeSnapshot = commandWrapper("upsert_status_card_runtime_snapshot", ["input"], { normalize: requireStatusCardRuntimeSnapshot });
 
 // Pets and skins
 export const acquirePetRuntimeLease = commandWrapper("acquire_pet_runtime_lease", ["request"]);
-export const adoptPet = commandWrapper("adopt_pet", []);
+export const adoptPet = commandWrapper("adopt_pet", [], { normalize: normalizePetStore });
 export const deleteSkinTheme = commandWrapper("delete_skin_theme", ["themeId"]);
-export const enqueuePetAction = commandWrapper("enqueue_pet_action", ["action"]);
-export const getPetStore = commandWrapper("get_pet_store", []);
+export const enqueuePetAction = commandWrapper("enqueue_pet_action", ["action"], { normalize: normalizePetStore });
+export const getPetStore = commandWrapper("get_pet_store", [], { normalize: normalizePetStore });
 export const getSkinThemeSourceDirectory = commandWrapper("get_skin_theme_source_directory", []);
 export const importSkinTheme = commandWrapper("import_skin_theme", ["themeDirectory"]);
 export const listSkinThemes = commandWrapper("list_skin_themes", [], { preview: previewValue([]) });
 export const prepareSkinThemeDraftWorkspace = commandWrapper("prepare_skin_theme_draft_workspace", ["workspaceName"]);
-export const rehomePet = commandWrapper("rehome_pet", []);
+export const rehomePet = commandWrapper("rehome_pet", [], { normalize: normalizePetStore });
 export const takePetActions = commandWrapper("take_pet_actions", ["ownerId"]);
-export const upsertPetRuntimeState = commandWrapper("upsert_pet_runtime_state", ["input"]);
+export const upsertPetRuntimeState = commandWrapper("upsert_pet_runtime_state", ["input"], { normalize: normalizePetStore });
 
 // Data portability
 export const applyDataImport = commandWrapper("data_portability_import_apply", ["packagePath", "plan"]);
@@ -374,9 +414,9 @@ export const takePendingConfigImportUrls = commandWrapper("take_pending_config_i
 
 // Terminal services
 export const deleteTerminalService = commandWrapper("terminal_service_delete", PASS_THROUGH);
-export const listTerminalServices = commandWrapper("terminal_service_list", PASS_THROUGH);
-export const restartTerminalService = commandWrapper("terminal_service_restart", PASS_THROUGH);
-export const startTerminalService = commandWrapper("terminal_service_start", PASS_THROUGH);
-export const stopTerminalService = commandWrapper("terminal_service_stop", ["workspaceId", "serviceId", "mode"]);
+export const listTerminalServices = commandWrapper("terminal_service_list", PASS_THROUGH, { normalize: normalizeTerminalServiceList });
+export const restartTerminalService = commandWrapper("terminal_service_restart", PASS_THROUGH, { normalize: normalizeTerminalService });
+export const startTerminalService = commandWrapper("terminal_service_start", PASS_THROUGH, { normalize: normalizeTerminalService });
+export const stopTerminalService = commandWrapper("terminal_service_stop", ["workspaceId", "serviceId", "mode"], { normalize: normalizeTerminalService });
 export const tailTerminalService = commandWrapper("terminal_service_tail", ["workspaceId", "serviceId", "maxChars"]);
-export const upsertTerminalService = commandWrapper("terminal_service_upsert", ["workspaceId", { key: "service", fields: ["id", "name", "cwd", "command", "controlPolicy", "autostart", "kind", "readiness"] }]);
+export const upsertTerminalService = commandWrapper("terminal_service_upsert", ["workspaceId", { key: "service", fields: ["id", "name", "cwd", "command", "controlPolicy", "autostart", "kind", "readiness"] }], { normalize: normalizeTerminalService });

@@ -6,7 +6,7 @@ import { appLog } from "./app_log";
 import { EventChannel, listenOwnRegistration, type EventCallback } from "./event_channel";
 import type { AppServerEvent } from "./journal_api";
 import {
-
+  asFlag,
   asNumber,
   asNumberOrNull,
   asRecord,
@@ -16,6 +16,9 @@ import {
   isPlainObject,
   type JsonRecord,
 } from "./normalize";
+import { normalizePetStore, type PetStore } from "./records/pets";
+import { normalizeStatusCardRuntimeSnapshot, type StatusCardRuntimeSnapshot } from "./records/status_cards";
+import { normalizeTerminalServiceActivation, type TerminalServiceActivation } from "./records/terminal";
 import { RevisionGatedPublisher } from "./revision_gate";
 import { invokeCommand, isDesktopRuntime } from "./runtime";
 import { normalizeAppSettings, type AppSettings } from "./settings/app_settings";
@@ -37,6 +40,7 @@ export const EVENT_NAMES = {
   dictationEvent: "dictation-event",
   floatingIslandCommand: "zazava://floating-island-command",
   dynamicIslandApprovalUpdated: "zazava://dynamic-island-approval-updated",
+  dynamicIslandSnapshotUpdated: "zazava://dynamic-island-snapshot-updated",
   appSettingsUpdated: "zazava://app-settings-updated",
   modelInstructionsStoreUpdated: "zazava://model-instructions-thread-store-updated",
   modelCapacityRetryStoreUpdated: "zazava://model-capacity-retry-thread-store-updated",
@@ -60,6 +64,11 @@ function channel<T>(name: string): EventChannel<T> {
     channels.set(name, existing);
   }
   return existing as EventChannel<T>;
+}
+
+/** A subscription to the shared channel of one event name. */
+export function subscribeToEvent<T = unknown>(name: string, callback: EventCallback<T>): UnlistenFn {
+  return channel<T>(name).subscribe(callback);
 }
 
 function asSent<T>(name: string) {
@@ -91,6 +100,88 @@ export const listenFloatingIslandCommand = asSent<unknown>(EVENT_NAMES.floatingI
 export const listenPetActionEnqueued = signal(EVENT_NAMES.petActionEnqueued);
 export const listenUpdaterCheck = signal(EVENT_NAMES.updaterCheck);
 export const listenSymphonyStoreInvalidated = signal(EVENT_NAMES.symphonyStoreUpdated);
+
+export const listenTerminalServiceActivation = normalized<TerminalServiceActivation>(
+  EVENT_NAMES.terminalServiceActivation,
+  normalizeTerminalServiceActivation,
+);
+
+export const listenStatusCardRuntimeUpdated = normalized<StatusCardRuntimeSnapshot>(
+  EVENT_NAMES.statusCardRuntimeUpdated,
+  normalizeStatusCardRuntimeSnapshot,
+);
+
+export const listenPetStoreUpdated = normalized<PetStore>(EVENT_NAMES.petStoreUpdated, normalizePetStore);
+
+export interface InternalMcpDiagnostics {
+  infoPath: string | null;
+  infoFilePresent: boolean;
+  brokerReachable: boolean;
+  brokerPid: number | null;
+  brokerPort: number | null;
+  brokerStartedAtMs: number | null;
+  activeTabId: string | null;
+  workspaceId: string | null;
+  threadId: string | null;
+  profileId: string | null;
+  supplierId: string | null;
+  realProviderOverride: string | null;
+  browserSessionBound: boolean;
+  browserBinding: JsonRecord | null;
+  healthCheckPassed: boolean;
+  healthCheckError: string | null;
+}
+
+export interface DiagnosticsUpdate<T> {
+  requestId: string;
+  status: string;
+  error: string | null;
+  diagnostics: T | null;
+}
+
+function normalizeInternalMcpDiagnostics(value: unknown): InternalMcpDiagnostics | null {
+  if (!isPlainObject(value)) return null;
+  return {
+    infoPath: asTextOrNull(value.infoPath),
+    infoFilePresent: asFlag(value.infoFilePresent),
+    brokerReachable: asFlag(value.brokerReachable),
+    brokerPid: asNumberOrNull(value.brokerPid),
+    brokerPort: asNumberOrNull(value.brokerPort),
+    brokerStartedAtMs: asNumberOrNull(value.brokerStartedAtMs),
+    activeTabId: asTextOrNull(value.activeTabId),
+    workspaceId: asTextOrNull(value.workspaceId),
+    threadId: asTextOrNull(value.threadId),
+    profileId: asTextOrNull(value.profileId),
+    supplierId: asTextOrNull(value.supplierId),
+    realProviderOverride: asTextOrNull(value.realProviderOverride),
+    browserSessionBound: asFlag(value.browserSessionBound),
+    browserBinding: isPlainObject(value.browserBinding) ? value.browserBinding : null,
+    healthCheckPassed: asFlag(value.healthCheckPassed),
+    healthCheckError: asTextOrNull(value.healthCheckError),
+  };
+}
+
+function diagnosticsUpdate<T>(normalizeDiagnostics: (value: unknown) => T | null) {
+  return (payload: unknown): DiagnosticsUpdate<T> => {
+    const raw = asRecord(payload);
+    return {
+      requestId: asText(raw.requestId),
+      status: asText(raw.status),
+      error: asTextOrNull(raw.error),
+      diagnostics: normalizeDiagnostics(raw.diagnostics),
+    };
+  };
+}
+
+export const listenInternalMcpDiagnosticsUpdated = normalized(
+  EVENT_NAMES.internalMcpDiagnosticsUpdated,
+  diagnosticsUpdate(normalizeInternalMcpDiagnostics),
+);
+
+export const listenDetachedWorkspaceDiagnosticsUpdated = normalized(
+  EVENT_NAMES.detachedWorkspaceDiagnosticsUpdated,
+  diagnosticsUpdate((value) => (isPlainObject(value) ? value : null)),
+);
 
 export const listenAppSettingsUpdated = normalized<AppSettings>(EVENT_NAMES.appSettingsUpdated, (payload) =>
   normalizeAppSettings(payload),

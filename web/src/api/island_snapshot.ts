@@ -3,7 +3,9 @@
 // command plus an in-browser mirror (broadcast channels, window events and
 // local storage) so that pages of one profile see each other's state even
 // when the native round trip fails.
+import type { UnlistenFn } from "../bridge/globals";
 import { commandWrapper } from "./command_wrapper";
+import { EVENT_NAMES, subscribeToEvent } from "./events";
 import { asRecord, isFiniteNumber, isPlainObject, type JsonRecord } from "./normalize";
 import { emitShellEvent, isDesktopRuntime } from "./runtime";
 
@@ -303,6 +305,107 @@ export async function publishDynamicIslandSnapshot(value: unknown, options: { fo
     await emitShellEvent("zazava://dynamic-island-snapshot-updated", snapshot).catch(() => undefined);
     return snapshot;
   }
+}
+
+/** Publishes a snapshot; the desktop API's name for it. */
+export function updateDynamicIslandSnapshot(snapshot: unknown, options: { force?: boolean } = {}): Promise<DynamicIslandSnapshot> {
+  return publishDynamicIslandSnapshot(snapshot, options);
+}
+
+const nativeRead = commandWrapper("get_dynamic_island_snapshot", []);
+
+function readStoredSnapshot(): DynamicIslandSnapshot | null {
+  const read = (key: string): unknown => {
+    try {
+      const text = window.localStorage.getItem(key);
+      return text === null ? null : JSON.parse(text);
+    } catch {
+      return null;
+    }
+  };
+  const snapshot = read(MIRROR.snapshotStorageKey);
+  if (isPlainObject(snapshot)) return normalizeDynamicIslandSnapshot(snapshot);
+  return dynamicIslandSnapshotFromEnvelope(read(MIRROR.envelopeStorageKey));
+}
+
+/** The native snapshot, else the last one this page published, else the stored mirror, else the empty one. */
+export async function getDynamicIslandSnapshot(): Promise<DynamicIslandSnapshot> {
+  if (isDesktopRuntime()) {
+    try {
+      return normalizeDynamicIslandSnapshot(await nativeRead());
+    } catch {
+      // The page's own copy and the mirror stand in for a failed read.
+    }
+  }
+  if (lastPublished) return lastPublished;
+  return (typeof window === "undefined" ? null : readStoredSnapshot()) ?? createEmptyDynamicIslandSnapshot();
+}
+
+/**
+ * One callback fed by the native event and by the in-browser mirror
+ * (broadcast channels, window events, storage events); a snapshot already
+ * delivered (same signature, time included) is not delivered again.
+ */
+export function listenDynamicIslandSnapshotUpdated(callback: (snapshot: DynamicIslandSnapshot) => void): UnlistenFn {
+  let lastNativeSignature: string | null = null;
+  let lastMirrorSignature: string | null = null;
+  const stops: Array<() => void> = [];
+  stops.push(
+    subscribeToEvent(EVENT_NAMES.dynamicIslandSnapshotUpdated, (payload) => {
+      const snapshot = normalizeDynamicIslandSnapshot(payload);
+      const signature = snapshotSignature(snapshot, true);
+      if (signature === lastNativeSignature) return;
+      lastNativeSignature = signature;
+      callback(snapshot);
+    }),
+  );
+  if (typeof window === "undefined") return () => stops.forEach((stop) => stop());
+  const fromMirror = (snapshot: DynamicIslandSnapshot | null) => {
+    if (!snapshot) return;
+    const signature = snapshotSignature(snapshot, true);
+    if (signature === lastMirrorSignature) return;
+    lastMirrorSignature = signature;
+    lastPublished = snapshot;
+    callback(snapshot);
+  };
+  const asSnapshot = (value: unknown) => (isPlainObject(value) ? normalizeDynamicIslandSnapshot(value) : null);
+  const sources: Array<[string, (value: unknown) => DynamicIslandSnapshot | null]> = [
+    [MIRROR.snapshotChannel, asSnapshot],
+    [MIRROR.envelopeChannel, dynamicIslandSnapshotFromEnvelope],
+  ];
+  for (const [name, read] of sources) {
+    if (typeof BroadcastChannel !== "function") break;
+    try {
+      const listener = new BroadcastChannel(name);
+      listener.onmessage = (event: MessageEvent) => fromMirror(read(event.data));
+      stops.push(() => listener.close());
+    } catch {
+      // One path fewer; the others still carry the snapshot.
+    }
+  }
+  const windowEvents: Array<[string, (value: unknown) => DynamicIslandSnapshot | null]> = [
+    [MIRROR.snapshotEvent, asSnapshot],
+    [MIRROR.envelopeEvent, dynamicIslandSnapshotFromEnvelope],
+  ];
+  for (const [name, read] of windowEvents) {
+    const handler = (event: Event) => fromMirror(read((event as CustomEvent).detail));
+    window.addEventListener(name, handler);
+    stops.push(() => window.removeEventListener(name, handler));
+  }
+  const onStorage = (event: StorageEvent) => {
+    if (event.newValue === null) return;
+    let value: unknown;
+    try {
+      value = JSON.parse(event.newValue);
+    } catch {
+      return;
+    }
+    if (event.key === MIRROR.snapshotStorageKey) fromMirror(asSnapshot(value));
+    else if (event.key === MIRROR.envelopeStorageKey) fromMirror(dynamicIslandSnapshotFromEnvelope(value));
+  };
+  window.addEventListener("storage", onStorage);
+  stops.push(() => window.removeEventListener("storage", onStorage));
+  return () => stops.forEach((stop) => stop());
 }
 
 /** For tests: forget what this page published. */

@@ -77,3 +77,14 @@ export function isFiniteNumber(value: unknown): value is number {
 export function clamp(value: number, min: number, max: number): number {
   return Math.min(max, Math.max(min, value));
 }
+
+/** The array's members as `normalize` reads them, members it rejects (null) left out; [] when not an array. */
+export function asListOf<T>(value: unknown, normalize: (member: unknown) => T | null): T[] {
+  if (!Array.isArray(value)) return [];
+  const list: T[] = [];
+  for (const member of value) {
+    const normalized = normalize(member);
+    if (normalized !== null) list.push(normalized);
+  }
+  return list;
+}

@@ -1,6 +1,6 @@
 // Workspace commands used by the application shell.
 import { commandWrapper, previewValue } from "./command_wrapper";
-import { asFlag, asNumber, asTextList, isPlainObject, type JsonRecord } from "./normalize";
+import { asFlag, asNumber, asTextList, asTextOrNull, isPlainObject, type JsonRecord } from "./normalize";
 
 export type WorkspaceEntry = JsonRecord & {
   id: string;
@@ -26,6 +26,19 @@ export function normalizeWorkspaceList(value: unknown): WorkspaceEntry[] {
 export const listWorkspaces = commandWrapper<WorkspaceEntry[]>("list_workspaces", [], {
   preview: previewValue<WorkspaceEntry[]>([]),
   normalize: normalizeWorkspaceList,
+});
+
+/** The "open in" programs that exist on this machine: an id, a label and `available` true. */
+export function normalizeOpenWorkspaceTargets(value: unknown): JsonRecord[] {
+  return (Array.isArray(value) ? value : []).filter(
+    (target): target is JsonRecord =>
+      isPlainObject(target) && asTextOrNull(target.id) !== null && asTextOrNull(target.label) !== null && target.available === true,
+  );
+}
+
+export const listOpenWorkspaceTargets = commandWrapper<JsonRecord[]>("list_open_workspace_targets", ["workspaceId"], {
+  preview: previewValue<JsonRecord[]>([]),
+  normalize: normalizeOpenWorkspaceTargets,
 });
 
 export const addWorkspace = commandWrapper("add_workspace", [

@@ -1,14 +1,17 @@
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import {
   createDynamicIslandEnvelope,
   createEmptyDynamicIslandSnapshot,
+  getDynamicIslandSnapshot,
   isDynamicIslandSnapshotStale,
+  listenDynamicIslandSnapshotUpdated,
   MIRROR,
   normalizeDynamicIslandSnapshot,
   normalizeFloatingIslandEnvelope,
   publishDynamicIslandSnapshot,
   resetDynamicIslandPublisherForTests,
 } from "../island_snapshot";
+import { installFakeShell, removeFakeShell } from "./fake_shell";
 
 function storedTitle(): string | undefined {
   const stored = JSON.parse(window.localStorage.getItem(MIRROR.snapshotStorageKey) ?? "{}") as { compact?: { title?: string } };
@@ -53,5 +56,37 @@ describe("island snapshot and envelope", () => {
     expect(storedTitle()).toBe("A");
     vi.advanceTimersByTime(250);
     expect(storedTitle()).toBe("C");
+  });
+});
+
+describe("island snapshot reading and listening", () => {
+  beforeEach(() => window.localStorage.clear());
+  afterEach(() => {
+    resetDynamicIslandPublisherForTests();
+    removeFakeShell();
+    window.localStorage.clear();
+  });
+
+  it("reads the stored mirror outside the desktop shell, the envelope when no snapshot is stored", async () => {
+    expect(await getDynamicIslandSnapshot()).toEqual(createEmptyDynamicIslandSnapshot());
+    const snapshot = normalizeDynamicIslandSnapshot({ visible: true, compact: { title: "from envelope" } });
+    window.localStorage.setItem(MIRROR.envelopeStorageKey, JSON.stringify(createDynamicIslandEnvelope(snapshot)));
+    expect((await getDynamicIslandSnapshot()).compact.title).toBe("from envelope");
+  });
+
+  it("hears the native event and the mirror once per snapshot", async () => {
+    const shell = installFakeShell();
+    const titles: string[] = [];
+    const stop = listenDynamicIslandSnapshotUpdated((snapshot) => titles.push(snapshot.compact.title));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    const native = normalizeDynamicIslandSnapshot({ visible: true, compact: { title: "native" }, updatedAt: 5 });
+    shell.emit("zazava://dynamic-island-snapshot-updated", native);
+    shell.emit("zazava://dynamic-island-snapshot-updated", native);
+    const mirrored = normalizeDynamicIslandSnapshot({ visible: true, compact: { title: "mirror" }, updatedAt: 6 });
+    window.dispatchEvent(new CustomEvent(MIRROR.envelopeEvent, { detail: createDynamicIslandEnvelope(mirrored) }));
+    window.dispatchEvent(new CustomEvent(MIRROR.snapshotEvent, { detail: mirrored }));
+    stop();
+    window.dispatchEvent(new CustomEvent(MIRROR.snapshotEvent, { detail: { ...mirrored, updatedAt: 7 } }));
+    expect(titles).toEqual(["native", "mirror"]);
   });
 });

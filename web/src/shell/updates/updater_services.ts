@@ -4,7 +4,16 @@
 import { asRecord, asText } from "../../api/normalize";
 import { invokeCommand } from "../../api/runtime";
 import { getDesktopBootInfo } from "../../api/shell_api";
-import type { UpdateHandle, UpdaterServices } from "./app_updater";
+import { launchHdiffFileUpdate, launchHdiffFullUpdate, prepareHdiffFileUpdate, prepareHdiffFullUpdate } from "../../api/update_api";
+import type { DownloadReport, UpdateHandle, UpdaterServices } from "./app_updater";
+
+/** Hands the plug-in's progress messages that are download reports on to the updater. */
+function forwardReports(onReport: (report: DownloadReport) => void) {
+  return (message: unknown) => {
+    const event = asRecord(message).event;
+    if (event === "started" || event === "progress" || event === "finished") onReport(message as DownloadReport);
+  };
+}
 
 function isUnavailable(error: unknown): boolean {
   return /is not available yet/i.test(error instanceof Error ? error.message : String(error));
@@ -50,20 +59,20 @@ export function desktopUpdaterServices(): UpdaterServices {
       await invokeCommand("plugin:process|exit", { code });
     },
     differential: null,
-    prepareFileUpdate: async (request) => {
-      const answer = asRecord(await invokeCommand("plugin:hdiff-update|prepare_file_update", { ...request, headers: {}, timeoutSeconds: 120 }));
+    prepareFileUpdate: async (request, onReport) => {
+      const answer = asRecord(await prepareHdiffFileUpdate({ ...request, headers: {}, timeoutSeconds: 120 }, forwardReports(onReport)));
       if (answer.fallback === true) return { fallback: true, reason: asText(answer.reason), detail: asText(answer.detail) };
       return { fallback: false, transactionPath: asText(answer.transactionPath), targetVersion: asText(answer.targetVersion), patchSize: Number(answer.patchSize) || 0 };
     },
     launchFileUpdate: async (transactionPath) => {
-      await invokeCommand("plugin:hdiff-update|launch_file_update", { transactionPath });
+      await launchHdiffFileUpdate(transactionPath);
     },
-    prepareFullUpdate: async (request) => {
-      const answer = asRecord(await invokeCommand("plugin:hdiff-update|prepare_full_update", { ...request, headers: {}, timeoutSeconds: 120 }));
+    prepareFullUpdate: async (request, onReport) => {
+      const answer = asRecord(await prepareHdiffFullUpdate({ ...request, headers: {}, timeoutSeconds: 120 }, forwardReports(onReport)));
       return { transactionPath: asText(answer.transactionPath), targetVersion: asText(answer.targetVersion) || null, installerSize: Number(answer.installerSize) || 0 };
     },
     launchFullUpdate: async (transactionPath) => {
-      await invokeCommand("plugin:hdiff-update|launch_full_update", { transactionPath });
+      await launchHdiffFullUpdate(transactionPath);
     },
   };
 }
