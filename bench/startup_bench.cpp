@@ -84,6 +84,7 @@ void BM_ZazavaColdStartToSetupComplete(benchmark::State& state) {
     env["XDG_DATA_HOME"] = (folder / "data").string();
     env["XDG_STATE_HOME"] = (folder / "state").string();
     env["XDG_RUNTIME_DIR"] = (folder / "run").string();
+    env["XDG_CONFIG_HOME"] = (folder / "config").string();
     env["ZAZAVA_SKIP_MAIN_WINDOW"] = "1";
     fs::create_directories(folder / "run");
     fs::permissions(folder / "run", fs::perms::owner_all);

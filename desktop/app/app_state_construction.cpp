@@ -178,8 +178,12 @@ std::expected<std::shared_ptr<AppState>, std::string> new_app_state(const AppSta
       pool, "remote_codex_environment_store");
   app_state::RemoteCodexEnvironmentStore remote_environments;
   if (remote.value) {
-    remote_environments = normalize_remote_environment_store(std::move(*remote.value), now_ms())
-                              .value_or(app_state::RemoteCodexEnvironmentStore{});
+    auto normalized = normalize_remote_environment_store(std::move(*remote.value), now_ms());
+    if (normalized) {
+      remote_environments = std::move(*normalized);
+    } else {
+      keep_rejected_document(pool, "remote_codex_environment_store", normalized.error());
+    }
   }
   auto zelm_loaded = load_startup_document<app_state::ZelmStore>(pool, "zelm_store");
   app_state::ZelmStore zelm_store;
@@ -210,6 +214,7 @@ std::expected<std::shared_ptr<AppState>, std::string> new_app_state(const AppSta
       instructions = std::move(*instructions_loaded.value);
     } else {
       instructions_error = valid.error();
+      keep_rejected_document(pool, "model_instructions_thread_store", valid.error());
     }
   } else if (instructions_loaded.failure) {
     instructions_error = instructions_loaded.failure;

@@ -23,6 +23,7 @@
 #include "desktop/app/app_version.h"
 #include "desktop/app/broker_command_wiring.h"
 #include "desktop/app/desktop_run.h"
+#include "desktop/app/launch_intake.h"
 #include "desktop/app/provider_wiring.h"
 #include "desktop/app/resource_dir.h"
 #include "desktop/app/run_events.h"
@@ -122,9 +123,7 @@ asio::awaitable<void> DesktopApp::exit_sequence(std::optional<int> code) {
 }
 
 void DesktopApp::handle_second_instance(platform::LaunchRequest request) {
-  for (const auto& link : platform::deep_links_in(request.args)) {
-    app_logger()->info("[zazava deep-link] received url={}", link);
-  }
+  if (plugins_.deep_links) plugins_.deep_links->deliver(request.args);
   app_logger()->info("[zazava single-instance] secondary launch args=[{}] cwd={}",
                      fmt::join(request.args, ", "), request.cwd);
   asio::co_spawn(
@@ -144,9 +143,9 @@ void DesktopApp::handle_second_instance(platform::LaunchRequest request) {
       asio::detached);
   auto paths = collect_open_workspace_arguments(request.args);
   if (!paths.empty() && state_) {
-    auto pending = state_->pending_workspace_open_paths.lock();
-    for (auto& path : paths)
-      pending->push_back(std::move(path));
+    asio::post(io_, [state = state_, paths = std::move(paths)]() mutable {
+      queue_workspace_open_paths(*state, std::move(paths));
+    });
   }
 }
 
@@ -160,10 +159,13 @@ void DesktopApp::wire_commands() {
                              blocking_);
   auto chosen_save_folders = std::make_shared<workspaces::ChosenSaveFolders>();
   register_shell_plugin_commands(
-      commands_, {*web_views_, plugins_.dialogs.get(), blocking_,
-                  [chosen_save_folders](const std::filesystem::path& path, bool is_folder) {
-                    chosen_save_folders->remember(path, is_folder);
-                  }});
+      commands_,
+      {*web_views_, plugins_.dialogs.get(), blocking_,
+       [chosen_save_folders](const std::filesystem::path& path, bool is_folder) {
+         chosen_save_folders->remember(path, is_folder);
+       },
+       plugins_.opener.get(), plugins_.notifications.get(), plugins_.process_control.get()});
+  register_launch_intake_commands(commands_, state_);
   // The turn telemetry first: the road of agent events and the turn starts
   // feed it.
   state_->turn_telemetry = std::make_shared<agent::TurnTelemetryRecorder>(
@@ -283,12 +285,23 @@ asio::awaitable<std::expected<void, std::string>> DesktopApp::create_main_window
   co_return std::expected<void, std::string>{};
 }
 
+void DesktopApp::register_deep_link_scheme() {
+  if (!plugins_.deep_links) return;
+  // Desktop entries and the MIME default are written by helper programs: in
+  // the background, so start-up does not wait for them.
+  asio::post(blocking_, [links = plugins_.deep_links.get()] {
+    if (auto registered = links->register_scheme(platform::kDeepLinkScheme); !registered) {
+      app_logger()->warn("[zazava deep-link] failed to register scheme {}: {}",
+                         platform::kDeepLinkScheme, registered.error());
+    }
+  });
+}
+
 asio::awaitable<void> DesktopApp::setup_app() {
   auto logger = app_logger();
   // No prepared self-update exists until the update facility lands.
   logger->info("[zazava app] setup start");
-  // The "open in" programs are looked for in the background from now on.
-  workspaces::spawn_open_target_preload();
+  register_deep_link_scheme();
 
   std::vector<std::string> command_line(args_.begin() + (args_.empty() ? 0 : 1), args_.end());
   auto built = new_app_state({paths_.data_dir, resource_dir_, command_line});
@@ -304,7 +317,7 @@ asio::awaitable<void> DesktopApp::setup_app() {
   }
 
   logger->info("[zazava startup] preload workspace open targets start");
-  spawn_open_target_preload();
+  workspaces::spawn_open_target_preload();
   warm_up_native_voice();
   // A busy settings lock skips the menu sync rather than waiting.
   if (auto settings = state_->settings.try_current()) {
@@ -342,7 +355,7 @@ asio::awaitable<void> DesktopApp::setup_app() {
   } else {
     logger->info("[zazava startup] create main window skipped by {}", kSkipMainWindowVariable);
   }
-  if (auto intake = bootstrap_config_import(*state_, args_); !intake) {
+  if (auto intake = bootstrap_config_import(*state_, *plugins_.deep_links); !intake) {
     fatal(intake.error());
     co_return;
   }

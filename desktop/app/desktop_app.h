@@ -62,6 +62,7 @@ class DesktopApp {
 
  private:
   asio::awaitable<void> setup_app();
+  void register_deep_link_scheme();
   // Wires the commands, serves the front end and the command bridge, and
   // opens the road of agent messages to the windows.
   std::expected<void, std::string> start_command_bridge();

@@ -136,10 +136,10 @@ int run_desktop(const std::vector<std::string>& args) {
   });
   // 2-10. The other shell layers, in their order (no http plug-in: the
   // front end's requests go through the command bridge; no updater yet).
-  platform::ShellContext shell{
-      paths, args.empty() ? std::filesystem::path() : std::filesystem::path(args[0]), "Zazava",
-      env};
-  plugins.deep_links = platform::make_linux_deep_links(shell);
+  // Desktop entries name the program by its absolute path: argv[0] may be
+  // relative to a folder the session does not start in.
+  platform::ShellContext shell{paths, running_executable(), "Zazava", env};
+  plugins.deep_links = platform::make_linux_deep_links(shell, launch.args);
   plugins.autostart = platform::make_linux_autostart(shell);
   plugins.dialogs = platform::make_linux_dialogs(shell);
   plugins.notifications = platform::make_linux_notifier(shell);
@@ -147,7 +147,17 @@ int run_desktop(const std::vector<std::string>& args) {
   plugins.process_control =
       platform::make_linux_process_control([&app](int code) { app.request_exit(code); });
 
-  return app.run();
+  const int status = app.run();
+  // A restart asked for by the front end replaces this process once the
+  // exit steps have run; the lock, the socket and the job close on exec.
+  if (auto failed = platform::finish_restart_if_requested(
+          *plugins.process_control, running_executable(),
+          std::vector<std::string>(args.begin() + (args.empty() ? 0 : 1), args.end()))) {
+    app_logger()->error("[zazava app] {}", *failed);
+    log::flush_logs();
+    return kFatalExitStatus;
+  }
+  return status;
 }
 
 }  // namespace zazava::app

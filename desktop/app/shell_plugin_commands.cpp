@@ -3,6 +3,8 @@
 // g++ 12 misreads the frame of coroutine lambdas as a new/delete mismatch.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -34,6 +36,22 @@ struct DialogOptions {
 };
 struct DialogArgs {
   DialogOptions options;
+};
+struct NotificationOptions {
+  std::string title;
+  std::optional<std::string> body;
+};
+struct NotifyArgs {
+  NotificationOptions options;
+};
+struct UrlArgs {
+  std::string url;
+};
+struct PathArgs {
+  std::string path;
+};
+struct ExitArgs {
+  std::int32_t code = 0;
 };
 
 }  // namespace
@@ -73,6 +91,36 @@ struct zazava::json::RecordTraits<zazava::app::DialogArgs> {
   static constexpr auto fields = std::tuple{field("options", &zazava::app::DialogArgs::options)};
 };
 
+template <>
+struct zazava::json::RecordTraits<zazava::app::NotificationOptions> {
+  using O = zazava::app::NotificationOptions;
+  static constexpr std::string_view name = "NotificationOptions";
+  // Icons, sounds and the like are the notification service's own choice.
+  static constexpr auto fields =
+      std::tuple{field("title", &O::title).required(), field("body", &O::body)};
+};
+template <>
+struct zazava::json::RecordTraits<zazava::app::NotifyArgs> {
+  static constexpr std::string_view name = "NotifyArgs";
+  static constexpr auto fields =
+      std::tuple{field("options", &zazava::app::NotifyArgs::options).required()};
+};
+template <>
+struct zazava::json::RecordTraits<zazava::app::UrlArgs> {
+  static constexpr std::string_view name = "UrlArgs";
+  static constexpr auto fields = std::tuple{field("url", &zazava::app::UrlArgs::url).required()};
+};
+template <>
+struct zazava::json::RecordTraits<zazava::app::PathArgs> {
+  static constexpr std::string_view name = "PathArgs";
+  static constexpr auto fields = std::tuple{field("path", &zazava::app::PathArgs::path).required()};
+};
+template <>
+struct zazava::json::RecordTraits<zazava::app::ExitArgs> {
+  static constexpr std::string_view name = "ExitArgs";
+  static constexpr auto fields = std::tuple{field("code", &zazava::app::ExitArgs::code)};
+};
+
 namespace zazava::app {
 namespace {
 
@@ -90,7 +138,7 @@ std::expected<Args, std::string> plugin_args(std::string_view command,
   return args;
 }
 
-// Tauri-style numeric levels (1 trace ... 5 error) or their names.
+// Numeric levels (1 trace ... 5 error) or their names.
 std::optional<spdlog::level::level_enum> log_level(const boost::json::value& level) {
   using spdlog::level::level_enum;
   static constexpr std::pair<std::string_view, level_enum> kNames[] = {{"trace", level_enum::trace},
@@ -165,7 +213,126 @@ void register_window_commands(bridge::CommandRegistry& registry, platform::WebVi
                       });
 }
 
+bool has_control_characters(std::string_view text) {
+  return std::ranges::any_of(text, [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+}
+
+// Runs `open` with the checked target on the blocking pool.
+template <class Args>
+void add_opener_command(bridge::CommandRegistry& registry, std::string_view key,
+                        platform::Opener* opener, asio::thread_pool& blocking,
+                        std::expected<std::string, std::string> (*check)(const Args&)) {
+  registry.add_plugin(key,
+                      [key, opener, &blocking, check](boost::json::value value,
+                                                      const CommandContext&) -> CommandTask<> {
+                        auto args = plugin_args<Args>(key, value);
+                        if (!args) co_return std::unexpected(args.error());
+                        auto target = check(*args);
+                        if (!target) co_return std::unexpected(target.error());
+                        if (opener == nullptr)
+                          co_return std::unexpected(std::string("opener unavailable"));
+                        auto opened = co_await run_blocking(
+                            blocking, [opener, &target] { return opener->open(*target); });
+                        if (!opened) co_return std::unexpected(opened.error());
+                        co_return boost::json::value(nullptr);
+                      });
+}
+
+void register_opener_commands(bridge::CommandRegistry& registry, platform::Opener* opener,
+                              asio::thread_pool& blocking) {
+  add_opener_command<UrlArgs>(registry, "plugin:opener|open_url", opener, blocking,
+                              [](const UrlArgs& args) { return checked_external_url(args.url); });
+  add_opener_command<PathArgs>(registry, "plugin:opener|open_path", opener, blocking,
+                               [](const PathArgs& args) -> std::expected<std::string, std::string> {
+                                 auto path = checked_local_path(args.path);
+                                 if (!path) return std::unexpected(path.error());
+                                 return path->string();
+                               });
+  // The folder that holds the item, opened: file managers differ in how (and
+  // whether) they select an item they are asked to show.
+  add_opener_command<PathArgs>(registry, "plugin:opener|reveal_item_in_dir", opener, blocking,
+                               [](const PathArgs& args) -> std::expected<std::string, std::string> {
+                                 auto path = checked_local_path(args.path);
+                                 if (!path) return std::unexpected(path.error());
+                                 return path->parent_path().string();
+                               });
+}
+
+void register_notification_commands(bridge::CommandRegistry& registry,
+                                    platform::Notifier* notifications,
+                                    asio::thread_pool& blocking) {
+  // The desktop's notification service asks the user nothing: a notice is
+  // always allowed (its own settings may still keep it quiet).
+  registry.add_plugin("plugin:notification|is_permission_granted",
+                      [](boost::json::value, const CommandContext&) -> CommandTask<> {
+                        co_return boost::json::value(true);
+                      });
+  registry.add_plugin("plugin:notification|request_permission",
+                      [](boost::json::value, const CommandContext&) -> CommandTask<> {
+                        co_return boost::json::value("granted");
+                      });
+  registry.add_plugin("plugin:notification|notify",
+                      [notifications, &blocking](boost::json::value value,
+                                                 const CommandContext&) -> CommandTask<void> {
+                        auto args = plugin_args<NotifyArgs>("plugin:notification|notify", value);
+                        if (!args) co_return std::unexpected(args.error());
+                        if (notifications == nullptr)
+                          co_return std::unexpected(std::string("notifications unavailable"));
+                        co_return co_await run_blocking(blocking, [notifications, &args] {
+                          return notifications->notify(args->options.title,
+                                                       args->options.body.value_or(""));
+                        });
+                      });
+}
+
+void register_process_commands(bridge::CommandRegistry& registry,
+                               platform::ProcessControl* process_control) {
+  registry.add_plugin(
+      "plugin:process|exit",
+      [process_control](boost::json::value value, const CommandContext&) -> CommandTask<void> {
+        auto args = plugin_args<ExitArgs>("plugin:process|exit", value);
+        if (!args) co_return std::unexpected(args.error());
+        if (process_control == nullptr)
+          co_return std::unexpected(std::string("process control unavailable"));
+        process_control->exit(args->code);
+        co_return std::expected<void, std::string>{};
+      });
+  registry.add_plugin(
+      "plugin:process|restart",
+      [process_control](boost::json::value, const CommandContext&) -> CommandTask<void> {
+        if (process_control == nullptr)
+          co_return std::unexpected(std::string("process control unavailable"));
+        process_control->restart();
+        co_return std::expected<void, std::string>{};
+      });
+}
+
 }  // namespace
+
+std::expected<std::string, std::string> checked_external_url(std::string_view url) {
+  const auto colon = url.find(':');
+  std::string scheme(url.substr(0, colon == std::string_view::npos ? 0 : colon));
+  std::ranges::transform(scheme, scheme.begin(),
+                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const bool known = scheme == "http" || scheme == "https" || scheme == "mailto";
+  if (!known || has_control_characters(url) || url.size() == colon + 1) {
+    return std::unexpected(
+        fmt::format("refusing to open {}: only http, https and mailto addresses are opened", url));
+  }
+  return std::string(url);
+}
+
+std::expected<std::filesystem::path, std::string> checked_local_path(std::string_view path) {
+  std::filesystem::path local(path);
+  if (has_control_characters(path) || !local.is_absolute()) {
+    return std::unexpected(fmt::format("refusing to open {}: not an absolute path", path));
+  }
+  std::error_code error;
+  if (!std::filesystem::exists(local, error)) {
+    return std::unexpected(fmt::format("cannot open {}: no such file or folder", path));
+  }
+  return local.lexically_normal();
+}
 
 std::optional<std::string> page_zoom_script(double value) {
   if (!std::isfinite(value) || value <= 0) return std::nullopt;
@@ -204,12 +371,16 @@ void register_shell_plugin_commands(bridge::CommandRegistry& registry, ShellPlug
         co_return co_await on_window<void>(host, std::move(label), std::move(op));
       });
 
+  register_opener_commands(registry, targets.opener, targets.blocking);
+  register_notification_commands(registry, targets.notifications, targets.blocking);
+  register_process_commands(registry, targets.process_control);
+
   for (const bool save : {false, true}) {
     const std::string_view key = save ? "plugin:dialog|save" : "plugin:dialog|open";
     registry.add_plugin(key,
                         [key, save, dialogs = targets.dialogs, &blocking = targets.blocking,
-                         on_chosen = targets.on_chosen](
-                            boost::json::value value, const CommandContext&) -> CommandTask<> {
+                         on_chosen = targets.on_chosen](boost::json::value value,
+                                                        const CommandContext&) -> CommandTask<> {
                           auto args = plugin_args<DialogArgs>(key, value);
                           if (!args) co_return std::unexpected(args.error());
                           if (dialogs == nullptr)

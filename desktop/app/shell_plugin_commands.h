@@ -9,6 +9,12 @@
 //                                                    (the caller's by default)
 //   plugin:webview|set_webview_zoom {value}          the caller's page zoom
 //   plugin:dialog|open, save       {options}         file and folder dialogs
+//   plugin:opener|open_url         {url}             http, https and mailto only
+//   plugin:opener|open_path, reveal_item_in_dir
+//                                  {path}            an existing absolute path
+//   plugin:notification|is_permission_granted, request_permission, notify
+//                                  {options:{title, body}}
+//   plugin:process|exit {code}, restart              the ordered exit
 //
 // The event plug-in belongs to the bridge itself. start_dragging does
 // nothing: the windows keep the window manager's own frame, which drags them.
@@ -34,10 +40,20 @@ struct ShellPluginTargets {
   // Told of each path the user picks in a save dialog or a folder dialog
   // (where generated images may then be saved).
   std::function<void(const std::filesystem::path&, bool is_folder)> on_chosen;
+  // Null where the desktop has none of these (commands then fail).
+  platform::Opener* opener = nullptr;
+  platform::Notifier* notifications = nullptr;
+  platform::ProcessControl* process_control = nullptr;
 };
 
 // Everything in `targets` outlives the registry's use.
 void register_shell_plugin_commands(bridge::CommandRegistry& registry, ShellPluginTargets targets);
+
+// What the opener may hand to the user's programs: a web or mail address
+// (never a file: or program-launching scheme), or an existing absolute path
+// without control characters. The error says why not.
+std::expected<std::string, std::string> checked_external_url(std::string_view url);
+std::expected<std::filesystem::path, std::string> checked_local_path(std::string_view path);
 
 // The CSS zoom of a page as the script that applies it; none for a value
 // that is not a finite number above 0.

@@ -22,11 +22,11 @@ void not_built_yet(std::string_view what) {
 
 }  // namespace
 
-void spawn_open_target_preload() {
-  not_built_yet("open-target preload");
-}
 void warm_up_native_voice() {
-  not_built_yet("native voice warm-up");
+  // The dictation runtime registers itself once voice dictation is built;
+  // until then there is nothing to warm up.
+  app_logger()->info(
+      "[zazava native-voice] startup warmup skipped: native voice runtime is not registered");
 }
 
 std::expected<void, std::string> sync_explorer_context_menu(bool) {
@@ -54,7 +54,15 @@ std::expected<void, std::string> bootstrap_browser_mcp(AppState&) {
 }
 
 std::expected<void, std::string> bootstrap_config_import(AppState&,
-                                                         const std::vector<std::string>&) {
+                                                         platform::DeepLinks& deep_links) {
+  // Listen first, then read the start's links: a link handed over meanwhile
+  // is not lost. The import of configuration links takes them from here.
+  auto intake = [](const std::vector<std::string>& links) {
+    for (const auto& link : links)
+      app_logger()->info("[zazava deep-link] received url={}", link);
+  };
+  deep_links.listen(intake);
+  intake(deep_links.current());
   not_built_yet("configuration-import intake");
   return {};
 }

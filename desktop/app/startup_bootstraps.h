@@ -8,22 +8,23 @@
 #include <string>
 #include <vector>
 
+#include "desktop/platform/shell_integration.h"
+
 namespace zazava::app {
 
 struct AppState;
 
-// Open-in targets, voice warm-up, Explorer (file manager) menu.
-void spawn_open_target_preload();
+// Voice warm-up, Explorer (file manager) menu.
 void warm_up_native_voice();
 std::expected<void, std::string> sync_explorer_context_menu(bool enabled);
 
 std::expected<void, std::string> bootstrap_builtin_skills(AppState& state);
 std::expected<void, std::string> bootstrap_mobile_core(AppState& state);
 std::expected<void, std::string> bootstrap_browser_mcp(AppState& state);
-// Registers the intake of configuration-import links and queues those the
-// program was started with.
+// Registers the intake of configuration-import links with the deep-link
+// facility and hands it the links the program was started with.
 std::expected<void, std::string> bootstrap_config_import(AppState& state,
-                                                         const std::vector<std::string>& args);
+                                                         platform::DeepLinks& deep_links);
 // Reports whether the hidden browser MCP host window exists.
 void bootstrap_browser_host(const std::vector<std::string>& window_labels);
 

@@ -33,15 +33,21 @@ void keep_unreadable_document(const app_state::AppStatePool& pool, std::string_v
                                                        static_cast<std::int64_t>(now_ms()));
   if (!saved) {
     logger->warn(
-        "[zazava startup] stored document unreadable; failed to keep its text key={} "
+        "[zazava startup] stored document replaced by its default; failed to keep its text key={} "
         "error={} backup_error={}",
         key, failure, saved.error());
     return;
   }
   logger->warn(
-      "[zazava startup] stored document unreadable; kept its text key={} backup_key={} "
-      "error={}",
+      "[zazava startup] stored document replaced by its default; kept its text key={} "
+      "backup_key={} error={}",
       key, backup_key, failure);
+}
+
+void keep_rejected_document(const app_state::AppStatePool& pool, std::string_view key,
+                            std::string_view failure) {
+  auto text = app_state::load_app_state_document_text(pool, key);
+  if (text && *text) keep_unreadable_document(pool, key, **text, failure);
 }
 
 std::expected<std::optional<std::string>, std::string> load_startup_document_text(

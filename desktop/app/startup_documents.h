@@ -32,6 +32,11 @@ std::string unreadable_backup_key(std::string_view key, std::string_view text);
 void keep_unreadable_document(const app_state::AppStatePool& pool, std::string_view key,
                               std::string_view text, std::string_view failure);
 
+// A document that read well but that start-up still replaces by its default
+// (its content was rejected): its stored text is kept the same way.
+void keep_rejected_document(const app_state::AppStatePool& pool, std::string_view key,
+                            std::string_view failure);
+
 // Loads the stored text of `key`; empty optional when none is stored; the
 // database's failure text otherwise.
 std::expected<std::optional<std::string>, std::string> load_startup_document_text(

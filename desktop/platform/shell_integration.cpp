@@ -47,7 +47,8 @@ std::expected<void, std::string> write_entry(const std::filesystem::path& file,
 
 class LinuxDeepLinks final : public DeepLinks {
  public:
-  explicit LinuxDeepLinks(ShellContext c) : context_(std::move(c)) {}
+  LinuxDeepLinks(ShellContext c, const std::vector<std::string>& start_args)
+      : DeepLinks(start_args), context_(std::move(c)) {}
   std::expected<void, std::string> register_scheme(std::string_view scheme) override {
     const std::string mime = fmt::format("x-scheme-handler/{}", scheme);
     auto file = context_.paths.data_home / "applications" / desktop_entry_file_name();
@@ -278,8 +279,34 @@ std::vector<std::string> deep_links_in(const std::vector<std::string>& args,
   return links;
 }
 
-std::unique_ptr<DeepLinks> make_linux_deep_links(ShellContext c) {
-  return std::make_unique<LinuxDeepLinks>(std::move(c));
+DeepLinks::DeepLinks(const std::vector<std::string>& start_args)
+    : current_(deep_links_in(start_args)) {}
+
+std::vector<std::string> DeepLinks::current() const {
+  return current_;
+}
+
+void DeepLinks::listen(Listener listener) {
+  std::lock_guard lock(mutex_);
+  listeners_.push_back(std::move(listener));
+}
+
+std::vector<std::string> DeepLinks::deliver(const std::vector<std::string>& args) {
+  auto links = deep_links_in(args);
+  if (links.empty()) return links;
+  std::vector<Listener> listeners;
+  {
+    std::lock_guard lock(mutex_);
+    listeners = listeners_;
+  }
+  for (const auto& listener : listeners)
+    listener(links);
+  return links;
+}
+
+std::unique_ptr<DeepLinks> make_linux_deep_links(ShellContext c,
+                                                 const std::vector<std::string>& start_args) {
+  return std::make_unique<LinuxDeepLinks>(std::move(c), start_args);
 }
 std::unique_ptr<Autostart> make_linux_autostart(ShellContext c) {
   return std::make_unique<LinuxAutostart>(std::move(c));

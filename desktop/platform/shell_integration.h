@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,14 +31,36 @@ struct ShellContext {
 // ---- deep links ("zazava://...")
 inline constexpr std::string_view kDeepLinkScheme = "zazava";
 
+// The deep-link facility: the links the program was started with, and the
+// links later launches hand over ("deep-link://new-url"), told to whoever
+// listens. Links are the arguments that are URLs of the program's scheme.
 class DeepLinks {
  public:
+  using Listener = std::function<void(const std::vector<std::string>& links)>;
+
+  explicit DeepLinks(const std::vector<std::string>& start_args);
   virtual ~DeepLinks() = default;
   // Makes the system open `scheme` URLs with this program. Best effort: the
   // caller logs a failure and goes on.
   virtual std::expected<void, std::string> register_scheme(std::string_view scheme) = 0;
+
+  // The links of the program's own command line, in order.
+  std::vector<std::string> current() const;
+  // `listener` hears every later batch of links, on the thread that delivers
+  // them; listeners stay for the life of the facility.
+  void listen(Listener listener);
+  // A later launch's arguments: when they hold links, every listener gets
+  // them (in argument order). Returns the links found.
+  std::vector<std::string> deliver(const std::vector<std::string>& args);
+
+ private:
+  std::vector<std::string> current_;
+  mutable std::mutex mutex_;
+  std::vector<Listener> listeners_;
 };
-std::unique_ptr<DeepLinks> make_linux_deep_links(ShellContext context);
+// `start_args` are the program's arguments without the program path.
+std::unique_ptr<DeepLinks> make_linux_deep_links(ShellContext context,
+                                                 const std::vector<std::string>& start_args);
 
 // The arguments that are URLs of `scheme` ("zazava:..."), in order.
 std::vector<std::string> deep_links_in(const std::vector<std::string>& args,

@@ -266,19 +266,40 @@ TEST_F(DesktopStartupTest, KillNineEndsEveryChild) {
 TEST_F(DesktopStartupTest, SecondLaunchHandsItsArgumentsToTheFirst) {
   auto& first = launch({});
   ASSERT_TRUE(wait_for_output(0, "phase=setup-complete")) << read_text(output(0));
-  auto& second = launch({"--zazava-open-workspace", "/tmp/some folder"});
+  auto& second =
+      launch({"--zazava-open-workspace", "/tmp/some folder", "zazava://import/v1?payload=e30"});
   auto status = second.wait_for(15s);
   ASSERT_TRUE(status);
   EXPECT_TRUE(status->success()) << status->describe();
   EXPECT_TRUE(
       wait_for_output(0,
                       "[zazava single-instance] secondary launch args=[--zazava-open-workspace, "
-                      "/tmp/some folder]",
+                      "/tmp/some folder, zazava://import/v1?payload=e30]",
                       10s))
       << read_text(output(0));
+  // Its deep link reached the deep-link facility's listeners.
+  EXPECT_NE(read_text(output(0)).find("[zazava deep-link] received url=zazava://import/v1"),
+            std::string::npos);
   EXPECT_EQ(read_text(output(1)).find("setup start"), std::string::npos);
   first.send_signal(SIGTERM);
   EXPECT_TRUE(first.wait_for(20s)) << read_text(output(0));
+}
+
+// A database that cannot be opened stops start-up before any window, with
+// the database's message, and leaves no child behind.
+TEST_F(DesktopStartupTest, UnopenableDatabaseStopsTheProgramBeforeAnyWindow) {
+  std::filesystem::create_directories(data_dir());
+  std::ofstream(data_dir() / "app-state.sqlite")
+      << "this is not a database, only some text that fills the header page";
+  auto& zazava = launch({});
+  auto status = zazava.wait_for(30s);
+  ASSERT_TRUE(status) << read_text(output(0));
+  EXPECT_EQ(status->code, 101) << status->describe();
+  const std::string log = read_text(output(0));
+  EXPECT_NE(log.find("failed to initialize app-state sqlite "), std::string::npos) << log;
+  EXPECT_EQ(log.find("phase=after-state"), std::string::npos) << log;
+  EXPECT_EQ(log.find("[zazava webview] browser started"), std::string::npos) << log;
+  EXPECT_TRUE(descendants(zazava.pid()).empty());
 }
 
 TEST_F(DesktopStartupTest, FailingHelperRolePrintsItsPrefixAndExits101) {

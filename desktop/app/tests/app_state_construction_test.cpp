@@ -103,6 +103,28 @@ TEST_F(AppStateConstructionTest, UnreadableDocumentsGiveDefaultsAndTheirTextIsKe
             R"({"adopted":null})");
 }
 
+// A store that reads but whose content start-up rejects starts from its
+// default as well; its text is kept beside it before any save replaces it.
+TEST_F(AppStateConstructionTest, RejectedStoresStartEmptyAndTheirTextIsKept) {
+  const std::string remote =
+      R"({"version":3,"profiles":[{"id":"p"},{"id":"p"}],"threadAttachments":[]})";
+  const std::string instructions =
+      R"({"revision":4,"entries":[{"threadId":"t","enabled":true,"updatedAt":1}]})";
+  store("remote_codex_environment_store", remote);
+  store("model_instructions_thread_store", instructions);
+  auto state = build();
+  ASSERT_TRUE(state);
+  EXPECT_TRUE(state->remote_environments.copy().profiles.empty());
+  EXPECT_TRUE(state->vantor_instructions.copy().entries.empty());
+  EXPECT_EQ(state->vantor_instructions_error.copy(),
+            "Vantor instructions are empty while one or more threads have Vantor enabled");
+  EXPECT_EQ(stored(unreadable_backup_key("remote_codex_environment_store", remote)), remote);
+  EXPECT_EQ(stored(unreadable_backup_key("model_instructions_thread_store", instructions)),
+            instructions);
+  // Start-up itself writes neither back.
+  EXPECT_EQ(stored("remote_codex_environment_store"), remote);
+}
+
 // One bad provider record costs that record only: the others load, the
 // launch profiles follow them, and the stored text is kept beside the
 // document.

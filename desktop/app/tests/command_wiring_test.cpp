@@ -19,6 +19,7 @@
 #include "desktop/app/agent_wiring.h"
 #include "desktop/app/app_state_construction.h"
 #include "desktop/app/broker_command_wiring.h"
+#include "desktop/app/launch_intake.h"
 #include "desktop/app/settings_command_wiring.h"
 #include "desktop/app/shell_plugin_commands.h"
 #include "desktop/app/workspace_wiring.h"
@@ -90,6 +91,30 @@ class ChosenFiles final : public platform::Dialogs {
   std::vector<std::filesystem::path> answer;
 };
 
+// The user's programs, the notification service and the loop's exit, as
+// the commands reach them.
+class SessionShell final : public platform::Opener,
+                           public platform::Notifier,
+                           public platform::ProcessControl {
+ public:
+  std::expected<void, std::string> open(std::string_view target) override {
+    opened.emplace_back(target);
+    return {};
+  }
+  std::expected<void, std::string> notify(std::string_view title, std::string_view body) override {
+    notices.emplace_back(std::string(title) + "|" + std::string(body));
+    return {};
+  }
+  void exit(int code) override { exits.push_back(code); }
+  void restart() override { restarted = true; }
+  bool restart_requested() const override { return restarted; }
+
+  std::vector<std::string> opened;
+  std::vector<std::string> notices;
+  std::vector<int> exits;
+  bool restarted = false;
+};
+
 class CommandWiringTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -99,7 +124,9 @@ class CommandWiringTest : public ::testing::Test {
     state_->window_events->attach(windows_);
     register_settings_commands(registry_, state_, desktop_settings_hooks(state_), autostart_,
                                blocking_);
-    register_shell_plugin_commands(registry_, {web_views_, &dialogs_, blocking_, {}});
+    register_shell_plugin_commands(
+        registry_, {web_views_, &dialogs_, blocking_, {}, &shell_, &shell_, &shell_});
+    register_launch_intake_commands(registry_, state_);
     register_workspace_broker_commands(registry_, state_, io_.get_executor());
   }
   void TearDown() override {
@@ -133,6 +160,7 @@ class CommandWiringTest : public ::testing::Test {
   RecordingWindows windows_;
   SessionAutostart autostart_;
   ChosenFiles dialogs_;
+  SessionShell shell_;
   bridge::CommandRegistry registry_;
   bridge::CommandDispatcher dispatcher_{registry_, io_.get_executor()};
 };
@@ -235,6 +263,84 @@ TEST_F(CommandWiringTest, FileDialogsAnswerNullOnePathOrTheList) {
   EXPECT_FALSE(dialogs_.asked[3].multiple);
 
   EXPECT_FALSE(call("plugin:dialog|open", R"({"options":{"multiple":"no"}})"));
+}
+
+// Only web and mail addresses and existing absolute paths reach the user's
+// programs: a file: or program-launching address, a relative path or one
+// with control characters never does.
+TEST_F(CommandWiringTest, OpenerHandsOnlyCheckedTargetsToTheUsersPrograms) {
+  const auto file = folder_.path() / "notes.txt";
+  std::ofstream(file) << "x";
+  struct Case {
+    std::string command;
+    std::string args;
+    std::optional<std::string> opened;  // none: refused
+  };
+  const std::vector<Case> cases = {
+      {"plugin:opener|open_url", R"({"url":"https://example.com/a?b=1"})",
+       "https://example.com/a?b=1"},
+      {"plugin:opener|open_url", R"({"url":"HTTP://example.com"})", "HTTP://example.com"},
+      {"plugin:opener|open_url", R"({"url":"mailto:someone@example.com"})",
+       "mailto:someone@example.com"},
+      {"plugin:opener|open_url", R"({"url":"file:///etc/passwd"})", std::nullopt},
+      {"plugin:opener|open_url", R"({"url":"javascript:run"})", std::nullopt},
+      {"plugin:opener|open_url", R"({"url":"-e https://x"})", std::nullopt},
+      {"plugin:opener|open_url", R"({"url":"https://x\ny"})", std::nullopt},
+      {"plugin:opener|open_url", R"({"url":"https:"})", std::nullopt},
+      {"plugin:opener|open_url", R"({})", std::nullopt},
+      {"plugin:opener|open_path", R"({"path":")" + file.string() + R"("})", file.string()},
+      {"plugin:opener|open_path", R"({"path":"notes.txt"})", std::nullopt},
+      {"plugin:opener|open_path", R"({"path":")" + (folder_.path() / "gone").string() + R"("})",
+       std::nullopt},
+      {"plugin:opener|reveal_item_in_dir", R"({"path":")" + file.string() + R"("})",
+       folder_.path().string()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    shell_.opened.clear();
+    auto answer = call(c.command, c.args);
+    if (c.opened) {
+      ASSERT_TRUE(answer) << answer.error();
+      EXPECT_EQ(shell_.opened, std::vector<std::string>{*c.opened});
+    } else {
+      EXPECT_FALSE(answer);
+      EXPECT_TRUE(shell_.opened.empty());
+    }
+  }
+}
+
+TEST_F(CommandWiringTest, NotificationsAreAllowedAndReachTheService) {
+  EXPECT_EQ(*call("plugin:notification|is_permission_granted"), true);
+  EXPECT_EQ(*call("plugin:notification|request_permission"), "granted");
+  EXPECT_TRUE(call("plugin:notification|notify",
+                   R"({"options":{"title":"Turn done","body":"3 files","sound":"x"}})"));
+  EXPECT_TRUE(call("plugin:notification|notify", R"({"options":{"title":"No body"}})"));
+  EXPECT_FALSE(call("plugin:notification|notify", R"({"options":{"body":"no title"}})"));
+  EXPECT_EQ(shell_.notices, (std::vector<std::string>{"Turn done|3 files", "No body|"}));
+}
+
+TEST_F(CommandWiringTest, ExitAndRestartGoThroughTheOrderedExit) {
+  EXPECT_TRUE(call("plugin:process|exit", R"({"code":3})"));
+  EXPECT_TRUE(call("plugin:process|exit"));
+  EXPECT_FALSE(call("plugin:process|exit", R"({"code":"3"})"));
+  EXPECT_EQ(shell_.exits, (std::vector<int>{3, 0}));
+  EXPECT_TRUE(call("plugin:process|restart"));
+  EXPECT_TRUE(shell_.restarted);
+}
+
+// Folders handed over by later launches wait for the front end, which hears
+// of each batch and takes the queue once.
+TEST_F(CommandWiringTest, WorkspaceFoldersOfLaterLaunchesAreAnnouncedAndTakenOnce) {
+  queue_workspace_open_paths(*state_, {});
+  EXPECT_TRUE(windows_.sent.empty());
+  queue_workspace_open_paths(*state_, {"/w/one"});
+  queue_workspace_open_paths(*state_, {"/w/two", "/w/three"});
+  ASSERT_EQ(windows_.sent.size(), 2u);
+  EXPECT_EQ(windows_.sent[1].event, "zazava://workspace-open-requested");
+  EXPECT_EQ(boost::json::serialize(windows_.sent[1].payload), R"({"paths":["/w/two","/w/three"]})");
+  EXPECT_EQ(boost::json::serialize(*call("take_pending_workspace_open_paths")),
+            R"(["/w/one","/w/two","/w/three"])");
+  EXPECT_EQ(boost::json::serialize(*call("take_pending_workspace_open_paths")), "[]");
 }
 
 TEST_F(CommandWiringTest, PageLogLinesGoToTheWebViewLog) {

@@ -99,12 +99,12 @@ TEST(ShellIntegrationTest, AutostartEntriesSwitchedOffByTheSessionCountAsDisable
 TEST(ShellIntegrationTest, DeepLinkSchemeIsRegisteredThroughXdgMime) {
   TempDir tmp;
   FakeTools tools(tmp.path());
-  auto missing = make_linux_deep_links(tools.context(tmp.path()))->register_scheme("zazava");
+  auto missing = make_linux_deep_links(tools.context(tmp.path()), {})->register_scheme("zazava");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "xdg-mime is not installed");
 
   tools.add("xdg-mime");
-  ASSERT_TRUE(make_linux_deep_links(tools.context(tmp.path()))->register_scheme("zazava"));
+  ASSERT_TRUE(make_linux_deep_links(tools.context(tmp.path()), {})->register_scheme("zazava"));
   EXPECT_EQ(tools.args_of("xdg-mime"),
             "default\nai.zazava.tolmen.desktop\nx-scheme-handler/zazava\n");
   auto entry = read_text(tmp.path() / ".local/share/applications/ai.zazava.tolmen.desktop");
@@ -113,6 +113,24 @@ TEST(ShellIntegrationTest, DeepLinkSchemeIsRegisteredThroughXdgMime) {
 
   EXPECT_EQ(deep_links_in({"--flag", "zazava://pair?code=1", "zazava-mcp-app://x", "https://a"}),
             (std::vector<std::string>{"zazava://pair?code=1"}));
+}
+
+// The links of the start are kept; those of later launches reach every
+// listener, and a launch without links reaches none.
+TEST(ShellIntegrationTest, DeepLinksOfLaterLaunchesReachTheListeners) {
+  TempDir tmp;
+  FakeTools tools(tmp.path());
+  auto links = make_linux_deep_links(tools.context(tmp.path()),
+                                     {"--zazava-open-workspace", "/w", "zazava://import/v1?a=1"});
+  EXPECT_EQ(links->current(), (std::vector<std::string>{"zazava://import/v1?a=1"}));
+  std::vector<std::vector<std::string>> heard;
+  links->listen([&](const std::vector<std::string>& batch) { heard.push_back(batch); });
+  links->listen([&](const std::vector<std::string>& batch) { heard.push_back(batch); });
+  EXPECT_TRUE(links->deliver({"--zazava-open-workspace", "/w"}).empty());
+  EXPECT_TRUE(heard.empty());
+  const std::vector<std::string> batch{"zazava://a", "zazava://b"};
+  EXPECT_EQ(links->deliver({"zazava://a", "--x", "zazava://b"}), batch);
+  EXPECT_EQ(heard, (std::vector<std::vector<std::string>>{batch, batch}));
 }
 
 TEST(ShellIntegrationTest, NotificationsGoThroughNotifySendWithArgvOnly) {
