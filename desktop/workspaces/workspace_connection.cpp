@@ -45,10 +45,17 @@ Task<> Workspaces::reconnect_workspace(std::string workspace_id, RouteSelection 
   auto reconnected =
       co_await sessions()->connect_workspace_inner(workspace_id, route_request(route), true);
   if (!reconnected || !cancel_thread) co_return reconnected;
-  const std::uint64_t started_before_ms = now_ms();
+  auto cancelled = co_await cancel_upstream_thread_requests(std::move(workspace_id), *cancel_thread,
+                                                            route, "thread_reload", now_ms());
+  if (!cancelled) co_return std::unexpected(std::string(kCancelFailed) + cancelled.error());
+  co_return Outcome{};
+}
 
-  const auto entry = agent::find_thread_route_entry(stores_.thread_routes.copy().routes,
-                                                    workspace_id, *cancel_thread);
+Task<> Workspaces::cancel_upstream_thread_requests(std::string workspace_id, std::string thread_id,
+                                                   RouteSelection route, std::string source,
+                                                   std::uint64_t started_before_ms) {
+  const auto entry =
+      agent::find_thread_route_entry(stores_.thread_routes.copy().routes, workspace_id, thread_id);
   bool managed = false;
   if (entry && agent::thread_route_matches_request(route.profile_id, route.supplier_id,
                                                    route.real_provider_override, entry)) {
@@ -60,15 +67,15 @@ Task<> Workspaces::reconnect_workspace(std::string workspace_id, RouteSelection 
 
   const auto api_key_id = stores_.account_gateway.copy().api_key_id;
   if (!api_key_id || text::trim_white_space(*api_key_id).empty()) {
-    co_return std::unexpected(std::string(kCancelFailed) + std::string(kApiKeyMissing));
+    co_return std::unexpected(std::string(kApiKeyMissing));
   }
   boost::json::object params;
   params["apiKeyId"] = *api_key_id;
-  params["conversationId"] = *cancel_thread;
+  params["conversationId"] = thread_id;
   params["startedBeforeMs"] = started_before_ms;
   auto result =
       co_await services_.account_gateway_rpc("gateway/activeRequest/cancel", std::move(params));
-  if (!result) co_return std::unexpected(std::string(kCancelFailed) + result.error());
+  if (!result) co_return std::unexpected(result.error());
   bool cancelled = false;
   std::uint64_t scopes = 0;
   if (const auto* object = result->if_object()) {
@@ -81,10 +88,8 @@ Task<> Workspaces::reconnect_workspace(std::string workspace_id, RouteSelection 
     }
   }
   log::logger("zazava_lib::account_gateway")
-      ->info(
-          "[zazava upstream-cancel] source=thread_reload thread_id={} cancelled={} "
-          "cancelled_scopes={}",
-          *cancel_thread, cancelled, scopes);
+      ->info("[zazava upstream-cancel] source={} thread_id={} cancelled={} cancelled_scopes={}",
+             source, thread_id, cancelled, scopes);
   co_return Outcome{};
 }
 

@@ -127,6 +127,14 @@ class Workspaces : public std::enable_shared_from_this<Workspaces> {
   Task<> reconnect_workspace(std::string workspace_id, RouteSelection route,
                              std::optional<std::string> cancel_thread_id);
   Task<> disconnect_workspace(std::string workspace_id, RouteSelection route);
+  // When the thread runs on the managed account-gateway route (its persisted
+  // route when that agrees with `route`, else `route` itself), asks the
+  // gateway to cancel the thread's requests started before
+  // `started_before_ms`; on any other route nothing is done. Errors:
+  // "codex_account_gateway_api_key_missing" and the gateway call's texts.
+  Task<> cancel_upstream_thread_requests(std::string workspace_id, std::string thread_id,
+                                         RouteSelection route, std::string source,
+                                         std::uint64_t started_before_ms);
 
   // --- thread discovery and the thread-list cache ---------------------------
   Task<WorkspaceThreadScanStart> scan_workspace_subdirectory_threads(std::string workspace_id);

@@ -139,6 +139,7 @@ boost::asio::awaitable<std::expected<std::string, std::string>> built_in_instruc
     }
   }
   // Ephemeral threads cannot be deleted; unsubscribing unloads the helper.
+  // The log line keeps its established wording.
   boost::json::object end{{"threadId", *helper_id}};
   auto ended = co_await send_app_server_request(session, "thread/unsubscribe", std::move(end));
   std::optional<std::string> end_error;
@@ -148,7 +149,7 @@ boost::asio::awaitable<std::expected<std::string, std::string>> built_in_instruc
     end_error = jsonrpc_error_message(*ended);
   }
   if (end_error) {
-    vantor_logger()->warn("[zazava Vantor] failed to end collaboration-mode helper thread: {}",
+    vantor_logger()->warn("[zazava Vantor] failed to delete collaboration-mode helper thread: {}",
                           *end_error);
   }
   co_return fetched;

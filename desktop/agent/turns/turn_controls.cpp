@@ -1,9 +1,13 @@
 #include "desktop/agent/turns/turn_controls.h"
 
+#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include "common/log/log.h"
+#include "common/util/clock.h"
 #include "desktop/agent/session/app_server_io.h"
 
 namespace zazava::agent {
@@ -16,6 +20,15 @@ boost::asio::awaitable<void> interrupt_in_background(SessionPtr session,
     log::logger("zazava_lib::mobile")
         ->warn("[zazava mobile-core] turn interrupt request failed: {}", answer.error());
   }
+}
+
+boost::asio::awaitable<void> cancel_upstream(workspaces::Workspaces& workspaces,
+                                             OneShot<std::expected<void, std::string>>::Sender done,
+                                             std::string workspace_id, std::string thread_id,
+                                             workspaces::RouteSelection route,
+                                             std::uint64_t cut_off) {
+  done.send(co_await workspaces.cancel_upstream_thread_requests(
+      std::move(workspace_id), std::move(thread_id), std::move(route), "turn_interrupt", cut_off));
 }
 
 }  // namespace
@@ -57,8 +70,27 @@ boost::asio::awaitable<std::expected<boost::json::value, std::string>> turn_inte
       co_await state.threads.sessions.resolve_thread_session(workspace_id, thread_id, route);
   if (!session) co_return std::unexpected(session.error());
   boost::json::object params{{"threadId", thread_id}, {"turnId", turn_id}};
+  const std::uint64_t cut_off = now_ms();
+
+  // The gateway's cancellation runs beside the agent's request; each is
+  // waited for, and neither stops the other.
+  auto executor = co_await boost::asio::this_coro::executor;
+  OneShot<std::expected<void, std::string>> cancellation(executor);
+  workspaces::RouteSelection selection{route.profile_id, route.supplier_id,
+                                       route.real_provider_override, route.session_profile_id};
+  boost::asio::co_spawn(executor,
+                        cancel_upstream(state.threads.workspace_service, cancellation.sender(),
+                                        workspace_id, thread_id, std::move(selection), cut_off),
+                        boost::asio::detached);
   auto answer = co_await send_app_server_request(*session, "turn/interrupt", std::move(params));
+  auto [receive_error, cancelled] = co_await cancellation.channel().async_receive(
+      boost::asio::as_tuple(boost::asio::use_awaitable));
   if (!answer) co_return std::unexpected(answer.error());
+  if (!receive_error && !cancelled) {
+    log::logger("zazava_lib::codex")
+        ->warn("turn interrupt completed in app-server but upstream cancellation failed: {}",
+               cancelled.error());
+  }
   co_return std::move(*answer);
 }
 
@@ -68,6 +100,15 @@ void send_turn_interrupt_in_background(SessionPtr session, std::string thread_id
   boost::json::object params{{"threadId", std::move(thread_id)}, {"turnId", std::move(turn_id)}};
   boost::asio::co_spawn(executor, interrupt_in_background(std::move(session), std::move(params)),
                         boost::asio::detached);
+}
+
+boost::asio::awaitable<std::expected<boost::json::value, std::string>> interrupt_turn_for_phone(
+    TurnAppState& state, std::string workspace_id, std::string thread_id, std::string turn_id) {
+  auto session =
+      co_await state.threads.sessions.resolve_thread_session(workspace_id, thread_id, {});
+  if (!session) co_return std::unexpected(session.error());
+  send_turn_interrupt_in_background(*session, std::move(thread_id), turn_id);
+  co_return boost::json::value{{"ok", true}, {"turnId", std::move(turn_id)}};
 }
 
 boost::asio::awaitable<std::expected<void, std::string>> respond_to_server_request(

@@ -28,7 +28,10 @@ struct TurnSteerRequest {
 boost::asio::awaitable<std::expected<boost::json::value, std::string>> turn_steer(
     TurnAppState& state, TurnSteerRequest request);
 
-// "turn/interrupt" on the thread's session; the agent's answer, whatever it is.
+// "turn/interrupt" on the thread's session; the agent's answer, whatever it
+// is. On the account gateway's managed route the gateway is asked at the
+// same time to cancel the thread's requests still running upstream; a
+// failure of that is only logged.
 boost::asio::awaitable<std::expected<boost::json::value, std::string>> turn_interrupt(
     TurnAppState& state, std::string workspace_id, std::string thread_id, std::string turn_id,
     RouteRequest route);
@@ -37,6 +40,12 @@ boost::asio::awaitable<std::expected<boost::json::value, std::string>> turn_inte
 // is logged.
 void send_turn_interrupt_in_background(SessionPtr session, std::string thread_id,
                                        std::string turn_id);
+
+// The phones' "turn.interrupt" once its turn id is known: the thread's
+// session (no route overrides) gets the interrupt in the background and the
+// phone is answered at once with {"ok": true, "turnId"}.
+boost::asio::awaitable<std::expected<boost::json::value, std::string>> interrupt_turn_for_phone(
+    TurnAppState& state, std::string workspace_id, std::string thread_id, std::string turn_id);
 
 // Answers a server request of the agent with `result`. Only a request that
 // is pending on the session is answered: with a thread id, pending for that

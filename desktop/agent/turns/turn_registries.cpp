@@ -1,5 +1,6 @@
 #include "desktop/agent/turns/turn_registries.h"
 
+#include "common/log/log.h"
 #include "common/text/unicode_text.h"
 #include "common/util/clock.h"
 #include "desktop/agent/turns/active_turn_set.h"
@@ -34,9 +35,14 @@ std::expected<void, std::string> BrowserThreadWindows::register_thread_window(
   if (text::trim_white_space(window_label).empty()) {
     return std::unexpected(std::string("window label is required"));
   }
-  std::lock_guard lock(mutex_);
-  windows_[std::string(thread_id)] =
-      ThreadWindowRecord{std::string(window_label), std::string(workspace_id), now_ms()};
+  {
+    std::lock_guard lock(mutex_);
+    windows_[std::string(thread_id)] =
+        ThreadWindowRecord{std::string(window_label), std::string(workspace_id), now_ms()};
+  }
+  log::logger("zazava_lib::codex")
+      ->info("[browser-host-thread-window] registered workspace_id={} thread_id={} window={}",
+             workspace_id, thread_id, window_label);
   return {};
 }
 

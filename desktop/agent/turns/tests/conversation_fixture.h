@@ -104,7 +104,8 @@ class ConversationFixture : public ::testing::Test {
     sessions_ = std::make_shared<AgentSessions>(
         runtime_.executor(), stores_->session_services(data_dir_.path()), pipeline_);
     workspace_service_ = std::make_shared<workspaces::Workspaces>(
-        runtime_.executor(), blocking_, stores_->workspace_stores(), sessions_, emitter_);
+        runtime_.executor(), blocking_, stores_->workspace_stores(), sessions_, emitter_,
+        workspace_services_);
     ThreadAppState threads{stores_->workspaces,      stores_->settings,
                            stores_->thread_access,   stores_->thread_routes,
                            stores_->thread_list,     stores_->mcp_servers,
@@ -177,6 +178,8 @@ class ConversationFixture : public ::testing::Test {
   std::unique_ptr<bridge::AppServerEventPath> path_;
   std::shared_ptr<AgentEventPipeline> pipeline_;
   std::shared_ptr<AgentSessions> sessions_;
+  // Neighbours of the workspaces (the account gateway's RPC); set before start().
+  workspaces::WorkspaceServices workspace_services_;
   std::shared_ptr<workspaces::Workspaces> workspace_service_;
   std::unique_ptr<ConversationService> service_;
   // The turn starts handed to the turn telemetry.

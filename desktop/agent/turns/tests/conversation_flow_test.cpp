@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <boost/json/serialize.hpp>
+
 #include "desktop/agent/threads/thread_actions.h"
 #include "desktop/agent/threads/thread_history_pages.h"
 #include "desktop/agent/threads/thread_listing.h"
@@ -102,6 +106,8 @@ TEST_F(ConversationFlowTest, StartSendStreamListReadPageRenameCompactArchiveUnsu
   // The read-only thread's turn went out with a read-only sandbox.
   const auto requests = server_->requests();
   ASSERT_FALSE(requests.empty());
+  EXPECT_NE(boost::json::serialize(requests.front()).find("`sandbox_mode` is `read-only`"),
+            std::string::npos);
   // The root took its title from the message.
   root = symphony::load_symphony_store(stores_->symphony_db);
   EXPECT_EQ(root->find_root("w1", thread_id)->title, "Say hello please");
@@ -154,8 +160,14 @@ TEST_F(ConversationFlowTest, StartSendStreamListReadPageRenameCompactArchiveUnsu
 
   auto compacted = run(compact_thread(service_->threads(), "w1", thread_id, {}));
   ASSERT_TRUE(compacted) << compacted.error();
-  EXPECT_TRUE(compacted->as_object().contains("result") ||
-              compacted->as_object().contains("error"));
+  EXPECT_FALSE(compacted->as_object().contains("error")) << boost::json::serialize(*compacted);
+  // The agent compacts in a turn of its own.
+  ASSERT_TRUE(eventually([&] { return journal_count("turn/completed", thread_id) == 2; }));
+  const auto events = journal();
+  EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const AppServerEvent& event) {
+    return message_method(event.message) == "item/completed" &&
+           json_str_field(event.message.at("params").at("item"), "type") == "contextCompaction";
+  }));
 
   auto archived = run(archive_thread(service_->threads(), "w1", thread_id, {}));
   ASSERT_TRUE(archived) << archived.error();

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <mutex>
 
 #include <boost/json/serialize.hpp>
 
+#include "common/util/clock.h"
 #include "desktop/agent/threads/thread_history_pages.h"
 #include "desktop/agent/threads/thread_import.h"
 #include "desktop/agent/threads/thread_resume.h"
@@ -104,6 +106,64 @@ TEST_F(ConversationTurnsTest, SteerARunningTurnThenInterruptIt) {
   ASSERT_TRUE(eventually([&] { return completed_status(thread_id).has_value(); }));
   EXPECT_EQ(completed_status(thread_id), "interrupted");
   EXPECT_TRUE(eventually([&] { return !active_turns_->contains("w1", thread_id); }));
+}
+
+TEST_F(ConversationTurnsTest, PhoneInterruptAndTheGatewayRoutesUpstreamCancellation) {
+  std::mutex mutex;
+  std::vector<boost::json::object> cancellations;
+  workspace_services_.account_gateway_rpc =
+      [&](std::string method, boost::json::object params) -> workspaces::Task<boost::json::value> {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(method, "gateway/activeRequest/cancel");
+    cancellations.push_back(std::move(params));
+    co_return std::unexpected(std::string("codex_account_gateway_rpc_failed: HTTP 502"));
+  };
+  start(R"({"steps": [{"kind": "hang"}], "repeat_last": true})");
+  const std::string thread_id = start_thread();
+
+  // The phone is answered at once; the interrupt follows in the background.
+  auto first = send(message(thread_id, "first"));
+  ASSERT_TRUE(first) << first.error();
+  ASSERT_TRUE(eventually([&] { return server_->requests().size() >= 1; }));
+  auto phoned =
+      run(interrupt_turn_for_phone(service_->turns(), "w1", thread_id, turn_id_of(*first)));
+  ASSERT_TRUE(phoned) << phoned.error();
+  EXPECT_EQ(*phoned, (boost::json::value{{"ok", true}, {"turnId", turn_id_of(*first)}}));
+  ASSERT_TRUE(eventually([&] { return completed_status(thread_id) == "interrupted"; }));
+  EXPECT_TRUE(eventually([&] { return !active_turns_->contains("w1", thread_id); }));
+  auto unknown_thread = run(interrupt_turn_for_phone(service_->turns(), "missing", thread_id, "t"));
+  ASSERT_FALSE(unknown_thread);
+  EXPECT_EQ(unknown_thread.error(), "workspace not found");
+
+  // The thread now runs on the account gateway's route (its session stays
+  // the one already running): the interrupt also asks the gateway to cancel
+  // the thread's upstream requests, and the gateway's failure is only logged.
+  auto second = send(message(thread_id, "second"));
+  ASSERT_TRUE(second) << second.error();
+  ASSERT_TRUE(eventually([&] { return server_->requests().size() >= 2; }));
+  const RouteRequest gateway{"fake", "managed-codex-account-gateway", {}, {}};
+  auto gateway_key = run(sessions_->session_key_for("w1", gateway));
+  ASSERT_TRUE(gateway_key) << gateway_key.error();
+  const auto running = sessions_->registry().snapshot();
+  ASSERT_EQ(running.size(), 1u);
+  sessions_->registry().insert(*gateway_key, running.front().second);
+  stores_->thread_routes.lock()->routes = {
+      {thread_id, "w1", "fake", "managed-codex-account-gateway", {}, {}, {}, {}, {}, 1}};
+  stores_->account_gateway.lock()->api_key_id = "key-1";
+  const std::uint64_t before = now_ms();
+  auto interrupted =
+      run(turn_interrupt(service_->turns(), "w1", thread_id, turn_id_of(*second), fake_route()));
+  ASSERT_TRUE(interrupted) << interrupted.error();
+  EXPECT_FALSE(interrupted->as_object().contains("error")) << boost::json::serialize(*interrupted);
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(cancellations.size(), 1u);
+    EXPECT_EQ(cancellations[0].at("apiKeyId"), "key-1");
+    EXPECT_EQ(cancellations[0].at("conversationId"), thread_id.c_str());
+    EXPECT_GE(cancellations[0].at("startedBeforeMs").to_number<std::uint64_t>(), before);
+  }
+  EXPECT_TRUE(eventually([&] { return journal_count("turn/completed", thread_id) == 2; }));
+  sessions_->registry().remove_if_same(*gateway_key, running.front().second);
 }
 
 TEST_F(ConversationTurnsTest, ApprovalsAreAcceptedOrDeclinedAndStrayAnswersRefused) {
@@ -239,6 +299,25 @@ TEST_F(ConversationTurnsTest, BadInputGetsItsErrorAndChangesNothing) {
       run(read_thread_runtime_status(service_->threads(), "w1", unknown.thread_id, fake_route()));
   ASSERT_TRUE(status) << status.error();
   EXPECT_TRUE(status->as_object().contains("error"));
+
+  // A thread of another workspace: that workspace's agent does not know it;
+  // its refusal is the answer and no turn, route or ingress is kept there.
+  SendUserMessageRequest elsewhere = message(thread_id, "hello from elsewhere");
+  elsewhere.workspace_id = "w2";
+  elsewhere.model = "fake-model";
+  elsewhere.model_override_explicit = true;
+  auto foreign = send(elsewhere);
+  ASSERT_TRUE(foreign) << foreign.error();
+  EXPECT_EQ(foreign->at("error").at("message"), ("thread not found: " + thread_id).c_str());
+  for (const auto& event : journal("w2")) {
+    const auto method = message_method(event.message);
+    EXPECT_TRUE(method != "turn/started" && method != "zazava/desktop/ingress") << method;
+  }
+  EXPECT_FALSE(service_->capacity_retry().contains("w2", thread_id));
+  auto foreign_route =
+      app_state::load_workspace_thread_runtime_route(stores_->app_state_db, "w2", thread_id);
+  ASSERT_TRUE(foreign_route);
+  EXPECT_FALSE(*foreign_route);
 
   // An unregistered workspace and an empty search term.
   auto no_workspace = send([&] {
