@@ -461,6 +461,17 @@ TEST_F(CommandWiringTest, ThreadAndTurnCommandsReachTheAgentSideOfTheState) {
             R"({"workspaceId":"nope","requestId":3,"result":{},"threadId":"t"})",
             "workspace not found"},
            {"unsubscribe_thread", R"({"workspaceId":"nope","threadId":"t"})",
+            "workspace not found"},
+           {"resume_thread", R"({"workspaceId":"nope","threadId":"t"})", "workspace not found"},
+           {"list_thread_turns", R"({"workspaceId":"nope","threadId":"t"})", "workspace not found"},
+           {"list_thread_items", R"({"workspaceId":"nope","threadId":"t"})", "workspace not found"},
+           {"read_thread_runtime_status", R"({"workspaceId":"nope","threadId":"t"})",
+            "workspace not found"},
+           {"archive_thread", R"({"workspaceId":"nope","threadId":"t"})", "workspace not found"},
+           {"compact_thread", R"({"workspaceId":"nope","threadId":"t"})", "workspace not found"},
+           {"turn_steer", R"({"workspaceId":"nope","threadId":"t","turnId":"u","text":"more"})",
+            "workspace not found"},
+           {"turn_interrupt", R"({"workspaceId":"nope","threadId":"t","turnId":"u"})",
             "workspace not found"}}) {
     auto answer = call(c.command, c.args);
     ASSERT_FALSE(answer) << c.command;
