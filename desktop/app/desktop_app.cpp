@@ -22,6 +22,7 @@
 #include "desktop/app/app_state_construction.h"
 #include "desktop/app/app_version.h"
 #include "desktop/app/broker_command_wiring.h"
+#include "desktop/app/browser_host_commands.h"
 #include "desktop/app/desktop_run.h"
 #include "desktop/app/launch_intake.h"
 #include "desktop/app/provider_wiring.h"
@@ -166,6 +167,7 @@ void DesktopApp::wire_commands() {
        },
        plugins_.opener.get(), plugins_.notifications.get(), plugins_.process_control.get()});
   register_launch_intake_commands(commands_, state_);
+  register_browser_host_commands(commands_, make_unattached_browser_host());
   // The turn telemetry first: the road of agent events and the turn starts
   // feed it.
   state_->turn_telemetry = std::make_shared<agent::TurnTelemetryRecorder>(

@@ -19,6 +19,7 @@
 #include "desktop/app/agent_wiring.h"
 #include "desktop/app/app_state_construction.h"
 #include "desktop/app/broker_command_wiring.h"
+#include "desktop/app/browser_host_commands.h"
 #include "desktop/app/launch_intake.h"
 #include "desktop/app/settings_command_wiring.h"
 #include "desktop/app/shell_plugin_commands.h"
@@ -115,6 +116,42 @@ class SessionShell final : public platform::Opener,
   bool restarted = false;
 };
 
+// The browser host with one window that has a browser session.
+class OneBrowserSession final : public BrowserHostSessions {
+ public:
+  std::expected<HostWindowSession, std::string> resolve_host_window_session(
+      std::string_view window_label) override {
+    if (window_label != "detached-tab-1") {
+      return std::unexpected(std::string(kBrowserHostNotAttached));
+    }
+    return HostWindowSession{"host-1", "browser-host::1"};
+  }
+  asio::awaitable<std::optional<std::string>> current_url(const HostWindowSession&) override {
+    co_return url;
+  }
+  void apply_browser_host_event(std::string_view label, const std::optional<std::string>& at,
+                                std::string_view kind,
+                                const std::optional<std::string>& error) override {
+    events.push_back(std::string(label) + " " + std::string(kind) + " " + at.value_or("-") + " " +
+                     error.value_or("-"));
+  }
+  asio::awaitable<std::expected<void, std::string>> reload(const HostWindowSession&) override {
+    co_return reload_result;
+  }
+  asio::awaitable<std::expected<BrowserHostStatus, std::string>> set_browser_picker(
+      std::string_view window_label, bool enabled) override {
+    pickers.push_back(std::string(window_label) + (enabled ? " on" : " off"));
+    auto session = resolve_host_window_session(window_label);
+    if (!session) co_return std::unexpected(session.error());
+    co_return BrowserHostStatus{"host-1", "browser-host::1", url, true, "loadFinished", {}};
+  }
+
+  std::optional<std::string> url;
+  std::expected<void, std::string> reload_result;
+  std::vector<std::string> events;
+  std::vector<std::string> pickers;
+};
+
 class CommandWiringTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -127,6 +164,7 @@ class CommandWiringTest : public ::testing::Test {
     register_shell_plugin_commands(
         registry_, {web_views_, &dialogs_, blocking_, {}, &shell_, &shell_, &shell_});
     register_launch_intake_commands(registry_, state_);
+    register_browser_host_commands(registry_, browser_host_);
     register_workspace_broker_commands(registry_, state_, io_.get_executor());
   }
   void TearDown() override {
@@ -161,6 +199,7 @@ class CommandWiringTest : public ::testing::Test {
   SessionAutostart autostart_;
   ChosenFiles dialogs_;
   SessionShell shell_;
+  std::shared_ptr<OneBrowserSession> browser_host_ = std::make_shared<OneBrowserSession>();
   bridge::CommandRegistry registry_;
   bridge::CommandDispatcher dispatcher_{registry_, io_.get_executor()};
 };
@@ -341,6 +380,36 @@ TEST_F(CommandWiringTest, WorkspaceFoldersOfLaterLaunchesAreAnnouncedAndTakenOnc
   EXPECT_EQ(boost::json::serialize(*call("take_pending_workspace_open_paths")),
             R"(["/w/one","/w/two","/w/three"])");
   EXPECT_EQ(boost::json::serialize(*call("take_pending_workspace_open_paths")), "[]");
+}
+
+// A window without a browser session gets the host's error and changes
+// nothing; one with a session is reloaded, the attempt recorded first.
+TEST_F(CommandWiringTest, BrowserHostCommandsActOnTheCallingWindowsSession) {
+  const std::string_view commands[] = {"browser_host_reload", "browser_host_get_devtools_state",
+                                       "browser_use_stop"};
+  for (auto command : commands) {
+    EXPECT_EQ(call(std::string(command), "{}", "main").error(), kBrowserHostNotAttached);
+  }
+  EXPECT_TRUE(browser_host_->events.empty());
+
+  EXPECT_EQ(
+      boost::json::serialize(*call("browser_host_get_devtools_state", "{}", "detached-tab-1")),
+      R"({"open":false})");
+  // A page whose address cannot be read: the answer has no currentUrl.
+  EXPECT_EQ(boost::json::serialize(*call("browser_host_reload", "{}", "detached-tab-1")),
+            R"({"hostWindowId":"host-1","webviewLabel":"browser-host::1","currentUrl":null,)"
+            R"("visible":true,"phase":"loadStarted","error":null})");
+  browser_host_->url = "https://example.com/";
+  browser_host_->reload_result = std::unexpected(std::string("web view refused"));
+  EXPECT_EQ(call("browser_host_reload", "{}", "detached-tab-1").error(), "web view refused");
+  EXPECT_EQ(
+      browser_host_->events,
+      (std::vector<std::string>{"browser-host::1 loadStarted - -",
+                                "browser-host::1 loadStarted https://example.com/ -",
+                                "browser-host::1 error https://example.com/ web view refused"}));
+
+  EXPECT_EQ((*call("browser_use_stop", "{}", "detached-tab-1")).at("phase"), "loadFinished");
+  EXPECT_EQ(browser_host_->pickers, (std::vector<std::string>{"main off", "detached-tab-1 off"}));
 }
 
 TEST_F(CommandWiringTest, PageLogLinesGoToTheWebViewLog) {
