@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -71,6 +72,18 @@ class AppServerTest : public ::testing::Test {
     EXPECT_TRUE(session) << session.error();
     if (session) sessions_.push_back(*session);
     return session ? *session : nullptr;
+  }
+
+  // A request the agent will not answer, once it waits for its reply.
+  std::future<ReplyOutcome> waiting_request(SessionPtr session, std::string method) {
+    auto waiting = asio::co_spawn(
+        runtime_.executor(),
+        send_session_request(session, std::move(method), boost::json::object{}), asio::use_future);
+    const bool pending = eventually([&] {
+      std::lock_guard lock(session->pending_mutex);
+      return !session->pending_replies.empty();
+    });
+    return pending ? std::move(waiting) : std::future<ReplyOutcome>();
   }
 
   void TearDown() override {
@@ -213,13 +226,8 @@ TEST_F(AppServerTest, StderrLinesAndSubscribersSeeTheAgentsOutput) {
 TEST_F(AppServerTest, ClosingFailsWaitingRequestsAndLaterWritesFail) {
   SessionPtr session = launch(inputs("initialize-only"));
   ASSERT_TRUE(session);
-  auto waiting = asio::co_spawn(runtime_.executor(),
-                                send_session_request(session, "model/list", boost::json::object{}),
-                                asio::use_future);
-  ASSERT_TRUE(eventually([&] {
-    std::lock_guard lock(session->pending_mutex);
-    return !session->pending_replies.empty();
-  }));
+  auto waiting = waiting_request(session, "model/list");
+  ASSERT_TRUE(waiting.valid());
   ASSERT_TRUE(runtime_.run(close_app_server_session(session)));
   auto failed = waiting.get();
   ASSERT_FALSE(failed);
@@ -229,6 +237,29 @@ TEST_F(AppServerTest, ClosingFailsWaitingRequestsAndLaterWritesFail) {
   EXPECT_EQ(later.error(), "codex app-server transport is closed");
   EXPECT_TRUE(runtime_.run(close_app_server_session(session))) << "a second close is a no-op";
   EXPECT_FALSE(runtime_.run(workspace_session_alive(session)));
+}
+
+TEST_F(AppServerTest, ChildThatDiesFailsItsWaitingRequestsWithTheEndOfItsOutput) {
+  SessionPtr session = launch(inputs("initialize-only"));
+  ASSERT_TRUE(session);
+  auto waiting = waiting_request(session, "thread/list");
+  ASSERT_TRUE(waiting.valid());
+  const pid_t pid = runtime_.run([](SessionPtr s) -> asio::awaitable<pid_t> {
+    auto lock = co_await s->child_lock.lock();
+    co_return s->child->pid();
+  }(session));
+  ::kill(pid, SIGKILL);
+
+  auto failed = waiting.get();
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "codex app-server stdout reached EOF");
+  EXPECT_FALSE(session->transport_open.load());
+  EXPECT_FALSE(runtime_.run(workspace_session_alive(session)));
+  auto later = runtime_.run(send_session_request(session, "thread/list", boost::json::object{}));
+  ASSERT_FALSE(later);
+  EXPECT_EQ(later.error(), "codex app-server transport is closed");
+  std::lock_guard lock(session->pending_mutex);
+  EXPECT_TRUE(session->pending_replies.empty());
 }
 
 TEST(VersionProbe, ReadsTheVersionOrExplainsWhyNot) {

@@ -210,6 +210,39 @@ TEST_F(CodexSessionTest, ConnectsStreamsATurnAndJournalsEveryNotificationInOrder
             "Bearer " + std::string(kToken));
 }
 
+TEST_F(CodexSessionTest, ModelErrorEndsTheTurnAsFailedAndTheSessionServesOn) {
+  // A fatal error of the model (no retries): the turn ends with
+  // turn/completed and the status "failed"; this agent has no turn/failed.
+  start(R"({"steps": [
+    {"kind": "failed", "code": "insufficient_quota", "message": "quota is used up"},
+    {"kind": "text", "text": "fine again"}]})");
+  SessionPtr session = connect();
+  ASSERT_TRUE(session);
+  const std::string thread_id = start_thread(session, "never");
+  ASSERT_TRUE(start_turn(session, thread_id, "hi"));
+  ASSERT_TRUE(eventually([&] { return journal_has("turn/completed"); }));
+
+  auto events = journal();
+  const auto completed = std::find_if(events.begin(), events.end(), [](const auto& e) {
+    return message_method(e.message) == "turn/completed";
+  });
+  EXPECT_EQ(completed->message.at("params").at("turn").at("status"), "failed");
+  const auto error = std::find_if(events.begin(), events.end(), [](const auto& e) {
+    return message_method(e.message) == "error";
+  });
+  ASSERT_NE(error, events.end()) << "the error reaches the journal";
+  EXPECT_LT(error->seq, completed->seq);
+  for (const auto& e : events) {
+    EXPECT_NE(message_method(e.message), "turn/failed");
+  }
+
+  // The session is not harmed: the next turn completes.
+  ASSERT_TRUE(start_turn(session, thread_id, "again"));
+  EXPECT_TRUE(eventually([&] { return journal_has("turn/completed", 2); }));
+  events = journal();
+  EXPECT_EQ(events.back().message.at("params").at("turn").at("status"), "completed");
+}
+
 TEST_F(CodexSessionTest, ApprovalRequestIsAnsweredOnlyForItsThreadAndTheCommandRuns) {
   start(R"({"steps": [
     {"kind": "shell", "command": "echo approved > approved.txt", "sandbox_permissions": "require_escalated",
