@@ -41,6 +41,8 @@ std::string failure_text(const WorkspaceBrokerResponse& response, std::string_vi
   return response.error ? *response.error : std::string(fallback);
 }
 
+constexpr std::chrono::milliseconds kOuterWaitGrace{250};
+
 bool mentions_session_not_found(std::string_view error) {
   return text::to_ascii_lower(error).find("session not found") != std::string::npos;
 }
@@ -230,7 +232,10 @@ asio::awaitable<ReplyOutcome> send_detached_request_with_timeout(
     const BrokerInfo& info, const std::string& session_key, const std::string& method,
     const boost::json::value& params, const std::optional<TurnStartRouteContext>& context) {
   const auto limit = request_timeout(method);
-  asio::steady_timer timer(co_await asio::this_coro::executor, limit);
+  // The exchange has the same limit of its own and is started after this
+  // timer: a moment of grace lets its own time-out text be the one reported
+  // when both run out.
+  asio::steady_timer timer(co_await asio::this_coro::executor, limit + kOuterWaitGrace);
   auto result =
       co_await (send_detached_session_request(info, session_key, method, params, context) ||
                 timer.async_wait(asio::use_awaitable));

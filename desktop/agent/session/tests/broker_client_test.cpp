@@ -340,6 +340,12 @@ TEST_F(BrokerClientTest, ExchangesFollowTheReplyRule) {
   auto timed_out = runtime_.run(send_broker_request(hanging, ping, std::chrono::seconds(1)));
   ASSERT_FALSE(timed_out);
   EXPECT_EQ(timed_out.error(), "detached broker request timed out after 1s");
+  // A detached request waits its method's 20 s; the exchange's own limit,
+  // equal to it, names the failure.
+  auto unanswered = runtime_.run(send_detached_request_with_timeout(
+      hanging, "k", "model/list", boost::json::object{}, std::nullopt));
+  ASSERT_FALSE(unanswered);
+  EXPECT_EQ(unanswered.error(), "detached broker request timed out after 20s");
 }
 
 TEST_F(BrokerClientTest, RawRepliesAreTrimmedAndAnEndWithoutReplyIsNamed) {
