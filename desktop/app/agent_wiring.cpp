@@ -41,13 +41,14 @@ agent::AgentSessionServices session_services(const std::shared_ptr<AppState>& st
   services.build_route = [weak = std::weak_ptr<AppState>(state), blocking](
                              const app_state::WorkspaceEntry&, std::string profile_id,
                              std::optional<std::string> supplier_id,
-                             std::optional<std::string> real_provider_override)
+                             std::optional<std::string> real_provider_override,
+                             agent::RuntimeSteps steps)
       -> asio::awaitable<std::expected<agent::SessionRuntime, std::string>> {
     auto held = weak.lock();
     if (!held) co_return std::unexpected(std::string("the application is shutting down"));
-    co_return co_await prepare_session_route(std::move(held), std::move(profile_id),
-                                             std::move(supplier_id),
-                                             std::move(real_provider_override), blocking);
+    co_return co_await prepare_session_route(
+        std::move(held), std::move(profile_id), std::move(supplier_id),
+        std::move(real_provider_override), blocking, std::move(steps));
   };
   services.client_version = std::string(kAppVersion);
   services.thread_routes = [s] { return s->thread_routes.copy().routes; };

@@ -32,7 +32,8 @@ route_through_zelm(std::shared_ptr<AppState> state, agent::SessionRuntime& runti
 
 asio::awaitable<std::expected<agent::SessionRuntime, std::string>> prepare_session_route(
     std::shared_ptr<AppState> state, std::string profile_id, std::optional<std::string> supplier_id,
-    std::optional<std::string> real_provider_override, asio::any_io_executor blocking) {
+    std::optional<std::string> real_provider_override, asio::any_io_executor blocking,
+    agent::RuntimeSteps steps) {
   providers::SessionRoutePreparation preparation;
   preparation.stores = [state] {
     return providers::RouteStores{state->settings.current().provider_profiles,
@@ -47,9 +48,9 @@ asio::awaitable<std::expected<agent::SessionRuntime, std::string>> prepare_sessi
       return route_through_zelm(state, runtime);
     };
   }
-  co_return co_await providers::prepare_session_route(std::move(preparation), std::move(profile_id),
-                                                      std::move(supplier_id),
-                                                      std::move(real_provider_override));
+  co_return co_await providers::prepare_session_route(
+      std::move(preparation), std::move(profile_id), std::move(supplier_id),
+      std::move(real_provider_override), std::move(steps));
 }
 
 std::expected<std::string, std::string> resolve_session_route_key(

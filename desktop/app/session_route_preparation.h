@@ -22,7 +22,8 @@ namespace zazava::app {
 
 boost::asio::awaitable<std::expected<agent::SessionRuntime, std::string>> prepare_session_route(
     std::shared_ptr<AppState> state, std::string profile_id, std::optional<std::string> supplier_id,
-    std::optional<std::string> real_provider_override, boost::asio::any_io_executor blocking);
+    std::optional<std::string> real_provider_override, boost::asio::any_io_executor blocking,
+    agent::RuntimeSteps steps = {});
 
 // The session profile id of a route selection, from the stores alone (what
 // AgentSessionServices::resolve_route_key answers: a session lookup needs no

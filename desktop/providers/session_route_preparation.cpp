@@ -7,10 +7,12 @@ namespace zazava::providers {
 
 boost::asio::awaitable<std::expected<agent::SessionRuntime, std::string>> prepare_session_route(
     SessionRoutePreparation preparation, std::string profile_id,
-    std::optional<std::string> supplier_id, std::optional<std::string> real_provider_override) {
+    std::optional<std::string> supplier_id, std::optional<std::string> real_provider_override,
+    agent::RuntimeSteps steps) {
   const RouteStores stores = preparation.stores();
   auto runtime = resolve_session_route(stores, profile_id, supplier_id, real_provider_override);
   if (!runtime) co_return std::unexpected(runtime.error());
+  if (steps.after_resolution) steps.after_resolution(*runtime);
 
   std::optional<app_state::SupplierDefinition> supplier;
   if (runtime->supplier_id) {
@@ -31,6 +33,7 @@ boost::asio::awaitable<std::expected<agent::SessionRuntime, std::string>> prepar
     if (!prepared) co_return std::unexpected(prepared.error());
     context = std::move(*prepared);
   }
+  if (steps.before_catalog) steps.before_catalog(*runtime);
   if (auto injected = co_await inject_provider_model_catalog(
           preparation.catalog_dir, std::move(supplier), std::move(context), *runtime,
           preparation.blocking);

@@ -37,6 +37,7 @@ struct SessionRoutePreparation {
 
 boost::asio::awaitable<std::expected<agent::SessionRuntime, std::string>> prepare_session_route(
     SessionRoutePreparation preparation, std::string profile_id,
-    std::optional<std::string> supplier_id, std::optional<std::string> real_provider_override);
+    std::optional<std::string> supplier_id, std::optional<std::string> real_provider_override,
+    agent::RuntimeSteps steps = {});
 
 }  // namespace zazava::providers

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -40,6 +41,21 @@ struct SessionRuntime {
   std::vector<std::pair<std::string, std::string>> config_overrides;
   bool zelm_routed = false;
   bool disable_response_storage = false;
+};
+
+// Changes a caller makes to a runtime while its route is prepared: right
+// after the route is resolved (before the Zelm sidecar may rewrite it), and
+// just before the model catalog is chosen, so that the catalog is made for
+// the model the runtime ends up with.
+struct RuntimeSteps {
+  std::function<void(SessionRuntime&)> after_resolution;
+  std::function<void(SessionRuntime&)> before_catalog;
+
+  // Both in order, for a preparation that has nothing in between.
+  void apply_all(SessionRuntime& runtime) const {
+    if (after_resolution) after_resolution(runtime);
+    if (before_catalog) before_catalog(runtime);
+  }
 };
 
 // The user's own defaults from the agent's config.toml.

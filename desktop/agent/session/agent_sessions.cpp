@@ -66,8 +66,11 @@ AgentSessions::resolve_route(const std::string& workspace_id, const RouteRequest
   AgentSettingsView settings = services_.settings ? services_.settings() : AgentSettingsView{};
   const std::string profile_id = resolve_default_profile_id(
       view(route.profile_id), workspace->default_profile_id, settings.default_profile_id);
+  // A named local: g++ 12 destroys an aggregate temporary of a co_await
+  // expression twice.
+  RuntimeSteps no_steps;
   auto runtime = co_await services_.build_route(*workspace, profile_id, route.supplier_id,
-                                                route.real_provider_override);
+                                                route.real_provider_override, std::move(no_steps));
   if (!runtime) co_return std::unexpected(runtime.error());
   ResolvedRoute resolved{std::move(*workspace), std::move(settings), std::move(*runtime), {}, {}};
   resolved.effective_profile_id =
@@ -185,8 +188,10 @@ asio::awaitable<std::expected<std::string, std::string>> AgentSessions::session_
     if (!key) co_return std::unexpected(key.error());
     route_key = std::move(*key);
   } else {
-    auto runtime = co_await services_.build_route(*workspace, profile_id, route.supplier_id,
-                                                  route.real_provider_override);
+    RuntimeSteps no_steps;
+    auto runtime =
+        co_await services_.build_route(*workspace, profile_id, route.supplier_id,
+                                       route.real_provider_override, std::move(no_steps));
     if (!runtime) co_return std::unexpected(runtime.error());
     route_key = runtime->route_key;
   }

@@ -44,10 +44,12 @@ struct AgentSessionServices {
   std::function<std::optional<app_state::WorkspaceEntry>(std::string_view)> find_workspace;
   std::function<AgentSettingsView()> settings;
   // Resolves the route of a resolved profile id and prepares it (account
-  // gateway, Zelm, model catalog): the runtime a session starts with.
+  // gateway, Zelm, model catalog): the runtime a session starts with. The
+  // steps run at their places in that preparation.
   std::function<asio::awaitable<std::expected<SessionRuntime, std::string>>(
       const app_state::WorkspaceEntry&, std::string profile_id,
-      std::optional<std::string> supplier_id, std::optional<std::string> real_provider_override)>
+      std::optional<std::string> supplier_id, std::optional<std::string> real_provider_override,
+      RuntimeSteps steps)>
       build_route;
   // The session profile id alone of a route (its resolution, without the
   // preparation's network and file work); when empty, build_route serves.

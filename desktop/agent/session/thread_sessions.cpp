@@ -116,13 +116,20 @@ asio::awaitable<std::expected<SessionRuntime, std::string>> AgentSessions::build
   const std::string profile_id = resolve_default_profile_id(
       route.profile_id ? std::optional<std::string_view>(*route.profile_id) : std::nullopt,
       workspace->default_profile_id, settings.default_profile_id);
-  auto runtime = co_await services_.build_route(*workspace, profile_id, route.supplier_id,
-                                                route.real_provider_override);
-  if (!runtime) co_return runtime;
-  apply_codex_config_defaults(*runtime, read_codex_config_defaults(resolve_codex_home()));
-  codex_feature_flags(*runtime);
-  if (model) apply_session_model_override(*runtime, *model);
-  co_return runtime;
+  // The user's codex defaults and the feature flags before the Zelm sidecar
+  // may rewrite the route; an explicit model before the catalog is made.
+  RuntimeSteps steps;
+  steps.after_resolution = [](SessionRuntime& runtime) {
+    apply_codex_config_defaults(runtime, read_codex_config_defaults(resolve_codex_home()));
+    codex_feature_flags(runtime);
+  };
+  if (model) {
+    steps.before_catalog = [model = *model](SessionRuntime& runtime) {
+      apply_session_model_override(runtime, model);
+    };
+  }
+  co_return co_await services_.build_route(*workspace, profile_id, route.supplier_id,
+                                           route.real_provider_override, std::move(steps));
 }
 
 }  // namespace zazava::agent

@@ -12,6 +12,7 @@
 #include "desktop/agent/runtime/config_args.h"
 #include "desktop/providers/deepseek_catalog.h"
 #include "desktop/providers/provider_model_catalog.h"
+#include "desktop/providers/session_route_preparation.h"
 #include "desktop/providers/supplier_presets.h"
 #include "tests/fakes/codex_fixture.h"
 
@@ -121,6 +122,52 @@ TEST_F(CatalogInjection, ManagedContextSuppliesModelsAndRewritesEveryRun) {
     catalog_args += item.starts_with("model_catalog_json=");
   EXPECT_EQ(catalog_args, 1);
   EXPECT_EQ(runtime_.config_overrides.size(), 1u);
+}
+
+TEST_F(CatalogInjection, TheCatalogIsMadeForTheModelTheRuntimeEndsUpWith) {
+  boost::json::value script = {{"routes",
+                                {{"/v1/models",
+                                  {{"status", 200},
+                                   {"json",
+                                    {{"data",
+                                      {{{"id", "chat-a"}, {"context_length", 10}},
+                                       {{"id", "chat-b"}, {"context_length", 20}}}}}}}}}}};
+  FakeResponsesServer server(script, "", "fake_models_supplier.py");
+  RouteStores stores;
+  app_state::ProviderDefinition provider;
+  provider.id = "p1";
+  provider.name = "Chat provider";
+  provider.model = "chat-a";
+  stores.providers.push_back(provider);
+  stores.suppliers.push_back(chat_supplier(server.base_url()));
+  SessionRoutePreparation preparation;
+  preparation.stores = [stores] { return stores; };
+  preparation.catalog_dir = dir_.path();
+  preparation.blocking = pool_.get_executor();
+
+  // An explicit model (a thread's own) is applied after the route resolved
+  // with the provider's default and before the catalog is chosen.
+  std::vector<std::string> seen;
+  agent::RuntimeSteps steps;
+  steps.after_resolution = [&](agent::SessionRuntime& runtime) {
+    seen.push_back("resolved:" + runtime.model.value_or(""));
+  };
+  steps.before_catalog = [&](agent::SessionRuntime& runtime) {
+    seen.push_back("catalog");
+    agent::apply_session_model_override(runtime, "chat-b");
+  };
+  auto prepared = boost::asio::co_spawn(io_,
+                                        prepare_session_route(preparation, "p1", std::string("s1"),
+                                                              std::nullopt, std::move(steps)),
+                                        boost::asio::use_future)
+                      .get();
+  ASSERT_TRUE(prepared) << prepared.error();
+  EXPECT_EQ(seen, (std::vector<std::string>{"resolved:chat-a", "catalog"}));
+  EXPECT_EQ(prepared->model, "chat-b");
+  const auto& args = prepared->profile.config_args;
+  EXPECT_EQ(agent::config_arg_value(args, "model"), "chat-b");
+  EXPECT_EQ(agent::config_arg_value(args, "model_context_window"), "20")
+      << "the window of the model the thread runs, not of the provider's default";
 }
 
 TEST_F(CatalogInjection, ResponsesSupplierIsLeftAlone) {

@@ -87,9 +87,10 @@ class ProviderRouteCodexTest : public ::testing::Test {
     preparation.prepare_zelm_route = &route_through_responses_endpoint;
     services.build_route = [preparation](const app_state::WorkspaceEntry&, std::string profile,
                                          std::optional<std::string> supplier,
-                                         std::optional<std::string> override_id) {
+                                         std::optional<std::string> override_id,
+                                         agent::RuntimeSteps steps) {
       return prepare_session_route(preparation, std::move(profile), std::move(supplier),
-                                   std::move(override_id));
+                                   std::move(override_id), std::move(steps));
     };
     services.thread_routes = [this] {
       std::lock_guard lock(memory_.mutex);

@@ -107,8 +107,10 @@ class ZelmSessionTest : public ::testing::Test {
     // through Zelm, then given its model catalog.
     services.build_route = [this](const app_state::WorkspaceEntry&, std::string profile_id,
                                   std::optional<std::string> supplier_id,
-                                  std::optional<std::string> override_id) {
-      return build_route(std::move(profile_id), std::move(supplier_id), std::move(override_id));
+                                  std::optional<std::string> override_id,
+                                  agent::RuntimeSteps steps) {
+      return build_route(std::move(profile_id), std::move(supplier_id), std::move(override_id),
+                         std::move(steps));
     };
     road_ = std::make_unique<agent::testing::EventRoad>(runtime_.executor());
     sessions_ = std::make_unique<agent::AgentSessions>(runtime_.executor(), std::move(services),
@@ -117,7 +119,7 @@ class ZelmSessionTest : public ::testing::Test {
 
   asio::awaitable<std::expected<agent::SessionRuntime, std::string>> build_route(
       std::string profile_id, std::optional<std::string> supplier_id,
-      std::optional<std::string> override_id) {
+      std::optional<std::string> override_id, agent::RuntimeSteps steps) {
     providers::RouteStores copy;
     {
       std::lock_guard lock(stores_->mutex);
@@ -125,9 +127,11 @@ class ZelmSessionTest : public ::testing::Test {
     }
     auto runtime = providers::resolve_session_route(copy, profile_id, supplier_id, override_id);
     if (!runtime) co_return std::unexpected(std::move(runtime.error()));
+    if (steps.after_resolution) steps.after_resolution(*runtime);
     auto rewrite = co_await prepare_zelm_runtime_profile(world_.host, *runtime, copy.providers,
                                                          copy.suppliers);
     if (!rewrite) co_return std::unexpected(std::move(rewrite.error()));
+    if (steps.before_catalog) steps.before_catalog(*runtime);
     auto injected = co_await providers::inject_provider_model_catalog(
         catalog_dir_.path(), std::nullopt, rewrite->managed_catalog_context, *runtime,
         world_.host.blocking);

@@ -145,16 +145,18 @@ inline AgentSessionServices services_for(std::shared_ptr<TestStores> stores) {
     std::lock_guard lock(stores->mutex);
     return stores->settings;
   };
-  services.build_route = [stores](const app_state::WorkspaceEntry&, std::string profile_id,
-                                  std::optional<std::string> supplier_id,
-                                  std::optional<std::string> override_id)
-      -> asio::awaitable<std::expected<SessionRuntime, std::string>> {
+  services.build_route =
+      [stores](const app_state::WorkspaceEntry&, std::string profile_id,
+               std::optional<std::string> supplier_id, std::optional<std::string> override_id,
+               RuntimeSteps steps) -> asio::awaitable<std::expected<SessionRuntime, std::string>> {
     providers::RouteStores copy;
     {
       std::lock_guard lock(stores->mutex);
       copy = stores->routes;
     }
-    co_return providers::resolve_session_route(copy, profile_id, supplier_id, override_id);
+    auto runtime = providers::resolve_session_route(copy, profile_id, supplier_id, override_id);
+    if (runtime) steps.apply_all(*runtime);
+    co_return runtime;
   };
   services.client_version = "0.1.0";
   return services;

@@ -72,16 +72,18 @@ struct Stores {
       auto current = settings.current();
       return AgentSettingsView{current.codex_bin, current.default_profile_id};
     };
-    services.build_route = [this](const app_state::WorkspaceEntry&, std::string profile_id,
-                                  std::optional<std::string> supplier_id,
-                                  std::optional<std::string> override_id)
-        -> asio::awaitable<std::expected<SessionRuntime, std::string>> {
+    services.build_route =
+        [this](const app_state::WorkspaceEntry&, std::string profile_id,
+               std::optional<std::string> supplier_id, std::optional<std::string> override_id,
+               RuntimeSteps steps) -> asio::awaitable<std::expected<SessionRuntime, std::string>> {
       providers::RouteStores copy;
       {
         std::lock_guard lock(routes_mutex);
         copy = routes;
       }
-      co_return providers::resolve_session_route(copy, profile_id, supplier_id, override_id);
+      auto runtime = providers::resolve_session_route(copy, profile_id, supplier_id, override_id);
+      if (runtime) steps.apply_all(*runtime);
+      co_return runtime;
     };
     services.client_version = "0.1.0";
     services.thread_routes = [this] { return thread_routes.copy().routes; };
