@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 #include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/ansicolor_sink.h>
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
@@ -21,6 +22,8 @@ namespace {
 
 constexpr std::string_view kWebviewTargetPrefix = "webview";
 constexpr const char* kLinePattern = "[%Y-%m-%d][%H:%M:%S][%*][%n] %v";
+// The same line with the level name in its colour (%^ ... %$).
+constexpr const char* kColouredLinePattern = "[%Y-%m-%d][%H:%M:%S][%^%*%$][%n] %v";
 
 // Level names as they appear in the files: INFO, WARN, ERROR (spdlog's own
 // are lower-case and say "warning").
@@ -56,10 +59,10 @@ class UpperCaseLevelFlag final : public spdlog::custom_flag_formatter {
   }
 };
 
-std::unique_ptr<spdlog::formatter> make_line_formatter() {
+std::unique_ptr<spdlog::formatter> make_line_formatter(const char* pattern = kLinePattern) {
   auto formatter = std::make_unique<spdlog::pattern_formatter>();
   formatter->add_flag<UpperCaseLevelFlag>('*');
-  formatter->set_pattern(kLinePattern);
+  formatter->set_pattern(pattern);
   return formatter;
 }
 
@@ -119,6 +122,19 @@ std::expected<std::shared_ptr<spdlog::sinks::sink>, std::string> make_file_sink(
   }
 }
 
+// Sends every logger, existing and future, to these sinks at this level.
+void route_all(RoutingSink::SinkList native, RoutingSink::SinkList webview,
+               spdlog::level::level_enum level) {
+  Registry& state = registry();
+  std::lock_guard lock(state.mutex);
+  state.router->set_routes(std::move(native), std::move(webview));
+  state.level = level;
+  for (auto& [target, logger] : state.loggers) {
+    logger->set_level(level);
+    logger->flush_on(level);
+  }
+}
+
 }  // namespace
 
 bool is_webview_target(std::string_view target) noexcept {
@@ -142,18 +158,16 @@ std::expected<void, std::string> init_logging(const LogSettings& settings) {
     webview.push_back(*webview_file);
   }
 
-  {
-    Registry& state = registry();
-    std::lock_guard lock(state.mutex);
-    state.router->set_routes(std::move(native), std::move(webview));
-    state.level = settings.level;
-    for (auto& [target, logger] : state.loggers) {
-      logger->set_level(settings.level);
-      logger->flush_on(settings.level);
-    }
-  }
+  route_all(std::move(native), std::move(webview), settings.level);
   if (!settings.default_target.empty()) spdlog::set_default_logger(logger(settings.default_target));
   return {};
+}
+
+void init_console_logging(bool colour, spdlog::level::level_enum level) {
+  auto sink = std::make_shared<spdlog::sinks::ansicolor_stdout_sink_mt>(
+      colour ? spdlog::color_mode::always : spdlog::color_mode::never);
+  sink->set_formatter(make_line_formatter(colour ? kColouredLinePattern : kLinePattern));
+  route_all({sink}, {sink}, level);
 }
 
 std::shared_ptr<spdlog::logger> logger(std::string_view target) {

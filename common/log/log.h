@@ -50,6 +50,10 @@ struct LogSettings {
 // May be called again (tests do) to move the output elsewhere.
 std::expected<void, std::string> init_logging(const LogSettings& settings);
 
+// Standard output only, the console form of the sidecars: records at `level`
+// and above, the level name coloured with ANSI sequences when `colour` holds.
+void init_console_logging(bool colour, spdlog::level::level_enum level = spdlog::level::info);
+
 // The logger of one target; created on first use and kept for the process.
 std::shared_ptr<spdlog::logger> logger(std::string_view target);
 

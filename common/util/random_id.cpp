@@ -28,11 +28,7 @@ void fill_random(unsigned char* out, std::size_t size) {
 
 }  // namespace
 
-std::string random_uuid_v4() {
-  std::array<unsigned char, 16> bytes{};
-  fill_random(bytes.data(), bytes.size());
-  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);
-  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3f) | 0x80);
+std::string format_uuid(const std::array<unsigned char, 16>& bytes) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string text;
   text.reserve(36);
@@ -42,6 +38,14 @@ std::string random_uuid_v4() {
     text.push_back(kHex[bytes[i] & 0x0f]);
   }
   return text;
+}
+
+std::string random_uuid_v4() {
+  std::array<unsigned char, 16> bytes{};
+  fill_random(bytes.data(), bytes.size());
+  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);
+  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3f) | 0x80);
+  return format_uuid(bytes);
 }
 
 }  // namespace zazava

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 
 namespace zazava {
@@ -8,5 +9,8 @@ namespace zazava {
 // cryptographic source) in its 36-character hyphenated lower-case form.
 // Used for per-launch and per-target bearer tokens.
 std::string random_uuid_v4();
+
+// 16 bytes in the 36-character hyphenated lower-case form of a UUID.
+std::string format_uuid(const std::array<unsigned char, 16>& bytes);
 
 }  // namespace zazava

@@ -1,6 +1,6 @@
 #include "zelm/server/api_envelope.h"
 
-#include <boost/json/serialize.hpp>
+#include "common/json/writer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,10 +13,11 @@ net::Response write_api_envelope(net::Response response, const boost::json::valu
   if (response.message.find(net::http::field::content_type) == response.message.end()) {
     response.message.set(net::http::field::content_type, "application/json");
   }
-  std::string body;
-  body.reserve(128);
-  body += boost::json::serialize(envelope);
-  response.message.body() = std::move(body);
+  // Numbers as the management answers spell them: 0.0 and 12.5, never the
+  // exponent form (0E0) that boost::json::serialize gives doubles.
+  zazava::json::TextWriter writer;
+  writer.any(envelope);
+  response.message.body() = writer.take();
   return response;
 }
 

@@ -1,10 +1,13 @@
 #include "zelm/server/app.h"
 
 #include "common/log/log.h"
+#include "zelm/config/validation/config_validation.h"
 #include "zelm/server/gateway_state.h"
 #include "zelm/server/middleware/layers.h"
 
-#include <boost/asio/post.hpp>
+#include <fmt/format.h>
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 namespace zelm::server {
 
@@ -24,8 +27,8 @@ core::RateLimitAlgorithm algorithm_of(config::RateLimitStrategy strategy) {
 
 }  // namespace
 
-std::shared_ptr<zazava::net::Application> configure_app(std::shared_ptr<GatewayAppState> state,
-                                                        const HandlerTable& handlers) {
+std::expected<std::shared_ptr<zazava::net::Application>, std::string> configure_app(
+    std::shared_ptr<GatewayAppState> state, const HandlerTable& handlers) {
   zazava::log::logger("varrow::server::http")->info("Setting up routes and middleware");
   const auto config = state->config();
   const auto& limits = config->rate_limit;
@@ -38,6 +41,14 @@ std::shared_ptr<zazava::net::Application> configure_app(std::shared_ptr<GatewayA
                  config::rate_limit_strategy_display_name(limits.strategy), limits.default_rpm);
     });
   }
+  // Validation refused these settings before the server was built; meeting
+  // them here means a configuration that skipped it.
+  if (auto cors = config::validate_cors_config(config->server.cors); !cors) {
+    return std::unexpected(
+        fmt::format("invalid CORS configuration reached app factory: {}", cors.error()));
+  }
+  auto cors = cors_layer(config->server.cors);
+  if (!cors) return std::unexpected(std::move(cors.error()));
   auto app = std::make_shared<zazava::net::Application>();
   app->wrap_inner("request_id", request_id_layer());
   if (limits.enabled) app->wrap_inner("rate_limit", rate_limit_layer(state, state->rate_limiter));
@@ -45,9 +56,20 @@ std::shared_ptr<zazava::net::Application> configure_app(std::shared_ptr<GatewayA
   app->wrap_inner("security_headers", security_headers_layer());
   app->wrap_inner("default_headers", default_headers_layer());
   app->wrap_inner("access_log", access_log_layer());
-  app->wrap_inner("cors", cors_layer(config->server.cors));
+  app->wrap_inner("cors", std::move(*cors));
   configure_routes(app->router(), state, handlers);
   return app;
+}
+
+boost::asio::awaitable<void> cleanup_rate_limit_entries(
+    std::shared_ptr<core::RateLimiter> limiter, std::shared_ptr<boost::asio::steady_timer> timer) {
+  for (;;) {
+    limiter->cleanup();
+    timer->expires_after(core::RateLimiter::kWindow);
+    const auto [error] =
+        co_await timer->async_wait(boost::asio::as_tuple(boost::asio::use_awaitable));
+    if (error) co_return;
+  }
 }
 
 }  // namespace zelm::server

@@ -15,6 +15,7 @@
 #include <boost/asio/use_future.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -68,6 +69,11 @@ int gateway_main(int argc, char** argv) {
   } catch (const CLI::ParseError& error) {
     return cli.exit(error);
   }
+
+  // One console logger for the process, INFO and above; NO_COLOR set to
+  // anything but the empty text turns the colours off.
+  const char* no_color = std::getenv("NO_COLOR");
+  zazava::log::init_console_logging(no_color == nullptr || *no_color == '\0');
 
   unsigned threads = std::thread::hardware_concurrency();
   if (threads == 0) threads = 2;

@@ -23,6 +23,14 @@ std::expected<GatewayServer, GatewayError> build_gateway_server(const config::Ga
     return std::unexpected(
         config::config_error(fmt::format("Invalid CORS configuration: {}", cors.error())));
   }
+  const auto& balancer = config.router.load_balancer;
+  if (balancer.sticky_sessions || balancer.session_timeout != 3600) {
+    zazava::log::logger("varrow::core::router::gateway_config")
+        ->warn(
+            "Gateway router config contains load balancer fields not mapped to runtime "
+            "RouterConfig yet; values are ignored sticky_sessions={} session_timeout={}",
+            balancer.sticky_sessions, balancer.session_timeout);
+  }
   if (config.providers.empty() && config::is_sidecar_mode(env)) {
     log->info("Zazava sidecar mode enabled; starting without global gateway providers");
   }

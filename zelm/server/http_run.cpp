@@ -11,6 +11,7 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -90,9 +91,10 @@ asio::awaitable<std::expected<void, GatewayError>> run_http_server(
   const std::string address = fmt::format("{}:{}", server.server.host, server.server.port);
   log->info("Starting HTTP server on {}", address);
   auto app = configure_app(state, handlers);
+  if (!app) co_return std::unexpected(internal(app.error()));
   auto executor = co_await asio::this_coro::executor;
 
-  net::HttpServer http(executor, app);
+  net::HttpServer http(executor, *app);
   // Resolve the text into its addresses; keep every socket that binds.
   asio::ip::tcp::resolver resolver(executor);
   boost::system::error_code resolve_error;
@@ -120,6 +122,13 @@ asio::awaitable<std::expected<void, GatewayError>> run_http_server(
   if (on_listening) on_listening(http.local_endpoints().front().port());
   state->set_stop_handle(http.stop_handle());
 
+  // The limiter's cleanup runs while the server does.
+  const auto cleanup_timer = std::make_shared<asio::steady_timer>(executor);
+  if (state->rate_limiter) {
+    asio::co_spawn(executor, cleanup_rate_limit_entries(state->rate_limiter, cleanup_timer),
+                   asio::detached);
+  }
+
   // SIGINT and SIGTERM stop at once, as the console interrupt does.
   asio::signal_set signals(executor, SIGINT, SIGTERM);
   signals.async_wait([stop = http.stop_handle()](boost::system::error_code ec, int) {
@@ -146,6 +155,7 @@ asio::awaitable<std::expected<void, GatewayError>> run_http_server(
 
   co_await http.wait_stopped();
   signals.cancel();
+  cleanup_timer->cancel();
   state->set_stop_handle(std::nullopt);
   log->info("HTTP server stopped");
   co_return std::expected<void, GatewayError>{};

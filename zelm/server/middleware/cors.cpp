@@ -12,11 +12,16 @@ namespace net = zazava::net;
 
 namespace {
 
-bool is_token(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) {
-    return std::isalnum(c) ||
-           std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+// Not empty, and only ASCII letters, digits and the given punctuation.
+bool consists_of(std::string_view text, std::string_view punctuation) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [&](unsigned char c) {
+    return std::isalnum(c) || punctuation.find(static_cast<char>(c)) != std::string_view::npos;
   });
+}
+
+// An HTTP token (method or header name).
+bool is_token(std::string_view text) {
+  return consists_of(text, "!#$%&'*+-.^_`|~");
 }
 
 // The policy built from the CORS section: nothing is allowed when it is off.
@@ -33,7 +38,13 @@ struct CorsPolicy {
   }
 };
 
-CorsPolicy build_policy(const config::CorsConfig& cors) {
+// Characters of a URI reference (RFC 3986): an origin made of anything else
+// can never equal an Origin header and is a mistake in the settings.
+bool is_uri_text(std::string_view text) {
+  return consists_of(text, "-._~:/?#[]@!$&'()*+,;=%");
+}
+
+std::expected<CorsPolicy, std::string> build_policy(const config::CorsConfig& cors) {
   CorsPolicy policy;
   if (!cors.enabled) return policy;
   for (const auto& origin : cors.allowed_origins) {
@@ -42,6 +53,7 @@ CorsPolicy build_policy(const config::CorsConfig& cors) {
       policy.origins.clear();
       break;
     }
+    if (!is_uri_text(origin)) return std::unexpected("CORS origin is not a valid URI: " + origin);
     policy.origins.insert(origin);
   }
   for (const auto& method : cors.allowed_methods) {
@@ -64,8 +76,10 @@ std::string join(const std::vector<std::string>& items) {
 
 }  // namespace
 
-net::Middleware cors_layer(const config::CorsConfig& cors) {
-  auto policy = std::make_shared<const CorsPolicy>(build_policy(cors));
+std::expected<net::Middleware, std::string> cors_layer(const config::CorsConfig& cors) {
+  auto built = build_policy(cors);
+  if (!built) return std::unexpected(std::move(built.error()));
+  auto policy = std::make_shared<const CorsPolicy>(std::move(*built));
   return [policy](net::RequestContext& ctx,
                   const net::Next& next) -> boost::asio::awaitable<net::Outcome> {
     const auto origin = ctx.header(net::http::field::origin);

@@ -8,6 +8,7 @@
 #include "zelm/config/gateway_config.h"
 #include "zelm/core/rate_limiter/rate_limiter.h"
 
+#include <expected>
 #include <memory>
 #include <string>
 
@@ -33,9 +34,8 @@ zazava::net::Middleware auth_layer(std::shared_ptr<GatewayAppState> state);
 zazava::net::Middleware security_headers_layer();
 zazava::net::Middleware default_headers_layer();
 zazava::net::Middleware access_log_layer();
-zazava::net::Middleware cors_layer(const config::CorsConfig& cors);
-
-// A fresh random UUID v4 in hyphenated lower case.
-std::string new_uuid_v4();
+// Fails when an allowed origin is not URI text (the application is then
+// not built).
+std::expected<zazava::net::Middleware, std::string> cors_layer(const config::CorsConfig& cors);
 
 }  // namespace zelm::server

@@ -1,16 +1,15 @@
 #include "zelm/server/routes/health.h"
 
 #include "common/log/log.h"
+#include "common/util/utc_time.h"
 #include "zelm/server/api_envelope.h"
 #include "zelm/server/gateway_state.h"
 #include "zelm/server/routes/system_sampler.h"
 
-#include <fmt/chrono.h>
 #include <fmt/format.h>
 #include <boost/json/value.hpp>
 
 #include <cstdlib>
-#include <ctime>
 #include <mutex>
 
 #ifndef ZELM_BUILD_TIME
@@ -26,23 +25,7 @@ namespace net = zazava::net;
 using boost::asio::awaitable;
 
 std::string format_timestamp(std::chrono::system_clock::time_point time) {
-  const auto seconds = std::chrono::floor<std::chrono::seconds>(time);
-  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(time - seconds).count();
-  const std::time_t t = std::chrono::system_clock::to_time_t(seconds);
-  std::tm utc{};
-  gmtime_r(&t, &utc);
-  std::string text = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", utc.tm_year + 1900,
-                                 utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
-  if (nanos != 0) {
-    if (nanos % 1'000'000 == 0) {
-      text += fmt::format(".{:03}", nanos / 1'000'000);
-    } else if (nanos % 1'000 == 0) {
-      text += fmt::format(".{:06}", nanos / 1'000);
-    } else {
-      text += fmt::format(".{:09}", nanos);
-    }
-  }
-  return text + "Z";
+  return zazava::format_rfc3339_utc(std::chrono::time_point_cast<std::chrono::nanoseconds>(time));
 }
 
 std::uint64_t gateway_uptime_seconds() {

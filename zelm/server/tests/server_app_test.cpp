@@ -38,7 +38,9 @@ class GatewayAppTest : public ::testing::Test {
     auto server = build_gateway_server(config, env);
     ASSERT_TRUE(server);
     state_ = server->state;
-    app_ = configure_app(state_);
+    auto app = configure_app(state_);
+    ASSERT_TRUE(app) << app.error();
+    app_ = *app;
   }
 
   net::Outcome run(const Request& request) {
@@ -220,10 +222,50 @@ TEST_F(GatewayAppTest, CorsPreflightFollowsThePolicy) {
   EXPECT_EQ(refused->status(), net::http::status::bad_request);
 }
 
+TEST(ServerPiecesTest, FactoryRefusesCorsSettingsThatSkippedValidation) {
+  config::GatewayConfig config;
+  config.server.cors.allowed_origins = {"*"};
+  config.server.cors.allow_credentials = true;
+  auto state = std::make_shared<GatewayAppState>();
+  state->publish_config(std::make_shared<const config::GatewayConfig>(config));
+  const auto app = configure_app(state);
+  ASSERT_FALSE(app);
+  EXPECT_TRUE(
+      app.error().starts_with("invalid CORS configuration reached app factory: CORS cannot "
+                              "allow all origins (*) when credentials are enabled"))
+      << app.error();
+  // An origin that is no URI at all stops the application as well.
+  config.server.cors.allowed_origins = {"https://app.example", "not an origin"};
+  state->publish_config(std::make_shared<const config::GatewayConfig>(config));
+  EXPECT_EQ(configure_app(state).error(), "CORS origin is not a valid URI: not an origin");
+}
+
+// The cleanup runs at once and then every minute until its timer is
+// cancelled; an entry with no requests and a full bucket goes.
+TEST(ServerPiecesTest, RateLimitCleanupPrunesAtOnceAndStopsWithItsTimer) {
+  auto limiter = std::make_shared<core::RateLimiter>(core::RateLimitAlgorithm::kTokenBucket, 0);
+  EXPECT_FALSE(limiter->check("client").allowed);
+  EXPECT_EQ(limiter->size(), 1u);
+  asio::io_context io;
+  auto timer = std::make_shared<asio::steady_timer>(io);
+  bool ended = false;
+  asio::co_spawn(io, cleanup_rate_limit_entries(limiter, timer),
+                 [&](std::exception_ptr) { ended = true; });
+  io.poll();
+  EXPECT_EQ(limiter->size(), 0u);
+  EXPECT_FALSE(ended);
+  timer->cancel();
+  io.run();
+  EXPECT_TRUE(ended);
+}
+
 TEST(ServerPiecesTest, EnvelopeTimestampAndBindMessages) {
   EXPECT_EQ(api_error(net::http::status::not_found, "x").message.body(),
             R"({"success":false,"error":"x"})");
   EXPECT_EQ(api_success(nullptr).message.body(), R"({"success":true,"data":null})");
+  // Floats keep a fraction and never take the exponent form.
+  EXPECT_EQ(api_success(boost::json::object{{"cpu_usage", 0.0}, {"load", 46.5}}).message.body(),
+            R"({"success":true,"data":{"cpu_usage":0.0,"load":46.5}})");
   net::Response typed = net::make_response(net::http::status::ok, "", "text/x");
   EXPECT_EQ(
       write_api_envelope(typed, boost::json::object{}).message[net::http::field::content_type],

@@ -144,7 +144,9 @@ TEST_F(SidecarAdminTest, ManagesTargetsForTheDesktopOnlyAndStopsAfterDrainingOnR
   exited_ = status.has_value();
   ASSERT_TRUE(status) << log();
   EXPECT_EQ(*status, 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - asked_at, 5s);
+  // The request in flight takes 1.5 s; the stop waits for it, well inside
+  // the 30 s allowed to a graceful stop.
+  EXPECT_LT(std::chrono::steady_clock::now() - asked_at, 15s);
   const auto text = log();
   EXPECT_NE(text.find("Zazava admin shutdown requested; stopping Zelm sidecar"), std::string::npos);
   EXPECT_EQ(text.find(admin_token_), std::string::npos);

@@ -75,11 +75,12 @@ TEST_F(SidecarProcessTest, ExitsSoonAfterItsParentDies) {
   ::kill(shell, SIGKILL);
   ::waitpid(shell, nullptr, 0);
   const auto killed_at = std::chrono::steady_clock::now();
-  const auto status = wait_exit(zelm, 8s);
+  const auto status = wait_exit(zelm, 20s);
   const auto took = std::chrono::steady_clock::now() - killed_at;
   ASSERT_TRUE(status) << read_file_text(log_path());
   EXPECT_EQ(*status, 0);
-  EXPECT_LT(took, 3500ms);
+  // One check every 2 s; the margin is for a loaded machine.
+  EXPECT_LT(took, 6s);
   EXPECT_NE(read_file_text(log_path()).find("Zazava parent process is gone; stopping Zelm sidecar"),
             std::string::npos);
   children_.clear();

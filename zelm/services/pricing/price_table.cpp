@@ -1,6 +1,7 @@
 #include "zelm/services/pricing/price_table.h"
 
 #include "common/json/text_source.h"
+#include "common/json/writer.h"
 
 #include <fmt/format.h>
 #include <boost/json/serialize.hpp>
@@ -232,7 +233,9 @@ std::string write_price_entry(const VarrowModelInfo& entry) {
   flag("supports_system_message", entry.supports_system_message);
   for (const auto& [name, value] : entry.extra) {
     key(name);
-    out += boost::json::serialize(value);
+    zazava::json::TextWriter writer;  // doubles without boost's exponent form
+    writer.any(value);
+    out += writer.take();
   }
   return out + "}";
 }
