@@ -18,6 +18,7 @@ import { useTabAttention } from "./attention/use_tab_attention";
 import { useIslandPublisher } from "./attention/island_publisher";
 import { Toaster } from "./modal/toaster";
 import { NavigationRail } from "./navigation_rail";
+import { QuitGuardDialog, useQuitRequests } from "./quit_guard_dialog";
 import { SettingsFrame } from "./settings_frame";
 import { getShellText } from "./shell_texts";
 import { SplashScreen } from "./splash/splash_screen";
@@ -26,6 +27,7 @@ import { TitleBar } from "./title_bar";
 import { useAppShortcuts } from "./use_app_shortcuts";
 import { useHydration } from "./use_hydration";
 import { useMainWindowReveal } from "./use_main_window_reveal";
+import { useSleepPrevention } from "./use_sleep_prevention";
 import { useWindowBootstrap } from "./use_window_bootstrap";
 import { useWorkspaceOpenRequests } from "./use_workspace_open_requests";
 import { useConfigImportLinks } from "./config_import/use_config_import_links";
@@ -108,6 +110,7 @@ function ShellLayout() {
         </main>
       </div>
       {detached ? null : <FirstRunOnboarding />}
+      {detached ? null : <QuitGuardDialog texts={texts} />}
     </div>
   );
 }
@@ -127,6 +130,8 @@ function LocalisedShell() {
   useChatLayoutSync();
   useTabAttention();
   useIslandPublisher();
+  useQuitRequests();
+  useSleepPrevention();
   return (
     <I18nProvider locale={locale} languageSetting={languageSetting}>
       <ShellLayout />

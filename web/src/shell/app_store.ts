@@ -34,6 +34,9 @@ export interface AppShellState {
   onboardingOpen: boolean;
   /** Asks the home view to open the add-project dialog (in first-project mode after onboarding). */
   addProjectRequest: { firstProject: boolean } | null;
+  /** The last Codex check's one-line result, for the settings panel. */
+  doctorSummary: string | null;
+  settingsBusy: boolean;
 }
 
 export interface AppShellActions {
@@ -67,6 +70,8 @@ export function initialShellState(): AppShellState {
     configImportRequest: null,
     onboardingOpen: false,
     addProjectRequest: null,
+    doctorSummary: null,
+    settingsBusy: false,
   };
 }
 

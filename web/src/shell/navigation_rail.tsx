@@ -1,6 +1,7 @@
 // The navigation rail on the left of the main window.
 import { useAppShellStore, railSelection } from "./app_store";
 import type { ShellTexts } from "./shell_texts";
+import { handleStartThread } from "./workspaces/workspace_controller";
 
 export function NavigationRail({ texts }: { texts: ShellTexts }) {
   const collapsed = useAppShellStore((state) => state.railCollapsed);
@@ -23,8 +24,8 @@ export function NavigationRail({ texts }: { texts: ShellTexts }) {
       <button type="button" className="lu-rail-logo" aria-label={texts.rail.collapse} onClick={() => set({ railCollapsed: true })}>
         <img src="/icon.png" alt="" width={28} height={28} />
       </button>
-      {/* New threads need a workspace and the chat workspace; until they exist the entry leads home. */}
-      <button type="button" className="lu-rail-item" onClick={() => goHome("start")}>
+      {/* Without a selected workspace there is nowhere to start a thread; the entry leads home. */}
+      <button type="button" className="lu-rail-item" onClick={() => handleStartThread() ?? goHome("start")}>
         {texts.rail.newThread}
       </button>
       <button type="button" className="lu-rail-item" aria-current={current("home")} onClick={() => goHome("start")}>

@@ -2,31 +2,14 @@
 // window buttons. The bar itself is the window's drag region.
 import type { MouseEvent } from "react";
 import { appLog } from "../api/app_log";
-import {
-  closeCurrentWindow,
-  hideCurrentWindow,
-  minimizeCurrentWindow,
-  startDraggingCurrentWindow,
-  toggleMaximizeCurrentWindow,
-} from "../api/window_api";
-import { useAppShellStore } from "./app_store";
+import { minimizeCurrentWindow, startDraggingCurrentWindow, toggleMaximizeCurrentWindow } from "../api/window_api";
 import { EntrySettingsMenu } from "./entry_settings_menu";
+import { requestWindowClose } from "./quit_guard";
 import { TabStrip } from "./tabs/tab_strip";
 import type { ShellTexts } from "./shell_texts";
 
 function logWindowFailure(operation: string) {
   return (error: unknown) => appLog("warn", "window-controls", `failed to ${operation} window`, error);
-}
-
-/** Close button: the main window hides to the tray unless told otherwise. */
-function onCloseClicked(): void {
-  const state = useAppShellStore.getState();
-  const detached = state.windowContext.kind === "detachedTab";
-  if (detached || !state.windowContextReady || !state.settings.minimizeToTrayOnClose) {
-    closeCurrentWindow().catch(logWindowFailure("close"));
-    return;
-  }
-  hideCurrentWindow().catch(logWindowFailure("hide"));
 }
 
 export function TitleBar({ texts }: { texts: ShellTexts }) {
@@ -45,7 +28,7 @@ export function TitleBar({ texts }: { texts: ShellTexts }) {
         <button type="button" className="lu-window-button" aria-label={texts.windowControls.maximize} onClick={() => void toggleMaximizeCurrentWindow().catch(logWindowFailure("maximize"))}>
           □
         </button>
-        <button type="button" className="lu-window-button lu-window-button--close" aria-label={texts.windowControls.close} onClick={onCloseClicked}>
+        <button type="button" className="lu-window-button lu-window-button--close" aria-label={texts.windowControls.close} onClick={requestWindowClose}>
           ×
         </button>
       </div>

@@ -12,6 +12,9 @@ import { modalLayerRegistry } from "./modal/modal_layer_registry";
 import { useAppShellStore } from "./app_store";
 import { persistSettingsPatch } from "./settings_persistence";
 import { APPLICATION_MENU_SHORTCUT_IDS, isDevtoolsKeyEvent, resolveApplicationShortcut, type ApplicationShortcut } from "./shortcuts";
+import { activateTab, closeTabsByIds, currentOrderedTabs } from "./tabs/chat_tabs_store";
+import { useAsyncSubscription } from "./use_async_subscription";
+import { handleStartThread, refreshWorkspaces } from "./workspaces/workspace_controller";
 
 const OPEN_DIALOG_SELECTOR =
   '[data-slot="dialog-content"][data-state="open"], [data-slot="alert-dialog-content"][data-state="open"]';
@@ -44,9 +47,41 @@ export function dispatchApplicationShortcut(shortcut: ApplicationShortcut, optio
     state.openSettings();
     return true;
   }
-  // Tab and thread shortcuts act on chat tabs, which this window shows once
-  // the chat workspace is present.
-  return false;
+  if (state.screen === "settings" || state.screen === "splash") return false;
+  if (shortcut.id === "closeCurrentTab") {
+    if (state.screen !== "chat" || state.activeTabId === null) return false;
+    closeTabsByIds([state.activeTabId], async () => void (await refreshWorkspaces()));
+    return true;
+  }
+  if (shortcut.id === "newThread") {
+    if (state.selectedWorkspaceId === null) return false;
+    handleStartThread();
+    return true;
+  }
+  const windowId = state.windowContext.id || "main";
+  const hosted = currentOrderedTabs().filter((tab) => tab.hostWindowId === windowId);
+  const currentId = state.screen === "chat" ? state.activeTabId : null;
+  const target = shortcutTargetTab(shortcut, hosted.map((tab) => tab.id), currentId);
+  if (target === null) return false;
+  if (!(target === state.activeTabId && state.screen === "chat")) activateTab(target);
+  return true;
+}
+
+/**
+ * The tab a tab shortcut goes to among this window's ordered tabs: the
+ * index-th (index 8 is the last tab), or the next or previous one around
+ * the current (from none: the first or the last).
+ */
+export function shortcutTargetTab(shortcut: ApplicationShortcut, tabIds: readonly string[], currentId: string | null): string | null {
+  if (tabIds.length === 0) return null;
+  if (shortcut.id === "selectTabByIndex") {
+    return (shortcut.index === 8 ? tabIds[tabIds.length - 1] : tabIds[shortcut.index]) ?? null;
+  }
+  if (shortcut.id !== "nextTab" && shortcut.id !== "previousTab") return null;
+  const at = currentId === null ? -1 : tabIds.indexOf(currentId);
+  const step = shortcut.id === "nextTab" ? 1 : -1;
+  const from = at === -1 ? (step === 1 ? -1 : tabIds.length) : at;
+  return tabIds[(from + step + tabIds.length) % tabIds.length] ?? null;
 }
 
 export function useAppShortcuts(): void {
@@ -77,24 +112,17 @@ export function useAppShortcuts(): void {
     return () => window.removeEventListener("keydown", onKeyDown, true);
   }, [ready]);
 
-  useEffect(() => {
-    if (!ready) return undefined;
-    let release: (() => void) | null = null;
-    let alive = true;
-    void listenAppControlEvents((payload) => {
-      const kind = asRecord(payload).kind;
-      if (typeof kind !== "string" || !kind.startsWith("applicationShortcut:")) return;
-      const id = kind.slice("applicationShortcut:".length);
-      if ((APPLICATION_MENU_SHORTCUT_IDS as readonly string[]).includes(id)) {
-        dispatchApplicationShortcut({ id } as ApplicationShortcut, { repeat: false });
-      }
-    }).then((unlisten) => {
-      if (alive) release = unlisten;
-      else unlisten();
-    });
-    return () => {
-      alive = false;
-      release?.();
-    };
-  }, [ready]);
+  useAsyncSubscription(ready, listenMenuShortcuts);
+}
+
+/** The native application menu's commands, sent as "applicationShortcut:<id>". */
+function listenMenuShortcuts(): Promise<() => void> {
+  return listenAppControlEvents((payload) => {
+    const kind = asRecord(payload).kind;
+    if (typeof kind !== "string" || !kind.startsWith("applicationShortcut:")) return;
+    const id = kind.slice("applicationShortcut:".length);
+    if ((APPLICATION_MENU_SHORTCUT_IDS as readonly string[]).includes(id)) {
+      dispatchApplicationShortcut({ id } as ApplicationShortcut, { repeat: false });
+    }
+  });
 }
