@@ -10,7 +10,20 @@ boost::asio::awaitable<std::expected<agent::SessionRuntime, std::string>> prepar
     std::optional<std::string> supplier_id, std::optional<std::string> real_provider_override,
     agent::RuntimeSteps steps) {
   const RouteStores stores = preparation.stores();
-  auto runtime = resolve_session_route(stores, profile_id, supplier_id, real_provider_override);
+  const std::optional<std::string_view> supplier_view =
+      supplier_id ? std::optional<std::string_view>(*supplier_id) : std::nullopt;
+  const bool managed = agent::is_managed_gateway_route(profile_id, supplier_view);
+  std::expected<agent::SessionRuntime, std::string> runtime;
+  // The gateway's own supplier, for the catalog when the stores have none.
+  std::optional<app_state::SupplierDefinition> gateway_supplier;
+  if (managed && preparation.prepare_managed_gateway) {
+    auto ready = co_await preparation.prepare_managed_gateway();
+    if (!ready) co_return std::unexpected(std::move(ready.error()));
+    runtime = std::move(ready->runtime);
+    gateway_supplier = std::move(ready->supplier);
+  } else {
+    runtime = resolve_session_route(stores, profile_id, supplier_id, real_provider_override);
+  }
   if (!runtime) co_return std::unexpected(runtime.error());
   if (steps.after_resolution) steps.after_resolution(*runtime);
 
@@ -23,12 +36,10 @@ boost::asio::awaitable<std::expected<agent::SessionRuntime, std::string>> prepar
       }
     }
   }
+  if (!supplier) supplier = std::move(gateway_supplier);
   std::optional<ManagedCatalogContext> context;
   // The account gateway's own route never goes through the sidecar.
-  const std::optional<std::string_view> supplier_view =
-      supplier_id ? std::optional<std::string_view>(*supplier_id) : std::nullopt;
-  if (preparation.prepare_zelm_route &&
-      !agent::is_managed_gateway_route(profile_id, supplier_view)) {
+  if (preparation.prepare_zelm_route && !managed) {
     auto prepared = co_await preparation.prepare_zelm_route(*runtime, supplier);
     if (!prepared) co_return std::unexpected(prepared.error());
     context = std::move(*prepared);

@@ -25,6 +25,16 @@ using ZelmRoutePreparation = std::function<boost::asio::awaitable<
     std::expected<std::optional<ManagedCatalogContext>, std::string>>(
     agent::SessionRuntime& runtime, const std::optional<app_state::SupplierDefinition>& supplier)>;
 
+// The managed account gateway made ready for a session (the outside service
+// started, its key found, its model routing checked): the gateway's route
+// and the supplier it assembled from the running gateway.
+struct ManagedGatewayRoute {
+  agent::SessionRuntime runtime;
+  app_state::SupplierDefinition supplier;
+};
+using ManagedGatewayReadiness =
+    std::function<boost::asio::awaitable<std::expected<ManagedGatewayRoute, std::string>>()>;
+
 struct SessionRoutePreparation {
   // Copies of the launch profiles, providers and suppliers.
   std::function<RouteStores()> stores;
@@ -33,6 +43,9 @@ struct SessionRoutePreparation {
   boost::asio::any_io_executor blocking;
   // Empty until the Zelm runtime profiles are wired.
   ZelmRoutePreparation prepare_zelm_route;
+  // The managed route's readiness; while empty, the managed supplier of the
+  // supplier store gives the route.
+  ManagedGatewayReadiness prepare_managed_gateway;
 };
 
 boost::asio::awaitable<std::expected<agent::SessionRuntime, std::string>> prepare_session_route(

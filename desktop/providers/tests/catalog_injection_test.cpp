@@ -10,6 +10,7 @@
 #include <boost/asio/use_future.hpp>
 
 #include "desktop/agent/runtime/config_args.h"
+#include "desktop/agent/runtime/provider_config_overrides.h"
 #include "desktop/providers/deepseek_catalog.h"
 #include "desktop/providers/provider_model_catalog.h"
 #include "desktop/providers/session_route_preparation.h"
@@ -168,6 +169,52 @@ TEST_F(CatalogInjection, TheCatalogIsMadeForTheModelTheRuntimeEndsUpWith) {
   EXPECT_EQ(agent::config_arg_value(args, "model"), "chat-b");
   EXPECT_EQ(agent::config_arg_value(args, "model_context_window"), "20")
       << "the window of the model the thread runs, not of the provider's default";
+}
+
+TEST_F(CatalogInjection, TheManagedGatewayRouteComesFromItsReadinessWithoutZelm) {
+  SessionRoutePreparation preparation;
+  preparation.stores = [] { return RouteStores{}; };
+  preparation.catalog_dir = dir_.path();
+  preparation.blocking = pool_.get_executor();
+  int zelm_calls = 0;
+  preparation.prepare_zelm_route = [&](agent::SessionRuntime&,
+                                       const std::optional<app_state::SupplierDefinition>&)
+      -> boost::asio::awaitable<std::expected<std::optional<ManagedCatalogContext>, std::string>> {
+    ++zelm_calls;
+    co_return std::nullopt;
+  };
+  std::optional<std::string> not_ready;
+  preparation.prepare_managed_gateway =
+      [&]() -> boost::asio::awaitable<std::expected<ManagedGatewayRoute, std::string>> {
+    if (not_ready) co_return std::unexpected(*not_ready);
+    app_state::SupplierDefinition gateway;
+    gateway.id = "managed-codex-account-gateway";
+    gateway.base_url = "http://127.0.0.1:9/v1";
+    gateway.wire_api = "responses";
+    gateway.experimental_bearer_token = "gateway-key";
+    co_return ManagedGatewayRoute{agent::build_managed_gateway_runtime(gateway), gateway};
+  };
+  auto prepare = [&](std::string profile, std::optional<std::string> supplier) {
+    return boost::asio::co_spawn(io_,
+                                 prepare_session_route(preparation, std::move(profile),
+                                                       std::move(supplier), std::nullopt),
+                                 boost::asio::use_future)
+        .get();
+  };
+
+  // The supplier store has no managed supplier: the route is the gateway's.
+  auto route = prepare("AccountGateway", std::nullopt);
+  ASSERT_TRUE(route) << route.error();
+  EXPECT_EQ(route->route_key,
+            "managed::managed-codex-account-gateway-provider::managed-codex-account-gateway");
+  EXPECT_EQ(route->launch_env.size(), 1u) << "the gateway's key travels in the environment";
+  EXPECT_EQ(zelm_calls, 0);
+
+  not_ready = "codex_account_gateway_runtime_not_ready: no routes";
+  auto refused = prepare("p1", std::string("managed-codex-account-gateway"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), *not_ready);
+  EXPECT_EQ(zelm_calls, 0);
 }
 
 TEST_F(CatalogInjection, ResponsesSupplierIsLeftAlone) {
