@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "desktop/agent/runtime/thread_route_rules.h"
@@ -136,6 +138,55 @@ TEST_F(ThreadSessionTest, AnswersReachOnlyARequestPendingForTheThread) {
       "nope", "t1", boost::json::value(5), boost::json::object{}));
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error(), "workspace not found");
+}
+
+TEST_F(ThreadSessionTest, ConnectionsWaitOnlyForTheirOwnWorkspace) {
+  // Workspace "slow" has an agent that starts only once the gate file is
+  // there (its version probe answers at once); it marks that it waits.
+  const auto gate = dir_.path() / "gate";
+  const auto started = dir_.path() / "started";
+  const auto slow_agent = dir_.path() / "slow-agent";
+  std::ofstream(slow_agent) << "#!/bin/sh\n"
+                            << "case \" $* \" in *\" --version \"*) exec "
+                            << fx::fake_script("fake_app_server.py") << " \"$@\";; esac\n"
+                            << "touch " << started << "\n"
+                            << "while [ ! -f " << gate << " ]; do sleep 0.05; done\n"
+                            << "exec " << fx::fake_script("fake_app_server.py") << " \"$@\"\n";
+  ::chmod(slow_agent.c_str(), 0755);
+  {
+    std::lock_guard lock(stores_->mutex);
+    app_state::WorkspaceEntry slow = stores_->workspaces.front();
+    slow.id = "slow";
+    slow.codex_bin = slow_agent.string();
+    stores_->workspaces.push_back(slow);
+  }
+  auto connect = [&](std::string workspace) {
+    return asio::co_spawn(runtime_.executor(),
+                          sessions_->connect_workspace_inner(std::move(workspace), {}),
+                          asio::use_future);
+  };
+  auto slow = connect("slow");
+  ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(started); }));
+
+  // Another workspace connects while the slow one is still starting; two
+  // connections of that workspace at once start one agent between them.
+  auto first = connect("w1");
+  auto second = connect("w1");
+  ASSERT_EQ(first.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  ASSERT_EQ(second.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  EXPECT_TRUE(first.get());
+  EXPECT_TRUE(second.get());
+  EXPECT_EQ(slow.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  std::size_t connected = 0;
+  for (const auto& e : road_->events("w1", "__default__")) {
+    connected += message_method(e.message) == "zazava/workspace/connected";
+  }
+  EXPECT_EQ(connected, 1u);
+
+  std::ofstream(gate) << "go";
+  ASSERT_EQ(slow.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  auto slow_connected = slow.get();
+  EXPECT_TRUE(slow_connected) << slow_connected.error();
 }
 
 }  // namespace
