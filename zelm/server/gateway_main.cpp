@@ -11,11 +11,13 @@
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -78,22 +80,32 @@ int gateway_main(int argc, char** argv) {
   unsigned threads = std::thread::hardware_concurrency();
   if (threads == 0) threads = 2;
   boost::asio::io_context io(static_cast<int>(threads));
-  auto outcome = boost::asio::co_spawn(io, run_gateway(), boost::asio::use_future);
+  // The runtime: its threads wait for work until the gateway's task is given.
+  auto idle = boost::asio::make_work_guard(io);
   std::vector<std::thread> workers;
-  for (unsigned i = 1; i < threads; ++i)
-    workers.emplace_back([&io] { io.run(); });
+  const auto stop_runtime = [&] {
+    idle.reset();
+    io.stop();
+    for (auto& worker : workers)
+      worker.join();
+  };
+  try {
+    for (unsigned i = 0; i < threads; ++i)
+      workers.emplace_back([&io] { io.run(); });
+  } catch (const std::system_error& error) {
+    stop_runtime();
+    std::fprintf(stderr, "Failed building the Runtime: %s\n", error.what());
+    return 1;
+  }
   // The run ends when the gateway's task ends; then the workers are stopped.
-  std::thread main_runner([&io] { io.run(); });
+  auto outcome = boost::asio::co_spawn(io, run_gateway(), boost::asio::use_future);
   std::expected<void, GatewayError> result;
   try {
     result = outcome.get();
   } catch (const std::exception& error) {
     result = std::unexpected(GatewayError(GatewayError::Internal{error.what()}));
   }
-  io.stop();
-  main_runner.join();
-  for (auto& worker : workers)
-    worker.join();
+  stop_runtime();
   zazava::log::flush_logs();
   if (!result) {
     std::fprintf(stderr, "Error: %s\n", to_string(result.error()).c_str());
