@@ -77,6 +77,8 @@ struct ThreadTelemetryUpdatedEvent {
   std::string thread_id;
   std::string turn_id;
   std::optional<std::uint64_t> completed_at_ms;
+
+  bool operator==(const ThreadTelemetryUpdatedEvent&) const = default;
 };
 
 }  // namespace zazava::app_state
@@ -153,7 +155,8 @@ template <>
 struct zazava::json::RecordTraits<zazava::app_state::ThreadTelemetryUpdatedEvent> {
   using R = zazava::app_state::ThreadTelemetryUpdatedEvent;
   static constexpr std::string_view name = "ThreadTelemetryUpdatedEvent";
-  static constexpr auto fields =
-      std::tuple{field("workspaceId", &R::workspace_id), field("threadId", &R::thread_id),
-                 field("turnId", &R::turn_id), field("completedAtMs", &R::completed_at_ms)};
+  static constexpr auto fields = std::tuple{field("workspaceId", &R::workspace_id).required(),
+                                            field("threadId", &R::thread_id).required(),
+                                            field("turnId", &R::turn_id).required(),
+                                            field("completedAtMs", &R::completed_at_ms)};
 };

@@ -3,9 +3,6 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
-#include <openssl/rand.h>
-#include "common/util/random_id.h"
-
 #include <array>
 #include <cerrno>
 #include <ctime>
@@ -13,6 +10,7 @@
 
 #include "common/log/log.h"
 #include "common/text/unicode_text.h"
+#include "common/util/random_id.h"
 #include "desktop/codex_setup/codex_locator.h"
 #include "desktop/settings/path_text.h"
 

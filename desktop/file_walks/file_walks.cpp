@@ -21,13 +21,15 @@ namespace {
 constexpr std::array<std::string_view, 5> kSkippedFolders = {".git", ".next", "target",
                                                              ".cargo-home", "node_modules"};
 constexpr std::array<std::string_view, 17> kAcceptedExtensions = {
-    "md",  "txt",  "log", "csv", "json", "pdf",  "doc", "docx", "xls",
+    "md",   "txt", "log", "csv", "json", "pdf", "doc",  "docx", "xls",
     "xlsx", "zip", "png", "jpg", "jpeg", "gif", "webp", "bmp"};
 
 // Seconds between 1601-01-01 and 1970-01-01.
 constexpr std::int64_t kFileTimeEpochOffset = 11'644'473'600;
 
-std::string display(const fs::path& path) { return text::to_valid_utf8(path.native()); }
+std::string display(const fs::path& path) {
+  return text::to_valid_utf8(path.native());
+}
 
 // The OS message followed by its code, as the I/O layer displays it.
 std::string os_error(int error) {

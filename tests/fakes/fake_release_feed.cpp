@@ -39,10 +39,14 @@ std::string tar_header(const TarMember& member) {
     std::memcpy(header.data() + 157, member.content.data(),
                 std::min<std::size_t>(member.content.size(), 100));
   }
-  std::memcpy(header.data() + 257, "ustar\0" "00", 8);
+  std::memcpy(header.data() + 257,
+              "ustar\0"
+              "00",
+              8);
   std::memset(header.data() + 148, ' ', 8);
   unsigned sum = 0;
-  for (unsigned char c : header) sum += c;
+  for (unsigned char c : header)
+    sum += c;
   std::string checksum = fmt::format("{:06o}", sum);
   std::memcpy(header.data() + 148, checksum.data(), 6);
   header[154] = '\0';
@@ -85,7 +89,8 @@ std::string sha256_hex(const std::string& bytes) {
   unsigned length = 0;
   EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
   std::string hex;
-  for (unsigned i = 0; i < length; ++i) hex += fmt::format("{:02x}", digest[i]);
+  for (unsigned i = 0; i < length; ++i)
+    hex += fmt::format("{:02x}", digest[i]);
   return hex;
 }
 
@@ -148,7 +153,8 @@ FakeReleaseFeed::FakeReleaseFeed() : impl_(std::make_unique<Impl>()) {
                  std::string name(ctx.path_param("name").value_or(""));
                  std::lock_guard guard(impl->lock);
                  auto it = impl->assets.find(name);
-                 if (it == impl->assets.end()) co_return net::make_response(http::status::not_found);
+                 if (it == impl->assets.end())
+                   co_return net::make_response(http::status::not_found);
                  co_return net::make_response(http::status::ok, it->second,
                                               "application/octet-stream");
                });

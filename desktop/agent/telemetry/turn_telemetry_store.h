@@ -11,6 +11,7 @@
 #include "common/json/record.h"
 #include "desktop/agent/telemetry/turn_telemetry_tracker.h"
 #include "desktop/app_state_db/app_state_db.h"
+#include "desktop/app_state_db/feature_records.h"
 
 namespace zazava::agent {
 
@@ -18,14 +19,7 @@ inline constexpr std::string_view kThreadTelemetryUpdatedEventName =
     "zazava://thread-telemetry-updated";
 
 // The notice that one turn's row was written (ids as handed over).
-struct ThreadTelemetryUpdatedEvent {
-  std::string workspace_id;
-  std::string thread_id;
-  std::string turn_id;
-  std::optional<std::uint64_t> completed_at_ms;
-
-  bool operator==(const ThreadTelemetryUpdatedEvent&) const = default;
-};
+using ThreadTelemetryUpdatedEvent = app_state::ThreadTelemetryUpdatedEvent;
 
 // Inserts the row, or replaces every column but created_at_ms of a stored
 // row of a lower revision; the same notice whether or not the row changed.
@@ -33,13 +27,3 @@ std::expected<ThreadTelemetryUpdatedEvent, std::string> upsert_turn_telemetry(
     const app_state::AppStatePool& pool, const TurnTelemetryRecord& record);
 
 }  // namespace zazava::agent
-
-template <>
-struct zazava::json::RecordTraits<zazava::agent::ThreadTelemetryUpdatedEvent> {
-  using R = zazava::agent::ThreadTelemetryUpdatedEvent;
-  static constexpr std::string_view name = "ThreadTelemetryUpdatedEvent";
-  static constexpr auto fields = std::tuple{field("workspaceId", &R::workspace_id).required(),
-                                            field("threadId", &R::thread_id).required(),
-                                            field("turnId", &R::turn_id).required(),
-                                            field("completedAtMs", &R::completed_at_ms)};
-};

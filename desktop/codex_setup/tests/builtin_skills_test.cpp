@@ -31,7 +31,8 @@ class BuiltinSkillsTest : public ::testing::Test {
 
   void ship(const std::string& id, std::vector<std::pair<std::string, std::string>> files,
             const std::string& root = "skills") {
-    for (const auto& [name, content] : files) write_file(resources_ / root / id / name, content);
+    for (const auto& [name, content] : files)
+      write_file(resources_ / root / id / name, content);
   }
 
   CodexEnvironment env(process::Environment extra = {}) const {
@@ -45,7 +46,8 @@ class BuiltinSkillsTest : public ::testing::Test {
 
   static std::vector<std::string> statuses(const BuiltinSkillSyncReport& report) {
     std::vector<std::string> out;
-    for (const auto& item : report.items) out.push_back(item.skill + ":" + item.status);
+    for (const auto& item : report.items)
+      out.push_back(item.skill + ":" + item.status);
     return out;
   }
 
@@ -58,7 +60,8 @@ class BuiltinSkillsTest : public ::testing::Test {
 TEST_F(BuiltinSkillsTest, InstallsWithMarkersThenRerunsAsANoOp) {
   auto first = sync();
   ASSERT_TRUE(first) << first.error();
-  EXPECT_EQ(statuses(*first), (std::vector<std::string>{"browser:installed", "git-helper:installed"}));
+  EXPECT_EQ(statuses(*first),
+            (std::vector<std::string>{"browser:installed", "git-helper:installed"}));
   EXPECT_EQ(first->installed, 2u);
   EXPECT_EQ(first->source_roots, std::vector<std::string>{(resources_ / "skills").string()});
   EXPECT_EQ(first->codex_home, home_.string());
@@ -74,8 +77,9 @@ TEST_F(BuiltinSkillsTest, InstallsWithMarkersThenRerunsAsANoOp) {
   EXPECT_EQ(marker->source, (resources_ / "skills/browser").string());
 
   const std::string runtime = read_file_text(home_ / "skills/browser" / kManagedSkillRuntimeFile);
-  EXPECT_TRUE(runtime.starts_with("{\n  \"managedBy\": \"Zazava\",\n  \"schemaVersion\": 1,\n"
-                                  "  \"skillId\": \"browser\",\n"))
+  EXPECT_TRUE(
+      runtime.starts_with("{\n  \"managedBy\": \"Zazava\",\n  \"schemaVersion\": 1,\n"
+                          "  \"skillId\": \"browser\",\n"))
       << runtime;
   EXPECT_NE(runtime.find("  \"devtoolsRoots\": [\n    \"" +
                          (resources_ / "zazava-devtools").string() + "\",\n    \"" +
@@ -99,7 +103,8 @@ TEST_F(BuiltinSkillsTest, UserFoldersAreKeptAndManagedOnesFollowTheShippedFiles)
   LogCapture log("zazava_lib::builtin_skills");
   auto rerun = sync();
   ASSERT_TRUE(rerun);
-  EXPECT_EQ(statuses(*rerun), (std::vector<std::string>{"browser:current", "git-helper:skipped-protected"}));
+  EXPECT_EQ(statuses(*rerun),
+            (std::vector<std::string>{"browser:current", "git-helper:skipped-protected"}));
   EXPECT_EQ(read_file_text(home_ / "skills/git-helper/SKILL.md"), "# mine\n");
   EXPECT_FALSE(fs::exists(home_ / "skills/git-helper" / kManagedSkillRuntimeFile));
   EXPECT_TRUE(log.contains("target exists but is not Zazava-managed; skip skill=git-helper"));
@@ -149,13 +154,15 @@ TEST_F(BuiltinSkillsTest, RuntimeFileFollowsTheDevtoolsVariables) {
   ASSERT_TRUE(sync());
   auto changed = sync({{"ZAZAVA_DEVTOOLS_NODE", "  /opt/node dir/node  "}});
   ASSERT_TRUE(changed);
-  EXPECT_EQ(statuses(*changed), (std::vector<std::string>{"browser:runtime-updated", "git-helper:runtime-updated"}));
+  EXPECT_EQ(statuses(*changed),
+            (std::vector<std::string>{"browser:runtime-updated", "git-helper:runtime-updated"}));
   EXPECT_EQ(changed->updated, 2u);
   auto runtime = json::from_json<ManagedSkillRuntime>(
       read_file_text(home_ / "skills/browser" / kManagedSkillRuntimeFile));
   ASSERT_TRUE(runtime);
   EXPECT_EQ(runtime->node_candidates.front(), "/opt/node dir/node");
-  EXPECT_EQ(statuses(*sync({{"ZAZAVA_DEVTOOLS_NODE", "  /opt/node dir/node  "}}))[0], "browser:current");
+  EXPECT_EQ(statuses(*sync({{"ZAZAVA_DEVTOOLS_NODE", "  /opt/node dir/node  "}}))[0],
+            "browser:current");
   // Blank adds nothing: back to the earlier text.
   EXPECT_EQ(statuses(*sync({{"ZAZAVA_DEVTOOLS_NODE", "   "}}))[0], "browser:runtime-updated");
 }
@@ -177,9 +184,9 @@ TEST_F(BuiltinSkillsTest, SourceRulesIdsRootsAndLinks) {
 
   auto report = sync();
   ASSERT_TRUE(report) << report.error();
-  EXPECT_EQ(statuses(*report),
-            (std::vector<std::string>{".hidden:installed", "browser:installed", "git-helper:installed",
-                                      "linked-skill:installed", "second-root-only:installed"}));
+  EXPECT_EQ(statuses(*report), (std::vector<std::string>{
+                                   ".hidden:installed", "browser:installed", "git-helper:installed",
+                                   "linked-skill:installed", "second-root-only:installed"}));
   EXPECT_EQ(report->items[1].source, (resources_ / "skills/browser").string());
   EXPECT_TRUE(log.contains("skip unsafe skill id `has space`"));
   EXPECT_FALSE(fs::exists(home_ / "skills/browser/linked-file"));
@@ -221,8 +228,10 @@ TEST(SkillFingerprintTest, HashesRelativePathsAndContents) {
   write_file(dir.path() / "d/SKILL.md", "");
   write_file(dir.path() / "d/empty.txt", "");
   // A moved file changes the fingerprint; an empty file still counts.
-  EXPECT_NE(*compute_skill_fingerprint(dir.path() / "a"), *compute_skill_fingerprint(dir.path() / "b"));
-  EXPECT_NE(*compute_skill_fingerprint(dir.path() / "c"), *compute_skill_fingerprint(dir.path() / "d"));
+  EXPECT_NE(*compute_skill_fingerprint(dir.path() / "a"),
+            *compute_skill_fingerprint(dir.path() / "b"));
+  EXPECT_NE(*compute_skill_fingerprint(dir.path() / "c"),
+            *compute_skill_fingerprint(dir.path() / "d"));
   // MD5 of "SKILL.md" 0x00 "same" 0xFF.
   EXPECT_EQ(*compute_skill_fingerprint(dir.path() / "a"), "f1e72e5b87aafd75959f753d5936153d");
   EXPECT_TRUE(is_valid_skill_id(".a..b"));

@@ -101,10 +101,10 @@ TEST(InstallMethodTest, ThePinnedAgentIsAnNpmInstallFoundInTheProjectFolder) {
 // A CodexSetup over a fixed environment and the fake feed.
 struct CheckFixture {
   explicit CheckFixture(CodexEnvironment env, std::optional<std::string> saved = std::nullopt)
-      : setup(CodexSetupConfig{{feed.base_url(), feed.base_url()}, "https://install.test",
-                               kCodexInstallTimeLimit},
-              pool.get_executor(), [saved] { return saved; }, nullptr,
-              [env] { return env; }) {}
+      : setup(
+            CodexSetupConfig{
+                {feed.base_url(), feed.base_url()}, "https://install.test", kCodexInstallTimeLimit},
+            pool.get_executor(), [saved] { return saved; }, nullptr, [env] { return env; }) {}
 
   FakeReleaseFeed feed;
   boost::asio::thread_pool pool{2};
@@ -142,13 +142,15 @@ TEST(CodexDoctorTest, ReportsEachMissingPiece) {
   };
   const std::vector<Case> cases = {
       // --version prints nothing.
-      {"#!/bin/sh\nexit 0\n", CodexDoctorReport{true, std::nullopt, false, std::nullopt, std::nullopt}},
+      {"#!/bin/sh\nexit 0\n",
+       CodexDoctorReport{true, std::nullopt, false, std::nullopt, std::nullopt}},
       // app-server --help fails.
       {"#!/bin/sh\n[ \"$1\" = --version ] && echo 'codex-cli 1.0.0' && exit 0\nexit 2\n",
        CodexDoctorReport{false, std::nullopt, false, std::nullopt, "codex-cli 1.0.0"}},
       {"#!/bin/sh\necho 'out text'\necho ' bad flag ' >&2\nexit 3\n",
        std::unexpected("Codex CLI failed to start: bad flag")},
-      {"#!/bin/sh\necho ' only out '\nexit 3\n", std::unexpected("Codex CLI failed to start: only out")},
+      {"#!/bin/sh\necho ' only out '\nexit 3\n",
+       std::unexpected("Codex CLI failed to start: only out")},
       {"#!/bin/sh\nexit 3\n", std::unexpected("Codex CLI failed to start.")},
   };
   for (const auto& [script, expected] : cases) {

@@ -71,7 +71,8 @@ class RecordingUsers final : public CodexUsers {
   asio::awaitable<std::optional<AnsweringBroker>> find_answering_broker() override {
     events.push_back("find-broker");
     if (!with_sessions) co_return std::nullopt;
-    co_return AnsweringBroker{4242, 5151, [this]() -> asio::awaitable<std::expected<void, std::string>> {
+    co_return AnsweringBroker{4242, 5151,
+                              [this]() -> asio::awaitable<std::expected<void, std::string>> {
                                 events.push_back("broker-shutdown");
                                 co_return std::expected<void, std::string>();
                               }};
@@ -80,7 +81,8 @@ class RecordingUsers final : public CodexUsers {
  private:
   TakenCodexSession session(std::string workspace, std::string profile) {
     std::string name = "close-" + workspace;
-    return {workspace, profile, [this, name]() -> asio::awaitable<std::expected<void, std::string>> {
+    return {workspace, profile,
+            [this, name]() -> asio::awaitable<std::expected<void, std::string>> {
               events.push_back(name);
               if (failing_close) co_return std::unexpected(std::string("pipe closed"));
               co_return std::expected<void, std::string>();
@@ -121,10 +123,10 @@ class CodexInstallTest : public ::testing::Test {
   }
 
   CodexSetup make_setup(std::chrono::milliseconds limit = kCodexInstallTimeLimit) {
-    return CodexSetup(CodexSetupConfig{{feed_.base_url(), feed_.base_url()}, "https://install.test",
-                                       limit},
-                      pool_.get_executor(), [] { return std::optional<std::string>(); }, users_,
-                      [env = env_] { return env; });
+    return CodexSetup(
+        CodexSetupConfig{{feed_.base_url(), feed_.base_url()}, "https://install.test", limit},
+        pool_.get_executor(), [] { return std::optional<std::string>(); }, users_,
+        [env = env_] { return env; });
   }
 
   std::expected<std::optional<std::string>, std::string> installed_version() {
@@ -167,12 +169,12 @@ TEST_F(CodexInstallTest, UpdateReplacesTheInstalledProgram) {
   EXPECT_EQ(installed_version(), "codex-cli 0.2.0");
   EXPECT_FALSE(staging_left_behind());
 
-  EXPECT_EQ(users_->events,
-            (std::vector<std::string>{"stop-murrel", "take-murrel", "close-murrel-ws",
-                                      "take-sessions", "close-ws1", "close-ws2", "find-broker",
-                                      "broker-shutdown"}));
-  EXPECT_TRUE(log.contains("shutting down murrel hidden codex session workspace_id=murrel-ws "
-                           "profile_id=murrel-profile"));
+  EXPECT_EQ(users_->events, (std::vector<std::string>{
+                                "stop-murrel", "take-murrel", "close-murrel-ws", "take-sessions",
+                                "close-ws1", "close-ws2", "find-broker", "broker-shutdown"}));
+  EXPECT_TRUE(
+      log.contains("shutting down murrel hidden codex session workspace_id=murrel-ws "
+                   "profile_id=murrel-profile"));
   EXPECT_TRUE(log.contains("murrel hidden codex session shutdown failed: pipe closed"));
   EXPECT_TRUE(log.contains("shutting down workspace sessions count=2"));
   EXPECT_TRUE(log.contains(
@@ -214,27 +216,32 @@ TEST_F(CodexInstallTest, BadDownloadsAreRefusedAndTheOldProgramStillRuns) {
       {"corrupted bytes, no digest published",
        [&] {
          auto archive = publish("0.2.0", std::nullopt, std::nullopt, std::optional<std::string>());
-         for (std::size_t i = 20; i < archive.size() - 10; ++i) archive[i] ^= 0x5A;
+         for (std::size_t i = 20; i < archive.size() - 10; ++i)
+           archive[i] ^= 0x5A;
          feed_.set_asset(platform_release_asset_name(), archive);
        },
        "is damaged"},
       {"no program in the archive",
-       [&] { publish("0.2.0", std::vector<zazava::testing::TarMember>{{"README.md", "hello"}}); },
+       [&] {
+         publish("0.2.0", std::vector<zazava::testing::TarMember>{{"README.md", "hello"}});
+       },
        "holds no codex"},
       {"a link where the program should be",
        [&] {
-         publish("0.2.0",
-                 std::vector<zazava::testing::TarMember>{{member, "/bin/sh", 0777, '2'}});
+         publish("0.2.0", std::vector<zazava::testing::TarMember>{{member, "/bin/sh", 0777, '2'}});
        },
        "holds no codex"},
       {"a program that reports another version",
-       [&] { publish("0.2.0", std::vector<zazava::testing::TarMember>{{member, fake_codex_script("0.3.0")}}); },
+       [&] {
+         publish("0.2.0",
+                 std::vector<zazava::testing::TarMember>{{member, fake_codex_script("0.3.0")}});
+       },
        "the downloaded codex reports version 0.3.0, expected 0.2.0"},
       {"no asset for this platform",
        [&] {
          publish("0.2.0");
-         feed_.set_official({200, feed_.github_release_json("rust-v0.2.0", "codex-other.zip", 10,
-                                                           std::nullopt)});
+         feed_.set_official(
+             {200, feed_.github_release_json("rust-v0.2.0", "codex-other.zip", 10, std::nullopt)});
        },
        "has no asset " + platform_release_asset_name()},
   };
@@ -244,7 +251,8 @@ TEST_F(CodexInstallTest, BadDownloadsAreRefusedAndTheOldProgramStillRuns) {
     auto setup = make_setup();
     auto result = run_sync(setup.install_codex_base_update(std::nullopt));
     ASSERT_FALSE(result) << what;
-    EXPECT_TRUE(result.error().starts_with("Official Codex standalone installer failed: ")) << result.error();
+    EXPECT_TRUE(result.error().starts_with("Official Codex standalone installer failed: "))
+        << result.error();
     EXPECT_NE(result.error().find(reason), std::string::npos) << what << ": " << result.error();
     EXPECT_TRUE(result.error().ends_with(
         ". Codex is still usable after installer failure: codex-cli 0.1.0. Recovery command: curl "
@@ -366,12 +374,15 @@ TEST_F(NpmInstallTest, FailureTextsSayWhatFailedAndWhetherCodexStillRuns) {
 TEST_F(NpmInstallTest, AnInstallerOverTheTimeLimitIsEnded) {
   publish("0.2.0");
   set_npm("echo started\nexec sleep 30\n");
-  auto setup = make_setup(std::chrono::milliseconds(1500));
+  // The limit also covers the check before the installer: room enough for
+  // it on a loaded machine, so that the installer is what runs out of time.
+  auto setup = make_setup(std::chrono::milliseconds(4000));
   auto started = std::chrono::steady_clock::now();
   auto result = run_sync(setup.install_codex_base_update(std::nullopt));
   ASSERT_FALSE(result);
-  EXPECT_TRUE(result.error().starts_with("npm global Codex updater timed out after 1 seconds: "
-                                         "started. Codex is still usable"))
+  EXPECT_TRUE(
+      result.error().starts_with("npm global Codex updater timed out after 4 seconds: "
+                                 "started. Codex is still usable"))
       << result.error();
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
 }
@@ -401,9 +412,9 @@ TEST(CodexInstallerPiecesTest, InstallerProcessOfEachMethod) {
                                        CodexInstallMethod::npm_global, env);
   ASSERT_TRUE(project);
   EXPECT_EQ(project->program, "npm");
-  EXPECT_EQ(project->args, (std::vector<std::string>{"install", "--prefix",
-                                                      (dir.path() / "proj").string(),
-                                                      "@openai/codex@latest"}));
+  EXPECT_EQ(project->args,
+            (std::vector<std::string>{"install", "--prefix", (dir.path() / "proj").string(),
+                                      "@openai/codex@latest"}));
 
   auto brew = codex_install_command(std::nullopt, CodexInstallMethod::homebrew_cask, env);
   ASSERT_TRUE(brew);
@@ -419,7 +430,8 @@ TEST(CodexInstallerPiecesTest, FailureTexts) {
   EXPECT_EQ(codex_installer_failure_text("L failed", " out ", "  ", std::optional<std::string>(),
                                          method, "https://h"),
             "L failed: out. Codex started after installer failure, but `codex --version` was "
-            "empty." + hint);
+            "empty." +
+                hint);
   EXPECT_EQ(codex_installer_failure_text("L failed", "", "", std::unexpected(std::string("gone")),
                                          method, "https://h"),
             "L failed. Codex is not usable after installer failure: gone." + hint);

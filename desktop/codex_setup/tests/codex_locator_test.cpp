@@ -29,14 +29,18 @@ TEST(CodexLocatorTest, NormalisesConfiguredValues) {
 
 TEST(CodexLocatorTest, ExtensionOfTheFinalComponent) {
   const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
-      {"codex", std::nullopt},      {"codex.sh", "sh"},         {"/a/.codex", std::nullopt},
-      {"/a/..", std::nullopt},      {"file.", ""},              {"/a.b/codex", std::nullopt},
-      {"/a/codex.js/", "js"},       {"archive.tar.gz", "gz"},
+      {"codex", std::nullopt},
+      {"codex.sh", "sh"},
+      {"/a/.codex", std::nullopt},
+      {"/a/..", std::nullopt},
+      {"file.", ""},
+      {"/a.b/codex", std::nullopt},
+      {"/a/codex.js/", "js"},
+      {"archive.tar.gz", "gz"},
   };
   for (const auto& [value, expected] : cases) {
     auto extension = value_extension(value);
-    EXPECT_EQ(extension ? std::optional<std::string>(*extension) : std::nullopt, expected)
-        << value;
+    EXPECT_EQ(extension ? std::optional<std::string>(*extension) : std::nullopt, expected) << value;
   }
   EXPECT_TRUE(is_path_like("./codex"));
   EXPECT_FALSE(is_path_like("codex.exe"));
@@ -85,8 +89,8 @@ TEST(CodexLocatorTest, NpmGlobalPrefixFromTheEnvironmentOrNpmrc) {
   write_file(home.path() / ".npmrc", "registry=https://example\nprefix = ~/.npm-global\n");
   EXPECT_EQ(npm_global_bin_dir(environment({{"HOME", home.path().string()}})),
             home.path() / ".npm-global/bin");
-  EXPECT_EQ(npm_global_bin_dir(environment(
-                {{"HOME", home.path().string()}, {"npm_config_prefix", " /opt/npm "}})),
+  EXPECT_EQ(npm_global_bin_dir(
+                environment({{"HOME", home.path().string()}, {"npm_config_prefix", " /opt/npm "}})),
             "/opt/npm/bin");
 }
 
@@ -137,7 +141,8 @@ TEST(CodexLocatorTest, HomeFromCodexHomeThenHome) {
   EXPECT_EQ(*resolve_codex_home(environment({{"CODEX_HOME", "   "}, {"HOME", "/home/ann"}})),
             "/home/ann/.codex");
   // A value that is not UTF-8 counts as unset.
-  EXPECT_EQ(*resolve_codex_home(environment({{"CODEX_HOME", "\xff"}, {"HOME", "/h"}})), "/h/.codex");
+  EXPECT_EQ(*resolve_codex_home(environment({{"CODEX_HOME", "\xff"}, {"HOME", "/h"}})),
+            "/h/.codex");
   auto none = resolve_codex_home(environment({}));
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error(), "failed to resolve CODEX_HOME or user home for built-in skills");

@@ -53,7 +53,8 @@ TEST_F(PromptSettingsTest, StateWithoutAFileAndWithTheBuiltInTexts) {
   EXPECT_TRUE(state->base_instructions_default_content.starts_with("You are a coding agent"));
   EXPECT_TRUE(state->developer_instructions_default_content.starts_with(
       "You are running inside Zazava, a desktop Codex workspace"));
-  EXPECT_TRUE(state->developer_instructions_default_content.ends_with("do not place HTML in diagram labels."));
+  EXPECT_TRUE(state->developer_instructions_default_content.ends_with(
+      "do not place HTML in diagram labels."));
   EXPECT_TRUE(state->developer_instructions_platform_content.ends_with(
       "without confirming it did not take effect."));
   EXPECT_EQ(json::to_json(*state).substr(0, 13), R"({"codexHome":)");
@@ -84,14 +85,15 @@ TEST_F(PromptSettingsTest, SavingBacksUpChangedTextOnly) {
   EXPECT_EQ(first_name.size(), std::string("AGENTS.md.zazava-backup-").size() + 14 + 4);
   // Within one second the second name gets "-1"; across a second tick it
   // has a stamp of its own.
-  EXPECT_TRUE(made[1].filename().string() == first_name.substr(0, first_name.size() - 4) + "-1.bak" ||
+  EXPECT_TRUE(made[1].filename().string() ==
+                  first_name.substr(0, first_name.size() - 4) + "-1.bak" ||
               made[1].filename().string().size() == first_name.size())
       << made[1];
   // An empty text leaves an empty file, not no file.
   EXPECT_TRUE(fs::exists(home_ / "AGENTS.md"));
   EXPECT_EQ(fs::file_size(home_ / "AGENTS.md"), 0u);
-  EXPECT_TRUE(log.contains("[codex-prompt-settings] backed up " + (home_ / "AGENTS.md").string() +
-                           " to "));
+  EXPECT_TRUE(
+      log.contains("[codex-prompt-settings] backed up " + (home_ / "AGENTS.md").string() + " to "));
 }
 
 TEST_F(PromptSettingsTest, AFileThatIsNotUtf8IsNeitherReadNorOverwritten) {
@@ -114,8 +116,8 @@ TEST_F(PromptSettingsTest, BaseInstructionsFromTheFirstNonBlankCheckout) {
   const fs::path resources = dir_.path() / "resources";
   write_file(resources / kBaseInstructionsRelativePath, "from resources\n");
   places_.resource_dir = resources;
-  auto [path, text] =
-      resolve_base_instructions_source(places_, env({{"ZAZAVA_CODEX_SOURCE_ROOT", blank.string()}}));
+  auto [path, text] = resolve_base_instructions_source(
+      places_, env({{"ZAZAVA_CODEX_SOURCE_ROOT", blank.string()}}));
   EXPECT_EQ(path, (resources / kBaseInstructionsRelativePath).string());
   EXPECT_EQ(text, "from resources\n");
 

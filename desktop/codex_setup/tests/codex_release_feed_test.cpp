@@ -53,8 +53,7 @@ TEST_F(ReleaseFeedTest, EveryOfficialFailureFallsBackWithAWarning) {
       {{403, "rate limited"},
        "request returned error status for " + url +
            ": HTTP status 403 Forbidden [timeout=false, connect=false, status=403]"},
-      {{200, "<html>hi</html>", "text/html; charset=utf-8"},
-       "JSON parse failed for " + url + ": "},
+      {{200, "<html>hi</html>", "text/html; charset=utf-8"}, "JSON parse failed for " + url + ": "},
       {{200, "", ""}, "content-type=unknown; bytes=0; preview="},
       {{200, "{\"tag_name\":\"v1.0.0\"} trailing", "application/json"}, "JSON parse failed for"},
   };
@@ -62,11 +61,13 @@ TEST_F(ReleaseFeedTest, EveryOfficialFailureFallsBackWithAWarning) {
     feed_.set_official(official);
     feed_.set_fallback({200, kGoodManifest});
     EXPECT_EQ(fetch(), "0.46.1") << official.body;
-    EXPECT_TRUE(log_.contains("warning [zazava codex-update] official release check failed; "
-                              "using Zazava fallback: "));
+    EXPECT_TRUE(
+        log_.contains("warning [zazava codex-update] official release check failed; "
+                      "using Zazava fallback: "));
     EXPECT_TRUE(log_.contains(warning)) << warning;
   }
-  EXPECT_TRUE(log_.contains("content-type=text/html; charset=utf-8; bytes=15; preview=<html>hi</html>"));
+  EXPECT_TRUE(
+      log_.contains("content-type=text/html; charset=utf-8; bytes=15; preview=<html>hi</html>"));
 }
 
 TEST_F(ReleaseFeedTest, PreviewIsTheFirst240CharactersOfTheBody) {
@@ -83,7 +84,9 @@ TEST_F(ReleaseFeedTest, PreviewIsTheFirst240CharactersOfTheBody) {
 
 TEST_F(ReleaseFeedTest, BothFailuresAreCombinedInOrder) {
   feed_.set_official({500, "boom"});
-  feed_.set_fallback({200, R"({"schemaVersion":2,"repository":"dadeze/codex","tagName":"v1.0.0","version":"1.0.0"})"});
+  feed_.set_fallback(
+      {200,
+       R"({"schemaVersion":2,"repository":"dadeze/codex","tagName":"v1.0.0","version":"1.0.0"})"});
   auto result = fetch();
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(),
@@ -99,15 +102,19 @@ TEST(ReleaseFeedStandaloneTest, UnreachableHostIsARequestFailure) {
   ReleaseFeedConfig config{"http://127.0.0.1:1", "http://127.0.0.1:1"};
   auto result = run_sync(fetch_latest_codex_release(config, pool.get_executor()));
   ASSERT_FALSE(result);
-  EXPECT_NE(result.error().find("request failed for http://127.0.0.1:1" + std::string(kOfficialPath)),
-            std::string::npos);
+  EXPECT_NE(
+      result.error().find("request failed for http://127.0.0.1:1" + std::string(kOfficialPath)),
+      std::string::npos);
   EXPECT_NE(result.error().find("[timeout=false, connect=true, status=none]"), std::string::npos)
       << result.error();
 }
 
 TEST(DescribeHttpErrorTest, ListsEachTextOnce) {
-  HttpFailure failure{"connection reset", {"Failure when receiving data", "connection reset"},
-                      false, false, std::nullopt};
+  HttpFailure failure{"connection reset",
+                      {"Failure when receiving data", "connection reset"},
+                      false,
+                      false,
+                      std::nullopt};
   EXPECT_EQ(describe_http_error(failure),
             "connection reset: Failure when receiving data [timeout=false, connect=false, "
             "status=none]");

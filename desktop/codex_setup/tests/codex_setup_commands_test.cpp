@@ -30,22 +30,22 @@ class CodexSetupCommandsTest : public ::testing::Test {
     ASSERT_TRUE(pool) << pool.error();
     db_.emplace(std::move(*pool));
     env_ = testing::environment({{"PATH", ""}, {"CODEX_HOME", (dir_.path() / "home").string()}});
-    setup_.emplace(CodexSetupConfig{{feed_.base_url(), feed_.base_url()}}, blocking_.get_executor(),
-                   [] { return std::optional<std::string>(); }, nullptr, [this] { return env_; });
-    register_codex_setup_commands(
-        registry_, {*setup_, mcp_, *db_, blocking_.get_executor(), std::nullopt, [this] { return env_; }});
+    setup_.emplace(
+        CodexSetupConfig{{feed_.base_url(), feed_.base_url()}}, blocking_.get_executor(),
+        [] { return std::optional<std::string>(); }, nullptr, [this] { return env_; });
+    register_codex_setup_commands(registry_, {*setup_, mcp_, *db_, blocking_.get_executor(),
+                                              std::nullopt, [this] { return env_; }});
   }
 
   CommandResult call(std::string command, std::string_view args = "{}") {
     std::optional<CommandResult> answer;
     bridge::Invocation invocation{bridge::CallerWindow{"main", "main", "http://127.0.0.1:1", true},
                                   std::move(command), boost::json::parse(args)};
-    boost::asio::co_spawn(io_,
-                          dispatcher_.handle(std::move(invocation),
-                                             bridge::Reply([&](CommandResult result) {
-                                               answer = std::move(result);
-                                             })),
-                          boost::asio::detached);
+    boost::asio::co_spawn(
+        io_, dispatcher_.handle(std::move(invocation), bridge::Reply([&](CommandResult result) {
+                                  answer = std::move(result);
+                                })),
+        boost::asio::detached);
     io_.restart();
     io_.run();
     EXPECT_TRUE(answer.has_value());
@@ -75,7 +75,8 @@ TEST_F(CodexSetupCommandsTest, McpServerStoreCommands) {
   auto refused = call("update_mcp_server_store",
                       R"({"store":{"servers":[{"name":"a b","config":{"command":"x"}}]}})");
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "MCP server name `a b` can only contain letters, numbers, `_`, and `-`");
+  EXPECT_EQ(refused.error(),
+            "MCP server name `a b` can only contain letters, numbers, `_`, and `-`");
 
   auto saved = call("update_mcp_server_store",
                     R"({"store":[1,[["files",null,null,null,{"command":"mcp-files"}]]]})");
@@ -101,7 +102,8 @@ TEST_F(CodexSetupCommandsTest, CodexCommandsWithoutAnyCodex) {
   EXPECT_EQ(*call("get_default_codex_bin_hint"), nullptr);
   auto doctor = call("codex_doctor", R"({"codexBin":null})");
   ASSERT_FALSE(doctor);
-  EXPECT_EQ(doctor.error(), "Codex CLI not found. Install Codex and ensure `codex` is on your PATH.");
+  EXPECT_EQ(doctor.error(),
+            "Codex CLI not found. Install Codex and ensure `codex` is on your PATH.");
   auto status = call("check_codex_base_update", R"({})");
   ASSERT_TRUE(status);
   EXPECT_EQ(status->at("codexBin"), nullptr);

@@ -67,7 +67,8 @@ TEST(CodexVersionTest, ManifestChecksInOrder) {
   };
   const std::vector<Case> cases = {
       {{1, "dadeze/codex", "rust-v0.47.0", "0.47.0 \n"}, "0.47.0"},
-      {{2, "nobody/else", "bad", "x"}, std::unexpected("unsupported Codex release manifest schema 2")},
+      {{2, "nobody/else", "bad", "x"},
+       std::unexpected("unsupported Codex release manifest schema 2")},
       {{1, "DadeZE/codex", "rust-v0.47.0", "0.47.0"},
        std::unexpected("unexpected Codex release repository `DadeZE/codex`")},
       {{1, "dadeze/codex ", "rust-v0.47.0", "0.47.0"},
@@ -75,7 +76,8 @@ TEST(CodexVersionTest, ManifestChecksInOrder) {
       {{1, "dadeze/codex", "nightly", "0.47.0"},
        std::unexpected("failed to parse latest Codex release tag `nightly`")},
       {{1, "dadeze/codex", "rust-v0.47.0", "v0.47.0"},
-       std::unexpected("Codex release manifest version `v0.47.0` does not match tag `rust-v0.47.0`")},
+       std::unexpected(
+           "Codex release manifest version `v0.47.0` does not match tag `rust-v0.47.0`")},
   };
   for (const auto& [manifest, expected] : cases) {
     EXPECT_EQ(validate_codex_release_manifest(manifest), expected) << manifest.tag_name;

@@ -15,7 +15,8 @@ namespace zazava::codex_setup::testing {
 class LogCapture {
  public:
   explicit LogCapture(std::string_view target)
-      : logger_(log::logger(target)), sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(512)) {
+      : logger_(log::logger(target)),
+        sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(512)) {
     sink_->set_pattern("%l %v");
     logger_->sinks().push_back(sink_);
   }
@@ -30,8 +31,9 @@ class LogCapture {
   std::vector<std::string> lines() const { return sink_->last_formatted(); }
   bool contains(std::string_view needle) const {
     auto all = lines();
-    return std::any_of(all.begin(), all.end(),
-                       [&](const std::string& line) { return line.find(needle) != std::string::npos; });
+    return std::any_of(all.begin(), all.end(), [&](const std::string& line) {
+      return line.find(needle) != std::string::npos;
+    });
   }
 
  private:

@@ -14,7 +14,9 @@ namespace {
 
 namespace bj = boost::json;
 
-bj::object object(std::string_view text) { return bj::parse(text).as_object(); }
+bj::object object(std::string_view text) {
+  return bj::parse(text).as_object();
+}
 
 std::string normalized(std::string_view config, bool enabled_default = true) {
   auto result = normalize_mcp_server_config(object(config), enabled_default);
@@ -29,7 +31,8 @@ TEST(McpServerConfigTest, NormalisesEachKeyAsItsTableSays) {
        R"({"command":"x","enabled":true,"startup_timeout_ms":1E-3,"startup_timeout_sec":3E1})"},
       {R"({"command":"x","args":[" a ","",7," a "],"cwd":" ","env":{" K ":" v ","":"x","N":5,"E":" "}})",
        R"({"args":["a","a"],"command":"x","enabled":true,"env":{"K":"v"}})"},
-      {R"({"command":"x","args":"single string","env":{"K":" "}})", R"({"command":"x","enabled":true})"},
+      {R"({"command":"x","args":"single string","env":{"K":" "}})",
+       R"({"command":"x","enabled":true})"},
       {R"({"command":"x","env_vars":[" HOME ","",{"name":"TOKEN","source":"remote","x":1},{"name":" "},3]})",
        R"({"command":"x","enabled":true,"env_vars":["HOME",{"name":"TOKEN","source":"remote"}]})"},
       {R"({"url":"https://x","oauth":{"clientId":"  id  ","other":1}})",
@@ -47,8 +50,8 @@ TEST(McpServerConfigTest, NormalisesEachKeyAsItsTableSays) {
   for (const auto& [config, expected] : cases) {
     // The default is the caller's: false here where `enabled` is not a boolean.
     auto config_object = object(config);
-    EXPECT_EQ(normalized(config, mcp_enabled_default(config_object) &&
-                                     !config_object.contains("enabled")),
+    EXPECT_EQ(normalized(config,
+                         mcp_enabled_default(config_object) && !config_object.contains("enabled")),
               expected)
         << config;
   }
@@ -59,18 +62,24 @@ TEST(McpServerConfigTest, RefusesWithTheFirstProblem) {
       {R"({})", "enabled MCP server requires command or url"},
       {R"({"zeta":1,"alpha":2,"command":"x"})", "unsupported MCP config field `alpha`"},
       {R"({" command":"x"})", "unsupported MCP config field ` command`"},
-      {R"({"startupTimeoutSec":5,"command":"x"})", "unsupported MCP config field `startupTimeoutSec`"},
-      {R"({"bearer_token":null,"enabled":false})", "bearer_token is not supported; use bearer_token_env_var"},
-      {R"({"command":"x","startup_timeout_sec":-0.5})", "startup_timeout_sec must be a positive number"},
+      {R"({"startupTimeoutSec":5,"command":"x"})",
+       "unsupported MCP config field `startupTimeoutSec`"},
+      {R"({"bearer_token":null,"enabled":false})",
+       "bearer_token is not supported; use bearer_token_env_var"},
+      {R"({"command":"x","startup_timeout_sec":-0.5})",
+       "startup_timeout_sec must be a positive number"},
       {R"({"command":"x","tool_timeout_sec":0})", "tool_timeout_sec must be a positive number"},
       {R"({"command":"x","env_vars":[{"name":" HOME ","source":"Local"}]})",
        "env_vars source for `HOME` must be `local` or `remote`"},
-      {R"({"command":"x","url":"https://x"})", "MCP server can use either command or url, not both"},
+      {R"({"command":"x","url":"https://x"})",
+       "MCP server can use either command or url, not both"},
       {R"({"url":"https://x","enabled":false,"args":["a"]})",
        "args is not supported for streamable HTTP MCP servers"},
       {R"({"url":"https://x","cwd":"/w"})", "cwd is not supported for streamable HTTP MCP servers"},
-      {R"({"command":"x","http_headers":{"A":"b"}})", "http_headers is not supported for stdio MCP servers"},
-      {R"({"command":"x","oauth_resource":"r"})", "oauth_resource is not supported for stdio MCP servers"},
+      {R"({"command":"x","http_headers":{"A":"b"}})",
+       "http_headers is not supported for stdio MCP servers"},
+      {R"({"command":"x","oauth_resource":"r"})",
+       "oauth_resource is not supported for stdio MCP servers"},
       {R"({"command":"  ","args":["a"]})", "enabled MCP server requires command or url"},
   };
   for (const auto& [config, expected] : cases) {
@@ -90,7 +99,8 @@ TEST(McpServerConfigTest, TransportKindsApprovalModesAndNames) {
   EXPECT_EQ(normalize_mcp_approval_mode(" Auto "), "auto");
   EXPECT_FALSE(normalize_mcp_approval_mode("never"));
   EXPECT_TRUE(is_valid_mcp_server_name("A-b_9"));
-  for (std::string_view bad : {"", "a.b", "a b", "café"}) EXPECT_FALSE(is_valid_mcp_server_name(bad));
+  for (std::string_view bad : {"", "a.b", "a b", "café"})
+    EXPECT_FALSE(is_valid_mcp_server_name(bad));
 }
 
 McpServerEntry entry(std::string name, std::string_view config,
@@ -110,9 +120,11 @@ TEST(McpServerStoreTest, StrictNormalisationOfAnUpdate) {
   };
   const std::vector<Case> cases = {
       {"blank name", {entry("  ", R"({"command":"x"})")}, "MCP server name is required"},
-      {"bad name", {entry("my.server", R"({"command":"x"})")},
+      {"bad name",
+       {entry("my.server", R"({"command":"x"})")},
        "MCP server name `my.server` can only contain letters, numbers, `_`, and `-`"},
-      {"reserved", {entry(" zazava-devtools ", R"({"command":"x"})")},
+      {"reserved",
+       {entry(" zazava-devtools ", R"({"command":"x"})")},
        "`zazava-devtools` is reserved for the built-in browser MCP server"},
       {"reserved in another case", {entry("Zazava-Devtools", R"({"command":"x"})")}, ""},
       {"duplicate ignoring case",
@@ -123,9 +135,11 @@ TEST(McpServerStoreTest, StrictNormalisationOfAnUpdate) {
        {entry("a", R"({"command":"x","url":"https://y"})")},
        "MCP server can use either command or url, not both"},
       {"unknown transport without command or url",
-       {entry("a", R"({"enabled":false})", "sse")}, "transportKind must be `stdio` or `http`"},
+       {entry("a", R"({"enabled":false})", "sse")},
+       "transportKind must be `stdio` or `http`"},
       {"blank transport without command or url",
-       {entry("a", R"({"enabled":false})", " ")}, "transportKind must be `stdio` or `http`"},
+       {entry("a", R"({"enabled":false})", " ")},
+       "transportKind must be `stdio` or `http`"},
   };
   for (const auto& [what, servers, error] : cases) {
     McpServerStore store;
@@ -145,8 +159,7 @@ TEST(McpServerStoreTest, AcceptedStoreIsTrimmedStampedAndSorted) {
   store.version = 7;
   store.updated_at = 5;
   store.servers = {entry("web", R"({"url":"https://x"})", "bogus"),
-                   entry("Alpha", R"({"command":"a"})"),
-                   entry("a_b", R"({"command":"a"})"),
+                   entry("Alpha", R"({"command":"a"})"), entry("a_b", R"({"command":"a"})"),
                    entry("a-b", R"({"enabled":false})", " STREAMABLE_HTTP "),
                    entry("off", R"({"enabled":false})")};
   store.servers[1].display_name = "   ";
@@ -154,33 +167,34 @@ TEST(McpServerStoreTest, AcceptedStoreIsTrimmedStampedAndSorted) {
   store.servers[1].created_at = 42;
   auto result = normalize_mcp_server_store(store, 1000);
   ASSERT_TRUE(result) << result.error();
-  EXPECT_EQ(json::to_json(*result),
-            R"({"version":1,"servers":[)"
-            R"({"name":"Alpha","displayName":null,"description":"Alpha tools","transportKind":"stdio",)"
-            R"("config":{"command":"a","enabled":true},"createdAt":42,"updatedAt":1000},)"
-            R"({"name":"a-b","displayName":null,"description":null,"transportKind":"http",)"
-            R"("config":{"enabled":false},"createdAt":1000,"updatedAt":1000},)"
-            R"({"name":"a_b","displayName":null,"description":null,"transportKind":"stdio",)"
-            R"("config":{"command":"a","enabled":true},"createdAt":1000,"updatedAt":1000},)"
-            R"({"name":"off","displayName":null,"description":null,"transportKind":null,)"
-            R"("config":{"enabled":false},"createdAt":1000,"updatedAt":1000},)"
-            R"({"name":"web","displayName":null,"description":null,"transportKind":"http",)"
-            R"("config":{"enabled":true,"url":"https://x"},"createdAt":1000,"updatedAt":1000}],)"
-            R"("updatedAt":1000})");
+  EXPECT_EQ(
+      json::to_json(*result),
+      R"({"version":1,"servers":[)"
+      R"({"name":"Alpha","displayName":null,"description":"Alpha tools","transportKind":"stdio",)"
+      R"("config":{"command":"a","enabled":true},"createdAt":42,"updatedAt":1000},)"
+      R"({"name":"a-b","displayName":null,"description":null,"transportKind":"http",)"
+      R"("config":{"enabled":false},"createdAt":1000,"updatedAt":1000},)"
+      R"({"name":"a_b","displayName":null,"description":null,"transportKind":"stdio",)"
+      R"("config":{"command":"a","enabled":true},"createdAt":1000,"updatedAt":1000},)"
+      R"({"name":"off","displayName":null,"description":null,"transportKind":null,)"
+      R"("config":{"enabled":false},"createdAt":1000,"updatedAt":1000},)"
+      R"({"name":"web","displayName":null,"description":null,"transportKind":"http",)"
+      R"("config":{"enabled":true,"url":"https://x"},"createdAt":1000,"updatedAt":1000}],)"
+      R"("updatedAt":1000})");
 }
 
 TEST(McpServerStoreTest, ReadsObjectAndPositionalFormsStrictly) {
-  auto positional = json::from_json<McpServerStore>(
-      R"([3,[["s"],["t",null," d ",null,{"command":"c"},5]],9])");
+  auto positional =
+      json::from_json<McpServerStore>(R"([3,[["s"],["t",null," d ",null,{"command":"c"},5]],9])");
   ASSERT_TRUE(positional) << positional.error();
   EXPECT_EQ(positional->servers.size(), 2u);
   EXPECT_EQ(positional->servers[1].created_at, 5u);
   const std::vector<std::string> refused = {
-      R"({"servers":[{"displayName":"x"}]})",              // no name
-      R"({"servers":[{"name":"a","name":"b"}]})",          // twice
-      R"({"servers":[{"name":"a","config":null}]})",       // null config
-      R"({"servers":[{"name":"a","createdAt":1.5}]})",     // fractional stamp
-      R"({"servers":[{"name":"a","createdAt":-1}]})",      // negative stamp
+      R"({"servers":[{"displayName":"x"}]})",           // no name
+      R"({"servers":[{"name":"a","name":"b"}]})",       // twice
+      R"({"servers":[{"name":"a","config":null}]})",    // null config
+      R"({"servers":[{"name":"a","createdAt":1.5}]})",  // fractional stamp
+      R"({"servers":[{"name":"a","createdAt":-1}]})",   // negative stamp
       R"({"version":null})",
       R"([1,[],0,"extra"])",
   };
@@ -220,20 +234,24 @@ TEST(McpServerStoreTest, UpdatesArePersistedAndReadBack) {
   zazava::testing::TempDir dir;
   auto pool = app_state::open_app_state_db(dir.path() / app_state::kAppStateFileName);
   ASSERT_TRUE(pool) << pool.error();
-  EXPECT_EQ(json::to_json(load_mcp_server_store(*pool)), R"({"version":1,"servers":[],"updatedAt":0})");
+  EXPECT_EQ(json::to_json(load_mcp_server_store(*pool)),
+            R"({"version":1,"servers":[],"updatedAt":0})");
 
   McpServerStoreState state(load_mcp_server_store(*pool));
   McpServerStore incoming;
-  incoming.servers = {entry("files", R"({"command":" mcp-files ","args":["--root","/w"]})"),
-                      entry("docs", R"({"url":"https://docs.example/mcp","startup_timeout_sec":5000})")};
+  incoming.servers = {
+      entry("files", R"({"command":" mcp-files ","args":["--root","/w"]})"),
+      entry("docs", R"({"url":"https://docs.example/mcp","startup_timeout_sec":5000})")};
   auto saved = state.update(incoming, *pool);
   ASSERT_TRUE(saved) << saved.error();
   EXPECT_EQ(state.copy(), *saved);
   EXPECT_EQ(load_mcp_server_store(*pool), *saved);
   auto text = app_state::load_app_state_document_text(*pool, kMcpServerStoreKey);
   ASSERT_TRUE(text && *text);
-  EXPECT_NE((*text)->find(R"("config":{"enabled":true,"startup_timeout_sec":5000.0,"url":"https://docs.example/mcp"})"),
-            std::string::npos)
+  EXPECT_NE(
+      (*text)->find(
+          R"("config":{"enabled":true,"startup_timeout_sec":5000.0,"url":"https://docs.example/mcp"})"),
+      std::string::npos)
       << **text;
 
   // A refused update changes neither memory nor the document.

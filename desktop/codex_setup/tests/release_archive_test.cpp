@@ -43,8 +43,9 @@ TEST(ReleaseArchiveTest, TakesOnlyThePlainlyNamedProgram) {
 TEST(ReleaseArchiveTest, LongNamesApplyToTheNextMember) {
   TempDir dir;
   const std::string long_name = std::string(120, 'd') + "/codex";
-  auto written = extract(dir, make_tar_gz({{"././@LongLink", long_name + std::string(1, '\0'), 0644, 'L'},
-                                           {"ddddd-cut", "long one"}}));
+  auto written =
+      extract(dir, make_tar_gz({{"././@LongLink", long_name + std::string(1, '\0'), 0644, 'L'},
+                                {"ddddd-cut", "long one"}}));
   ASSERT_TRUE(written) << written.error();
   EXPECT_EQ(read_file_text(dir.path() / "out"), "long one");
 }
@@ -63,7 +64,8 @@ TEST(ReleaseArchiveTest, RefusesDamageSizeAndAbsence) {
   // A destination that exists is never overwritten.
   write_file(dir.path() / "release.tar.gz", good);
   write_file(dir.path() / "out", "keep");
-  EXPECT_FALSE(extract_release_member(dir.path() / "release.tar.gz", kNames, dir.path() / "out", 1 << 20));
+  EXPECT_FALSE(
+      extract_release_member(dir.path() / "release.tar.gz", kNames, dir.path() / "out", 1 << 20));
   EXPECT_EQ(read_file_text(dir.path() / "out"), "keep");
 }
 

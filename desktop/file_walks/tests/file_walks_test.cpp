@@ -53,8 +53,8 @@ TEST(CopyDirectoryTest, NamesTheInnermostFailure) {
   TempDir dir;
   auto missing = copy_directory_recursive(dir.path() / "missing", dir.path());
   ASSERT_FALSE(missing);
-  EXPECT_TRUE(missing.error().starts_with("failed to read `" + (dir.path() / "missing").string() +
-                                          "`: "))
+  EXPECT_TRUE(
+      missing.error().starts_with("failed to read `" + (dir.path() / "missing").string() + "`: "))
       << missing.error();
   EXPECT_TRUE(missing.error().ends_with("(os error 2)")) << missing.error();
 
@@ -65,16 +65,17 @@ TEST(CopyDirectoryTest, NamesTheInnermostFailure) {
   fs::create_directories(dir.path() / "target/sub/blocked.bin");
   auto blocked = copy_directory_recursive(source, dir.path() / "target");
   ASSERT_FALSE(blocked);
-  EXPECT_EQ(blocked.error().find("failed to copy `" + (source / "sub/blocked.bin").string() +
-                                 "` to `" + (dir.path() / "target/sub/blocked.bin").string() +
-                                 "`: "),
-            0u)
+  EXPECT_EQ(
+      blocked.error().find("failed to copy `" + (source / "sub/blocked.bin").string() + "` to `" +
+                           (dir.path() / "target/sub/blocked.bin").string() + "`: "),
+      0u)
       << blocked.error();
 }
 
 std::vector<std::string> names(const std::vector<CandidateFile>& files, const fs::path& root) {
   std::vector<std::string> out;
-  for (const auto& file : files) out.push_back(file.path.lexically_relative(root).string());
+  for (const auto& file : files)
+    out.push_back(file.path.lexically_relative(root).string());
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -86,9 +87,9 @@ TEST(CandidateFilesTest, TakesAcceptedFilesToFourLevelsAndSkipsToolFolders) {
                            "Node_Modules/walked.csv", "shot.png"}) {
     write(root / name);
   }
-  for (const char* name : {".md", "README", "file.", "archive.tar.gz", "page.htm",
-                           "a/b/c/d/e/too-deep.txt", "node_modules/x.txt", ".git/x.json",
-                           "target/out.log", ".next/a.md", ".cargo-home/c.txt"}) {
+  for (const char* name :
+       {".md", "README", "file.", "archive.tar.gz", "page.htm", "a/b/c/d/e/too-deep.txt",
+        "node_modules/x.txt", ".git/x.json", "target/out.log", ".next/a.md", ".cargo-home/c.txt"}) {
     write(root / name);
   }
   fs::create_directory_symlink(root / "a", root / "linked");  // links are followed
