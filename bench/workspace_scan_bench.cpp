@@ -71,13 +71,7 @@ struct Program {
           const std::shared_ptr<agent::testing::TestStores>& routes)
       : stores(data), road(runtime.executor()) {
     agent::AgentSessionServices services = agent::testing::services_for(routes);
-    services.find_workspace =
-        [this](std::string_view id) -> std::optional<app_state::WorkspaceEntry> {
-      auto map = stores.workspaces.lock();
-      auto it = map->find(std::string(id));
-      if (it == map->end()) return std::nullopt;
-      return it->second;
-    };
+    services.find_workspace = stores.workspace_finder();
     sessions = std::make_shared<agent::AgentSessions>(runtime.executor(), std::move(services),
                                                       road.pipeline);
     workspaces = std::make_shared<workspaces::Workspaces>(runtime.executor(), runtime.blocking,

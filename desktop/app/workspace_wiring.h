@@ -16,6 +16,8 @@
 namespace zazava::app {
 
 workspaces::WorkspaceStores workspace_stores(AppState& state);
+// The neighbours the workspaces reach in `state` (the Symphony store).
+workspaces::WorkspaceServices workspace_services(AppState& state);
 
 // `state` must outlive the result. The sessions are `state.workspace_sessions`,
 // read at each use (null until the agent sessions are set up).

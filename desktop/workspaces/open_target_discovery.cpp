@@ -30,7 +30,9 @@ struct CatalogueEntry {
   std::vector<std::string> candidates;
 };
 
-std::vector<CatalogueEntry> catalogue() {
+// The programs probed before the file manager and the terminal, in order
+// (the JetBrains IDEs stand where a Windows machine has Visual Studio).
+std::vector<CatalogueEntry> programs_before_file_manager() {
   auto jetbrains = [](std::string_view id, std::string_view label, std::string_view command,
                       std::string_view folder) {
     const std::string cmd(command);
@@ -59,6 +61,11 @@ std::vector<CatalogueEntry> catalogue() {
        {"cursor"},
        "cursor",
        {"/usr/share/cursor/cursor", "/opt/cursor/cursor", "/opt/Cursor/cursor"}},
+      jetbrains("intellij-idea", "IntelliJ IDEA", "idea", "idea"),
+      jetbrains("pycharm", "PyCharm", "pycharm", "pycharm"),
+      jetbrains("webstorm", "WebStorm", "webstorm", "webstorm"),
+      jetbrains("clion", "CLion", "clion", "clion"),
+      jetbrains("goland", "GoLand", "goland", "goland"),
       {"zed",
        "Zed",
        "editor",
@@ -66,11 +73,6 @@ std::vector<CatalogueEntry> catalogue() {
        {"zed", "zeditor"},
        {},
        {"~/.local/bin/zed", "~/.local/zed.app/bin/zed"}},
-      jetbrains("intellij-idea", "IntelliJ IDEA", "idea", "idea"),
-      jetbrains("pycharm", "PyCharm", "pycharm", "pycharm"),
-      jetbrains("webstorm", "WebStorm", "webstorm", "webstorm"),
-      jetbrains("clion", "CLion", "clion", "clion"),
-      jetbrains("goland", "GoLand", "goland", "goland"),
       {"antigravity",
        "Antigravity",
        "editor",
@@ -85,6 +87,12 @@ std::vector<CatalogueEntry> catalogue() {
        {"github-desktop"},
        {},
        {"/opt/GitHub Desktop/github-desktop", "/usr/lib/github-desktop/github-desktop"}},
+  };
+}
+
+// The programs probed after the terminal.
+std::vector<CatalogueEntry> programs_after_terminal() {
+  return {
       {"android-studio",
        "Android Studio",
        "ide",
@@ -298,7 +306,7 @@ std::vector<OpenTarget> discover_open_targets(const process::Environment& env,
   auto add = [&](OpenTarget target) {
     if (ids.insert(target.id).second) targets.push_back(std::move(target));
   };
-  for (const auto& entry : catalogue()) {
+  auto probe = [&](const CatalogueEntry& entry) {
     const auto candidates = places(entry.candidates, system_root, env);
     std::optional<ResolvedExecutable> found;
     if (!entry.executable_name.empty()) {
@@ -311,7 +319,9 @@ std::vector<OpenTarget> discover_open_targets(const process::Environment& env,
       }
     }
     if (found) add(build_open_target(entry, *found, env));
-  }
+  };
+  for (const auto& entry : programs_before_file_manager())
+    probe(entry);
 
   const CatalogueEntry file_manager{"file-explorer", "File Manager", "fileManager", {}, {}, {}, {}};
   if (auto xdg_open =
@@ -335,6 +345,9 @@ std::vector<OpenTarget> discover_open_targets(const process::Environment& env,
       break;
     }
   }
+
+  for (const auto& entry : programs_after_terminal())
+    probe(entry);
   return targets;
 }
 

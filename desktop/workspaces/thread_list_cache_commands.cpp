@@ -17,9 +17,10 @@ Task<app_state::ThreadListCacheStore> Workspaces::reconcile_thread_list_cache(
     for (const auto& [id, entry] : *map)
       workspace_ids.push_back(id);
   }
-  auto symphony = services_.symphony_child_thread_ids();
-  if (!symphony) co_return std::unexpected(std::move(symphony.error()));
-  auto work1 = [this, &workspace_ids, &symphony, &store] {
+  auto work1 = [this, &workspace_ids,
+                &store]() -> std::expected<app_state::ThreadListCacheStore, std::string> {
+    auto symphony = services_.symphony_child_thread_ids();
+    if (!symphony) return std::unexpected(std::move(symphony.error()));
     return app_state::load_workspace_thread_cache_views(stores_.db, workspace_ids, *symphony,
                                                         std::move(store.entries));
   };

@@ -280,6 +280,10 @@ std::expected<void, std::string> Workspaces::remove_risk_control_policies(
 }
 
 Task<> Workspaces::remove_workspace(std::string workspace_id) {
+  // A rename or pin of the same workspace still writing its row would bring
+  // the row back after the delete.
+  auto lock = update_lock(workspace_id);
+  auto guard = co_await lock->lock();
   co_await close_sessions_of(workspace_id);
   if (auto closed = co_await services_.close_workspace_terminals(workspace_id); !closed) {
     co_return closed;

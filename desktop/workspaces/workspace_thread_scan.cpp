@@ -227,7 +227,8 @@ Task<WorkspaceThreadScanEvent> Workspaces::run_workspace_thread_scan_job(
     std::string id = row.thread_id;
     job.rows.insert_or_assign(std::move(id), std::move(row));
   }
-  auto skip = services_.symphony_child_thread_ids();
+  auto load_skip = [this] { return services_.symphony_child_thread_ids(); };
+  auto skip = co_await run_blocking(std::move(load_skip));
   if (!skip) co_return std::unexpected(std::move(skip.error()));
   job.skip = std::move(*skip);
   auto lookup = co_await acquire_thread_lookup_session(entry);

@@ -68,6 +68,20 @@ def play_turn(request):
            "params": {"threadId": thread_id, "turn": {"id": turn_id, "status": "completed"}}})
 
 
+def answer_thread_list(request):
+    params = request.get("params") or {}
+    log = os.environ.get("FAKE_APP_SERVER_REQUESTS")
+    if log:
+        with open(log, "a") as out:
+            out.write(json.dumps(params) + "\n")
+    with open(os.environ["FAKE_APP_SERVER_PAGES"]) as pages_file:
+        pages = json.load(pages_file)
+    page = pages.get(params.get("cursor") or "")
+    if page is None:
+        page = {"error": {"code": -32600, "message": "unknown cursor"}}
+    write(dict(page, id=request["id"]))
+
+
 def main():
     if "--version" in sys.argv[1:]:
         print(os.environ.get("FAKE_APP_SERVER_VERSION", "codex-cli 0.169.0"))
@@ -85,6 +99,9 @@ def main():
         method = message.get("method")
         if mode == "turns" and method == "turn/start" and "id" in message:
             play_turn(message)
+            continue
+        if mode == "thread-pages" and method == "thread/list" and "id" in message:
+            answer_thread_list(message)
             continue
         if "id" in message and method is not None:
             write({"id": message["id"], "result": {"method": method, "params": message.get("params")}})

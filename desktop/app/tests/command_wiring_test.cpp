@@ -3,6 +3,7 @@
 // against a real application state, and the shell plug-in commands against
 // stand-ins for the system's dialogs and login session.
 
+#include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -546,6 +547,20 @@ TEST_F(CommandWiringTest, ThreadAndTurnCommandsReachTheAgentSideOfTheState) {
     ASSERT_FALSE(answer) << c.command;
     EXPECT_EQ(answer.error().substr(0, c.error.size()), c.error) << c.command;
   }
+}
+
+TEST_F(CommandWiringTest, WorkspacesLeaveTheThreadsOfSymphonyWorkUnitsOut) {
+  {
+    SQLite::Database symphony((state_->data_dir / "symphony.sqlite").string(),
+                              SQLite::OPEN_READWRITE);
+    symphony.exec(
+        "INSERT INTO symphony_work_units (child_thread_id, root_thread_id, title, workflow_state, "
+        "execution_state, visibility_state, metadata_json, created_at_ms, updated_at_ms) "
+        "VALUES ('child-1', 'root-1', 't', 'todo', 'idle', 'visible', '{}', 1, 1)");
+  }
+  auto children = workspace_services(*state_).symphony_child_thread_ids();
+  ASSERT_TRUE(children) << children.error();
+  EXPECT_EQ(*children, workspaces::IdSet{"child-1"});
 }
 
 }  // namespace

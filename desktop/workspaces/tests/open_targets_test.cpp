@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -50,7 +51,8 @@ class OpenTargetsTest : public ::testing::Test {
     fake_program(root() / "opt/vs/code", logs());
     fs::create_directories(bin());
     fs::create_symlink(root() / "opt/vs/bin/code", bin() / "code");
-    for (const char* name : {"cursor", "zed", "idea", "xdg-open", "gnome-terminal"}) {
+    for (const char* name :
+         {"cursor", "zed", "idea", "xdg-open", "gnome-terminal", "android-studio"}) {
       fake_program(bin() / name, logs());
     }
     std::ofstream(bin() / "not-executable") << "";
@@ -80,15 +82,17 @@ TEST_F(OpenTargetsTest, DiscoversTheCatalogueInOrderWithTheirSources) {
   std::vector<std::string> ids;
   for (const auto& target : targets)
     ids.push_back(target.id);
-  EXPECT_EQ(ids, (std::vector<std::string>{"vscode", "cursor", "zed", "intellij-idea",
-                                           "file-explorer", "terminal"}));
+  // In the catalogue's order: the IDEs where Windows has Visual Studio, the
+  // file manager and the terminal before Android Studio.
+  EXPECT_EQ(ids, (std::vector<std::string>{"vscode", "cursor", "intellij-idea", "zed",
+                                           "file-explorer", "terminal", "android-studio"}));
   EXPECT_EQ(targets[0].source, "pathLauncher");
   EXPECT_EQ(targets[0].executable_path, (root() / "opt/vs/code").string());
   EXPECT_EQ(targets[0].args, std::vector<std::string>{"--new-window"});
   EXPECT_EQ(targets[1].source, "pathLauncher");  // the editor itself on the PATH
-  EXPECT_EQ(targets[3].source, "path");
-  EXPECT_TRUE(targets[2].icon_data_url &&
-              targets[2].icon_data_url->starts_with("data:image/png;base64,"));
+  EXPECT_EQ(targets[2].source, "path");
+  EXPECT_TRUE(targets[3].icon_data_url &&
+              targets[3].icon_data_url->starts_with("data:image/png;base64,"));
   EXPECT_FALSE(targets[1].icon_data_url);
   const std::string written = json::to_json(targets[1]);
   EXPECT_TRUE(written.starts_with(R"({"id":"cursor","label":"Cursor","kind":"editor",)"));
@@ -97,7 +101,7 @@ TEST_F(OpenTargetsTest, DiscoversTheCatalogueInOrderWithTheirSources) {
   // A well-known place wins over the PATH.
   fake_program(home() / ".local/bin/zed", logs());
   const auto again = discover_open_targets(env_, root());
-  EXPECT_EQ(again[2].source, "wellKnownPath");
+  EXPECT_EQ(again[3].source, "wellKnownPath");
 }
 
 TEST_F(OpenTargetsTest, FileManagerFallsBackAndBareNamesNeverUseTheCurrentFolder) {
@@ -132,6 +136,7 @@ TEST_F(OpenTargetsTest, EachTargetStartsWithItsCommandLine) {
       {"cursor", "cursor", {path, "--new-window", path}},
       {"intellij-idea", "idea", {path, path}},
       {"terminal", "gnome-terminal", {path, "--working-directory=" + path}},
+      {"android-studio", "android-studio", {path, path}},
   };
   for (const auto& c : cases) {
     auto opened = open_workspace_in_target(targets, "w1", c.id, path);
@@ -166,8 +171,8 @@ TEST(OpenTargetCache, DiscoversOnceAndHandsOutCopies) {
   spawn_open_target_preload();  // already running or done: nothing more
   auto first = cached_open_targets();
   ASSERT_FALSE(first.empty());  // the file manager is always there
-  EXPECT_EQ(first.back().kind == "terminal" ? first[first.size() - 2].id : first.back().id,
-            "file-explorer");
+  EXPECT_TRUE(std::ranges::any_of(
+      first, [](const OpenTarget& target) { return target.id == "file-explorer"; }));
   first.clear();
   EXPECT_FALSE(cached_open_targets().empty());
 }

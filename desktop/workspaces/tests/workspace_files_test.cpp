@@ -113,6 +113,51 @@ TEST_F(WorkspaceFilesTest, ListingMatchesGitLsFilesPlusFolders) {
   EXPECT_TRUE(std::ranges::is_sorted(*listed));
 }
 
+// The files of `listing` (folders and links left out), as git would list them.
+std::vector<std::string> files_of(const std::vector<std::string>& listing) {
+  std::vector<std::string> files;
+  for (const auto& item : listing) {
+    if (!item.ends_with('/')) files.push_back(item);
+  }
+  return files;
+}
+
+TEST_F(WorkspaceFilesTest, AWorkspaceInsideARepositoryFollowsTheRepositorysRules) {
+  const fs::path repo = root();
+  const fs::path app = repo / "app";
+  write(repo / ".gitignore",
+        "*.tmp\n/app/top-only.txt\napp/logs/**\n!app/logs/**/keep.txt\n**/gen/*.js\n"
+        "\\#hash\ndata[0-9].csv\n");
+  for (const char* name :
+       {"a.tmp", "top-only.txt", "sub/top-only.txt", "logs/keep.txt", "logs/x.txt",
+        "logs/deep/keep.txt", "src/gen/a.js", "src/gen/deep/a.js", "gen/b.js", "#hash", "data1.csv",
+        "dataX.csv", "nested/a.txt", "nested/important.txt", "nested/b.md", "nested/inner/a.txt",
+        "nested/inner/c.txt", "excluded-here", "sub/excluded-here"}) {
+    write(app / name);
+  }
+  write(app / "nested/.gitignore", "*.txt\n!important.txt\n");
+  write(app / "nested/inner/.gitignore", "!a.txt\n");
+  fs::create_symlink(app / "nested", app / "nested-link");
+  run_git(repo, {"init", "-q"});
+  write(repo / ".git/info/exclude", "/app/excluded-here\n");
+
+  auto listed = list_workspace_files(app);
+  ASSERT_TRUE(listed) << listed.error();
+  auto expected = lines(run_git(app, {"ls-files", "--cached", "--others", "--exclude-standard"}));
+  std::erase_if(expected, [&](const std::string& path) { return fs::is_symlink(app / path); });
+  std::ranges::sort(expected);
+  EXPECT_EQ(files_of(*listed), expected);
+  // What the comparison rests on: re-inclusion below an ignored folder does
+  // not reach into it, deeper files win, anchors follow their file's folder.
+  for (const char* kept : {"logs/keep.txt", "nested/inner/a.txt", "sub/top-only.txt",
+                           "src/gen/deep/a.js", "sub/excluded-here"}) {
+    EXPECT_NE(std::ranges::find(*listed, kept), listed->end()) << kept;
+  }
+  for (const char* dropped : {"logs/deep/keep.txt", "nested/inner/c.txt", "gen/b.js", "#hash"}) {
+    EXPECT_EQ(std::ranges::find(*listed, dropped), listed->end()) << dropped;
+  }
+}
+
 TEST_F(WorkspaceFilesTest, RulesApplyOutsideRepositoriesAndSkipBuildFolders) {
   const fs::path r = root();
   write(r / ".gitignore", "ignored.txt\n");

@@ -71,6 +71,15 @@ struct StateStores {
   WorkspaceStores refs() {
     return {db, workspaces, routes, access, cache, scans, risk_control, account_gateway};
   }
+  // The agent sessions' lookup of a workspace, in this workspace map.
+  std::function<std::optional<app_state::WorkspaceEntry>(std::string_view)> workspace_finder() {
+    return [this](std::string_view id) -> std::optional<app_state::WorkspaceEntry> {
+      auto map = workspaces.lock();
+      auto it = map->find(std::string(id));
+      if (it == map->end()) return std::nullopt;
+      return it->second;
+    };
+  }
   app_state::AppStatePool db;
   util::Guarded<app_state::WorkspaceEntryMap> workspaces;
   util::Guarded<app_state::ThreadRoutingStore> routes;
