@@ -10,6 +10,7 @@
 //
 //   build-release/bench/zelm_target_latency [requests-per-level]
 
+#include "common/log/log.h"
 #include "common/net/application.h"
 #include "common/net/event_stream.h"
 #include "common/net/http_client.h"
@@ -155,6 +156,10 @@ Percentiles measure(const std::string& url, bool stream, int callers, int total,
 
 int main(int argc, char** argv) {
   spdlog::set_level(spdlog::level::warn);
+  // The route notes every request at info level; only warnings count here.
+  for (const auto* target :
+       {"varrow::server::routes::zazava", "varrow::server::routes::zazava::adapter"})
+    zazava::log::logger(target)->set_level(spdlog::level::warn);
   const int per_level = argc > 1 ? std::atoi(argv[1]) : 1000;
   auto answers = std::make_shared<const Answers>(make_answers());
 
@@ -183,7 +188,7 @@ int main(int argc, char** argv) {
   state->targets.insert_or_assign("t1", target);
   TargetRouteServices services;
   services.state = state;
-  services.client = std::make_shared<net::PooledHttpClient>();
+  services.client = std::make_shared<net::PooledHttpClient>(upstream_client_options());
   services.blocking = writers.get_executor();
   services.stream_idle_timeout_secs = [] { return std::uint64_t{300}; };
   auto zelm_app = std::make_shared<net::Application>();

@@ -64,7 +64,8 @@ using EventChannel =
 // on the caller's thread (under the loop's lock), with no transfer running.
 class CurlMultiLoop : public std::enable_shared_from_this<CurlMultiLoop> {
  public:
-  explicit CurlMultiLoop(const PooledHttpClientOptions& options) {
+  explicit CurlMultiLoop(const PooledHttpClientOptions& options)
+      : max_idle_age_seconds_(static_cast<long>(options.max_idle_age.count())) {
     ensure_curl_initialised();
     multi_ = curl_multi_init();
     if (!multi_) return;
@@ -115,7 +116,9 @@ class CurlMultiLoop : public std::enable_shared_from_this<CurlMultiLoop> {
   // Loop side.
   bool running() const noexcept { return running_; }
   bool add(const std::shared_ptr<PooledTransfer>& transfer, CURL* easy) {
-    if (!running_ || curl_multi_add_handle(multi_, easy) != CURLM_OK) return false;
+    if (!running_) return false;
+    curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, max_idle_age_seconds_);
+    if (curl_multi_add_handle(multi_, easy) != CURLM_OK) return false;
     active_.emplace(easy, transfer);
     return true;
   }
@@ -132,6 +135,7 @@ class CurlMultiLoop : public std::enable_shared_from_this<CurlMultiLoop> {
   }
 
   asio::io_context channel_context_;
+  const long max_idle_age_seconds_;
   CURLM* multi_ = nullptr;
   std::thread thread_;
   std::mutex mutex_;

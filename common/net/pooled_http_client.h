@@ -22,6 +22,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include <chrono>
 #include <cstddef>
 #include <expected>
 #include <memory>
@@ -39,12 +40,13 @@ class PooledTransfer;
 }  // namespace detail
 
 struct PooledHttpClientOptions {
-  // Connections open at once to one host, and in all; transfers beyond wait
-  // for a free connection.
+  // Connections open at once to one host, and in all (0: no cap); transfers
+  // beyond wait for a free connection.
   long max_connections_per_host = 64;
   long max_total_connections = 512;
-  // Idle connections kept for reuse.
+  // Idle connections kept for reuse, and for how long at most.
   long max_idle_connections = 64;
+  std::chrono::seconds max_idle_age{118};
 };
 
 // Body pieces queued between the transfer and its reader.

@@ -1,5 +1,7 @@
 #include "common/net/sse_parser.h"
 
+#include "common/text/unicode_text.h"
+
 #include <fmt/format.h>
 
 namespace zazava::net {
@@ -36,21 +38,44 @@ std::expected<void, std::string> SseParser::consume(std::string_view bytes,
       after_cr_ = false;
       if (c == '\n') continue;  // the rest of a CRLF
     }
-    if (c == '\r' || c == '\n') {
+    const bool line_end = c == '\n' || (c == '\r' && options_.lone_cr_ends_line);
+    if (line_end) {
       after_cr_ = (c == '\r');
-      take_line(line_, out);
+      if (skipping_line_) {
+        skipping_line_ = false;
+      } else {
+        std::string_view line = line_;
+        if (!options_.lone_cr_ends_line && line.ends_with('\r')) line.remove_suffix(1);
+        take_line(line, out);
+      }
       line_.clear();
       if (failed_) return std::unexpected(error_);
       continue;
     }
+    if (skipping_line_) continue;
     line_.push_back(c);
-    if (line_.size() > limits_.max_line_bytes) {
-      failed_ = true;
-      error_ = fmt::format("server-sent event line exceeds {} bytes", limits_.max_line_bytes);
-      return std::unexpected(error_);
+    if (line_.size() > options_.max_line_bytes) {
+      line_.clear();
+      skipping_line_ = true;
+      if (auto kept = overflow(
+              fmt::format("server-sent event line exceeds {} bytes", options_.max_line_bytes));
+          !kept) {
+        return kept;
+      }
     }
   }
   return {};
+}
+
+std::expected<void, std::string> SseParser::overflow(std::string message) {
+  if (options_.drop_oversized_events) {
+    clear_event();
+    ++dropped_events_;
+    return {};
+  }
+  failed_ = true;
+  error_ = std::move(message);
+  return std::unexpected(error_);
 }
 
 void SseParser::take_line(std::string_view line, std::vector<SseEvent>& out) {
@@ -64,7 +89,13 @@ void SseParser::take_line(std::string_view line, std::vector<SseEvent>& out) {
   if (auto colon = line.find(':'); colon != std::string_view::npos) {
     field = line.substr(0, colon);
     value = line.substr(colon + 1);
-    if (value.starts_with(' ')) value.remove_prefix(1);
+    if (options_.trim_data_white_space && field == "data") {
+      // What trimming leaves starts where the leading white space ends.
+      const auto trimmed = text::trim_white_space(value);
+      value = trimmed.empty() ? std::string_view() : value.substr(trimmed.data() - value.data());
+    } else if (value.starts_with(' ')) {
+      value.remove_prefix(1);
+    }
   }
   if (field == "event") {
     event_ = value;
@@ -72,9 +103,8 @@ void SseParser::take_line(std::string_view line, std::vector<SseEvent>& out) {
     if (has_data_) data_.push_back('\n');
     data_.append(value);
     has_data_ = true;
-    if (data_.size() > limits_.max_event_bytes) {
-      failed_ = true;
-      error_ = fmt::format("server-sent event exceeds {} bytes", limits_.max_event_bytes);
+    if (data_.size() > options_.max_event_bytes) {
+      (void)overflow(fmt::format("server-sent event exceeds {} bytes", options_.max_event_bytes));
     }
   } else if (field == "id") {
     if (value.find('\0') == std::string_view::npos) id_ = std::string(value);
@@ -85,6 +115,10 @@ void SseParser::take_line(std::string_view line, std::vector<SseEvent>& out) {
 
 void SseParser::dispatch(std::vector<SseEvent>& out) {
   if (has_data_) out.push_back(SseEvent{std::move(event_), std::move(data_), id_});
+  clear_event();
+}
+
+void SseParser::clear_event() {
   event_.clear();
   data_.clear();
   has_data_ = false;
@@ -93,7 +127,7 @@ void SseParser::dispatch(std::vector<SseEvent>& out) {
 std::optional<SseEvent> SseParser::finish() {
   if (failed_) return std::nullopt;
   std::vector<SseEvent> out;
-  if (!line_.empty()) take_line(line_, out);
+  if (!line_.empty() && !skipping_line_) take_line(line_, out);
   line_.clear();
   dispatch(out);
   if (out.empty()) return std::nullopt;

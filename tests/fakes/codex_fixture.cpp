@@ -124,14 +124,26 @@ std::string FakeResponsesServer::base_url() const {
   return "http://127.0.0.1:" + std::to_string(port_) + "/v1";
 }
 
-std::vector<boost::json::value> FakeResponsesServer::requests() const {
+namespace {
+
+std::vector<boost::json::value> read_json_lines(const fs::path& path) {
   std::vector<boost::json::value> out;
-  std::ifstream in(dir_.path() / "requests.jsonl");
+  std::ifstream in(path);
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty()) out.push_back(boost::json::parse(line));
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<boost::json::value> FakeResponsesServer::requests() const {
+  return read_json_lines(dir_.path() / "requests.jsonl");
+}
+
+std::vector<boost::json::value> FakeResponsesServer::stream_ends() const {
+  return read_json_lines(dir_.path() / "streams.jsonl");
 }
 
 void write_fake_codex_config(const fs::path& codex_home, const FakeResponsesServer& server,

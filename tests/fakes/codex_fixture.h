@@ -48,6 +48,9 @@ class FakeResponsesServer {
   std::string base_url() const;  // http://127.0.0.1:PORT/v1
   // Every request received so far, one JSON object each.
   std::vector<boost::json::value> requests() const;
+  // How the chat supplier's streamed answers ended so far, one
+  // {"number", "end"} object each (fake_chat_supplier.py only).
+  std::vector<boost::json::value> stream_ends() const;
 
  private:
   TempDir dir_;

@@ -14,6 +14,9 @@ when its stdin closes.
 
 import argparse
 import json
+import os
+import select
+import socket
 import sys
 import threading
 import time
@@ -71,6 +74,26 @@ class Handler(BaseHTTPRequestHandler):
                                       "authorization": self.headers.get("Authorization"),
                                       "body": body}) + "\n")
 
+    def _stream_ended(self, number, how):
+        """Notes how a streamed answer ended ("done", "error_chunk" or
+        "client_closed") in streams.jsonl beside the request log."""
+        if not self.server.request_log:
+            return
+        path = os.path.join(os.path.dirname(self.server.request_log), "streams.jsonl")
+        with self.server.log_lock:
+            with open(path, "a", encoding="utf-8") as log:
+                log.write(json.dumps({"number": number, "end": how}) + "\n")
+
+    def _client_closed(self):
+        """Whether the client has closed its end (it sends nothing more)."""
+        readable, _, _ = select.select([self.connection], [], [], 0.2)
+        if not readable:
+            return False
+        try:
+            return not self.connection.recv(1, socket.MSG_PEEK)
+        except OSError:
+            return True
+
     def _send(self, status, body, content_type="application/json"):
         data = body if isinstance(body, bytes) else body.encode()
         self.send_response(status)
@@ -102,7 +125,10 @@ class Handler(BaseHTTPRequestHandler):
         if step.get("headers_delay_ms"):
             time.sleep(float(step["headers_delay_ms"]) / 1000.0)
         if kind == "http_error":
-            if step.get("html"):
+            if step.get("bytes"):
+                # Code points 0-255 go out as those bytes (not UTF-8).
+                self._send(step.get("status", 500), step["bytes"].encode("latin-1"), "text/plain")
+            elif step.get("html"):
                 self._send(step.get("status", 502), step["html"], "text/html")
             else:
                 self._send(step.get("status", 400), json.dumps(
@@ -168,10 +194,10 @@ class Handler(BaseHTTPRequestHandler):
                     chunk({"content": piece})
                 if kind == "stall":
                     # Keeps the connection open and silent until the client goes.
-                    while True:
-                        time.sleep(0.2)
-                        self.wfile.write(b"")
-                        self.wfile.flush()
+                    while not self._client_closed():
+                        pass
+                    self._stream_ended(number, "client_closed")
+                    return
                 chunk({}, step.get("finish_reason", "stop"))
             elif kind == "tool_call":
                 call_id, name, arguments = tool_calls_of(step, number)
@@ -185,12 +211,14 @@ class Handler(BaseHTTPRequestHandler):
                 chunk({}, "tool_calls")
             elif kind == "error_chunk":
                 raw(f"data: {json.dumps({'error': {'message': step.get('message', 'fake stream error')}})}\n\n")
+                self._stream_ended(number, "error_chunk")
                 return
             chunk_usage = dict(base, choices=[], usage=usage())
             raw(f"data: {json.dumps(chunk_usage)}\n\n")
             raw("data: [DONE]\n\n")
+            self._stream_ended(number, "done")
         except OSError:
-            return
+            self._stream_ended(number, "client_closed")
 
 
 class Server(ThreadingHTTPServer):

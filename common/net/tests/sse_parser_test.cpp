@@ -66,7 +66,7 @@ TEST(SseParserTest, ReadsEventsWhateverThePieces) {
 }
 
 TEST(SseParserTest, BoundsLinesAndEvents) {
-  SseParser lines(SseLimits{.max_line_bytes = 16, .max_event_bytes = 1024});
+  SseParser lines(SseOptions{.max_line_bytes = 16, .max_event_bytes = 1024});
   std::vector<SseEvent> events;
   EXPECT_TRUE(lines.feed("data: 0123456789\n", events));
   auto failed = lines.feed("data: 0123456789abcdef", events);
@@ -75,12 +75,60 @@ TEST(SseParserTest, BoundsLinesAndEvents) {
   // Once failed, it stays failed.
   EXPECT_FALSE(lines.feed("\n\n", events));
 
-  SseParser whole_events(SseLimits{.max_line_bytes = 64, .max_event_bytes = 20});
+  SseParser whole_events(SseOptions{.max_line_bytes = 64, .max_event_bytes = 20});
   EXPECT_TRUE(whole_events.feed("data: 0123456789\n", events));
   failed = whole_events.feed("data: 0123456789\n", events);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "server-sent event exceeds 20 bytes");
   EXPECT_TRUE(events.empty());
+}
+
+// Chat-completions suppliers' streams: only LF ends a line, every leading
+// white space of a data value goes, and an oversized event is dropped while
+// the stream goes on.
+TEST(SseParserTest, LenientChatStreamReading) {
+  const SseOptions chat{.max_line_bytes = 24,
+                        .max_event_bytes = 40,
+                        .drop_oversized_events = true,
+                        .lone_cr_ends_line = false,
+                        .trim_data_white_space = true};
+  const auto parse = [&](std::string_view stream, std::size_t piece) {
+    SseParser parser(chat);
+    std::vector<SseEvent> events;
+    for (std::size_t at = 0; at < stream.size(); at += piece)
+      EXPECT_TRUE(parser.feed(stream.substr(at, piece), events));
+    return std::pair(events, parser.dropped_events());
+  };
+  struct Case {
+    const char* name;
+    std::string stream;
+    std::vector<std::string> data;
+    std::size_t dropped = 0;
+  };
+  const std::vector<Case> cases = {
+      {"CRLF and LF end lines, a lone CR does not", "data: a\r\n\r\ndata: b\rc\n\n", {"a", "b\rc"}},
+      {"all leading white space goes, also tabs and U+00A0",
+       "data:   [DONE]\n\ndata:\t\xC2\xA0x \n\n",
+       {"[DONE]", "x "}},
+      {"an overlong line drops its event; the next one is read",
+       "data: 0123456789012345678901234567\ndata: z\n\ndata: ok\n\n",
+       {"z", "ok"},
+       1},
+      {"an oversized event is dropped; the next one is read",
+       "data: 0123456789abcdef\ndata: 0123456789abcdef\ndata: 0123456789\n\ndata: ok\n\n",
+       {"ok"},
+       1},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t piece : {c.stream.size(), std::size_t{1}, std::size_t{5}}) {
+      const auto [events, dropped] = parse(c.stream, piece);
+      std::vector<std::string> data;
+      for (const auto& event : events)
+        data.push_back(event.data);
+      EXPECT_EQ(data, c.data) << c.name << " in pieces of " << piece;
+      EXPECT_EQ(dropped, c.dropped) << c.name;
+    }
+  }
 }
 
 }  // namespace

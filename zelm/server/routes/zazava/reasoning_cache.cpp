@@ -16,6 +16,11 @@ auto route_log() {
 
 void ReasoningCache::record(std::string_view target_id,
                             const std::vector<std::pair<std::string, std::string>>& pairs) {
+  if (store(target_id, pairs)) persist();
+}
+
+bool ReasoningCache::store(std::string_view target_id,
+                           const std::vector<std::pair<std::string, std::string>>& pairs) {
   std::size_t stored = 0;
   for (const auto& [call_id, reasoning] : pairs) {
     if (is_blank(call_id) || is_blank(reasoning)) continue;
@@ -24,7 +29,7 @@ void ReasoningCache::record(std::string_view target_id,
                           ReasoningCacheValue{reasoning, seq});
     ++stored;
   }
-  if (stored == 0) return;
+  if (stored == 0) return false;
   if (const auto count = map_.size(); count > kReasoningCacheLimit) {
     auto entries = map_.snapshot();
     std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
@@ -35,7 +40,7 @@ void ReasoningCache::record(std::string_view target_id,
     for (std::size_t i = 0; i < surplus; ++i)
       map_.erase(entries[i].first);
   }
-  persist();
+  return true;
 }
 
 ReasoningReplayMap ReasoningCache::lookup(std::string_view target_id,

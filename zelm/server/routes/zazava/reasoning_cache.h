@@ -64,6 +64,10 @@ class ReasoningCache {
   // when anything was stored.
   void record(std::string_view target_id,
               const std::vector<std::pair<std::string, std::string>>& pairs);
+  // The same without the file: true when anything was stored (the caller
+  // then persists).
+  bool store(std::string_view target_id,
+             const std::vector<std::pair<std::string, std::string>>& pairs);
   ReasoningReplayMap lookup(std::string_view target_id,
                             const std::vector<std::string>& call_ids) const;
   // Removes a deleted target's entries and rewrites the file.

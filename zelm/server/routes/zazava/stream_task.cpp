@@ -61,9 +61,7 @@ asio::awaitable<void> stream_chat_as_responses(StreamJob job, net::HttpBodyStrea
                     complete_request_log(state, blocking, handle, status, error);
                   },
                   [&, target_id = job.target_id](ReplayPairs pairs) {
-                    asio::post(blocking, [state, target_id, pairs = std::move(pairs)] {
-                      state->reasoning_cache.record(target_id, pairs);
-                    });
+                    remember_reasoning(state, blocking, target_id, pairs);
                   }});
   const auto client_gone = [&](std::string_view why) {
     complete_request_log(state, blocking, handle, kClientClosedStatus, why);
@@ -75,7 +73,7 @@ asio::awaitable<void> stream_chat_as_responses(StreamJob job, net::HttpBodyStrea
     co_return;
   }
   const auto headers = headers_summary(upstream);
-  net::SseParser parser;
+  net::SseParser parser(net::kSupplierStreamOptions);
   asio::steady_timer timer(co_await asio::this_coro::executor);
   bool gone = false;
   std::vector<net::SseEvent> events;
@@ -107,12 +105,12 @@ asio::awaitable<void> stream_chat_as_responses(StreamJob job, net::HttpBodyStrea
     }
     state->request_logs.mark_first_response(handle);
     events.clear();
-    if (auto fed = parser.feed(**chunk, events); !fed) {
-      // A line or event past the reader's bounds: the stream cannot be
-      // read further.
-      translator.fail(
-          fmt::format("upstream stream read error: {}; headers: {}", fed.error(), headers));
-      break;
+    const auto dropped_before = parser.dropped_events();
+    // Oversized events are dropped, so reading never fails.
+    (void)parser.feed(**chunk, events);
+    for (auto dropped = parser.dropped_events() - dropped_before; dropped > 0; --dropped) {
+      adapter_log()->warn("Zazava SSE buffer exceeded {} bytes; clearing partial event",
+                          net::kSupplierStreamOptions.max_line_bytes);
     }
     for (const auto& event : events) {
       translator.handle_event_text(event.data);
@@ -133,6 +131,15 @@ asio::awaitable<void> stream_chat_as_responses(StreamJob job, net::HttpBodyStrea
 }
 
 }  // namespace
+
+void remember_reasoning(const std::shared_ptr<ZazavaRouteState>& state,
+                        const asio::any_io_executor& blocking, std::string_view target_id,
+                        const ReplayPairs& pairs) {
+  // Stored at once, so that the agent's next call finds it; the file is
+  // written off the request's thread.
+  if (!state->reasoning_cache.store(target_id, pairs)) return;
+  asio::post(blocking, [state] { state->reasoning_cache.persist(); });
+}
 
 void complete_request_log(const std::shared_ptr<ZazavaRouteState>& state,
                           const asio::any_io_executor& blocking, const RequestLogHandle& handle,

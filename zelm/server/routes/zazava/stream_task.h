@@ -5,6 +5,7 @@
 
 #include "common/net/event_stream.h"
 #include "common/net/pooled_http_client.h"
+#include "zelm/server/routes/zazava/adapter/response_mapping.h"
 #include "zelm/server/routes/zazava/adapter/tool_conversion.h"
 #include "zelm/server/routes/zazava/route_state.h"
 
@@ -35,6 +36,12 @@ struct StreamJob {
 // it ends.
 boost::asio::awaitable<::zazava::net::Response> sse_response_headers(
     StreamJob job, ::zazava::net::HttpBodyStream upstream);
+
+// Stores the reasoning texts of an answer's tool calls for replay; the cache
+// file is written off the request's thread.
+void remember_reasoning(const std::shared_ptr<ZazavaRouteState>& state,
+                        const boost::asio::any_io_executor& blocking, std::string_view target_id,
+                        const ReplayPairs& pairs);
 
 // Completes the request log entry and persists it off the request's thread.
 void complete_request_log(const std::shared_ptr<ZazavaRouteState>& state,

@@ -2,6 +2,7 @@
 
 #include "common/log/log.h"
 #include "common/net/extractors.h"
+#include "common/text/unicode_text.h"
 #include "zelm/core/errors/error_response.h"
 #include "zelm/server/routes/zazava/access_checks.h"
 #include "zelm/server/routes/zazava/adapter/json_util.h"
@@ -85,6 +86,17 @@ asio::awaitable<std::expected<net::HttpBodyStream, GatewayError>> send_upstream(
 
 }  // namespace
 
+// A streamed answer holds its upstream connection from start to end, so the
+// connections to one supplier are not capped: every agent call gets one at
+// once (they are bounded by the agent connections the server takes). Idle
+// ones are kept for reuse, at most 100 for at most 90 seconds.
+net::PooledHttpClientOptions upstream_client_options() {
+  return {.max_connections_per_host = 0,
+          .max_total_connections = 0,
+          .max_idle_connections = 100,
+          .max_idle_age = std::chrono::seconds(90)};
+}
+
 net::Handler make_target_responses_handler(TargetRouteServices services) {
   auto shared = std::make_shared<TargetRouteServices>(std::move(services));
   return [shared](net::RequestContext& ctx) -> asio::awaitable<net::Outcome> {
@@ -153,6 +165,8 @@ net::Handler make_target_responses_handler(TargetRouteServices services) {
       complete(502, to_string(error));
       co_return answer(gateway_error_to_dadeze_error(error));
     }
+    // The body is read as UTF-8 text: ill-formed bytes become U+FFFD.
+    if (!::zazava::text::is_valid_utf8(*text)) *text = ::zazava::text::to_valid_utf8(*text);
     if (!success) {
       const auto error =
           map_upstream_error(target->provider_type, static_cast<std::uint16_t>(status), *text);
@@ -168,13 +182,7 @@ net::Handler make_target_responses_handler(TargetRouteServices services) {
           "failed to parse Zazava upstream chat completion response: {}", ec.message())}));
     }
     auto mapped = chat_completion_to_response(completion, *request, *converted);
-    if (!mapped.replay_pairs.empty()) {
-      // The cache file is written on the blocking pool, not on this thread.
-      asio::post(services.blocking, [state = services.state, id = target->target_id,
-                                     pairs = std::move(mapped.replay_pairs)] {
-        state->reasoning_cache.record(id, pairs);
-      });
-    }
+    remember_reasoning(services.state, services.blocking, target->target_id, mapped.replay_pairs);
     complete(200, std::nullopt);
     co_return net::make_json_response(http::status::ok, sorted_json(mapped.response));
   };

@@ -46,6 +46,9 @@ struct TargetRouteServices {
   std::shared_ptr<void> owner;
 };
 
+// The pooled client's settings for upstream calls.
+::zazava::net::PooledHttpClientOptions upstream_client_options();
+
 ::zazava::net::Handler make_target_responses_handler(TargetRouteServices services);
 
 }  // namespace zelm::target_route

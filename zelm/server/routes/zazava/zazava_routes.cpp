@@ -11,12 +11,13 @@ namespace {
 // Request-log and cache files are small, name lookups of base URLs rare;
 // two threads keep up with any load.
 constexpr std::size_t kBlockingThreads = 2;
+
 }  // namespace
 
 std::vector<std::pair<std::string, ::zazava::net::Handler>> make_zazava_route_handlers(
     std::shared_ptr<ZazavaRouteState> state, ZazavaRouteSettings settings) {
   auto pool = std::make_shared<boost::asio::thread_pool>(kBlockingThreads);
-  auto client = std::make_shared<::zazava::net::PooledHttpClient>();
+  auto client = std::make_shared<::zazava::net::PooledHttpClient>(upstream_client_options());
 
   TargetRegistryServices registry;
   registry.state = state;

@@ -1,6 +1,8 @@
 #include "zelm/server/routes/zazava/adapter/stream_translator.h"
 
 #include "common/log/log.h"
+#include "common/log/secret_redaction.h"
+#include "common/text/unicode_text.h"
 #include "zelm/server/routes/zazava/adapter/custom_tool_input.h"
 #include "zelm/server/routes/zazava/adapter/json_util.h"
 
@@ -444,8 +446,17 @@ void ResponsesStreamTranslator::apply_content(const json::object& source) {
   if (const auto* calls = array_member(source, "tool_calls")) accumulate_tool_call_delta(*calls);
 }
 
-void ResponsesStreamTranslator::handle_event_text(std::string_view text) {
+void ResponsesStreamTranslator::handle_event_text(std::string_view upstream_text) {
   if (finished_) return;
+  // The upstream stream is read as UTF-8: ill-formed bytes become U+FFFD
+  // instead of failing the chunk. Event texts end at line breaks, so a
+  // character cut between network reads is whole again here.
+  std::string repaired;
+  std::string_view text = upstream_text;
+  if (!::zazava::text::is_valid_utf8(text)) {
+    repaired = ::zazava::text::to_valid_utf8(text);
+    text = repaired;
+  }
   if (text == "[DONE]") {
     completed();
     return;
@@ -453,7 +464,8 @@ void ResponsesStreamTranslator::handle_event_text(std::string_view text) {
   boost::system::error_code ec;
   const auto value = json::parse(text, ec);
   if (ec) {
-    adapter_log()->warn("Zazava skipped invalid chat stream chunk: {} data={}", ec.message(), text);
+    adapter_log()->warn("Zazava skipped invalid chat stream chunk: {} data={}", ec.message(),
+                        ::zazava::log::redact_log_text(text));
     return;
   }
   const auto* chunk = value.if_object();

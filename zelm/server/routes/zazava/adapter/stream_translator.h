@@ -72,7 +72,7 @@ class ResponsesStreamTranslator {
   // Queues "response.created".
   void start();
   // One upstream event's data ("[DONE]" or a chunk's JSON).
-  void handle_event_text(std::string_view text);
+  void handle_event_text(std::string_view upstream_text);
   // The upstream body ended: the answer completed.
   void body_ended() { completed(); }
   // The stream failed (time-out, read error): "response.failed".

@@ -53,7 +53,7 @@ class TargetRoute : public ::testing::Test {
 
     TargetRouteServices services;
     services.state = state_;
-    services.client = std::make_shared<net::PooledHttpClient>();
+    services.client = std::make_shared<net::PooledHttpClient>(upstream_client_options());
     services.blocking = writers_.get_executor();
     services.stream_idle_timeout_secs = [idle_timeout_secs] { return idle_timeout_secs; };
     services.stream_headers_timeout = headers_timeout;
@@ -120,6 +120,45 @@ class TargetRoute : public ::testing::Test {
     }
     ADD_FAILURE() << "the request log entry was not completed";
     return {};
+  }
+
+  // Waits until the supplier has ended `count` streamed answers; how each
+  // ended, in order.
+  std::vector<std::string> supplier_stream_ends(std::size_t count) {
+    for (int i = 0; i < 250 && supplier_->stream_ends().size() < count; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::vector<std::string> ends;
+    for (const auto& end : supplier_->stream_ends())
+      ends.emplace_back(end.at("end").as_string());
+    return ends;
+  }
+
+  // Asks for a streamed answer on a raw connection, reads the head and the
+  // first events, and goes away.
+  void stream_and_hang_up() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port_);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    const std::string body = R"({"model":"m","input":"x","stream":true})";
+    const std::string head =
+        "POST /zazava/t1/v1/responses HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+        "Authorization: Bearer " +
+        std::string(kToken) + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+        body;
+    ASSERT_EQ(::write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+    char buffer[4096];
+    EXPECT_GT(::read(fd, buffer, sizeof(buffer)), 0);  // the head and the first events
+    ::close(fd);
+  }
+
+  // No connection of the agent's is left open.
+  void expect_no_open_connections() {
+    for (int i = 0; i < 100 && server_->open_connections() > 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(server_->open_connections(), 0u);
   }
 
   TempDir dir_{"zelm-target-route"};
@@ -195,6 +234,7 @@ TEST_F(TargetRoute, UpstreamFailuresAreMapped) {
   start(json::parse(R"({"steps":[
     {"kind":"http_error","status":429,"message":"slow down, key sk-1 Bearer abc123"},
     {"kind":"http_error","status":502,"html":"<html>bad gateway</html>"},
+    {"kind":"http_error","status":500,"bytes":"bad \u00ff byte"},
     {"kind":"not_json","body":"<html>hi</html>"}]})"));
   const auto limited = post(R"({"model":"m","input":"x"})");
   EXPECT_EQ(limited.status, 429u);
@@ -206,6 +246,10 @@ TEST_F(TargetRoute, UpstreamFailuresAreMapped) {
   EXPECT_EQ(html.status, 503u);
   EXPECT_EQ(json::parse(html.body).at("error").at("message"),
             "Service unavailable: fakechat upstream error: <html>bad gateway</html>");
+  // A body that is not UTF-8 is read as text with U+FFFD in place of bad bytes.
+  const auto not_utf8 = post(R"({"model":"m","input":"x"})");
+  EXPECT_EQ(json::parse(not_utf8.body).at("error").at("message"),
+            "Service unavailable: fakechat upstream error: bad \xEF\xBF\xBD byte");
 
   const auto not_json = post(R"({"model":"m","input":"x"})");
   EXPECT_EQ(not_json.status, 400u);
@@ -223,15 +267,22 @@ TEST_F(TargetRoute, UpstreamFailuresAreMapped) {
 }
 
 TEST_F(TargetRoute, StreamFaultsEndWithTheirEvents) {
-  start(json::parse(R"({"steps":[
+  auto script = json::parse(R"({"steps":[
     {"kind":"deltas","deltas":["a","b"],"raw_before":["data: {not json\n\n","event: x\n: comment\n\n"]},
     {"kind":"stall","deltas":["partial"]},
     {"kind":"error_chunk","message":"upstream exploded"},
-    {"kind":"text","text":"late","headers_delay_ms":2500}]})"),
-        /*idle_timeout_secs=*/1, std::chrono::milliseconds(1000));
+    {"kind":"text","text":"late","headers_delay_ms":2500}]})");
+  // An event too large to hold is dropped; the answer goes on.
+  script.at("steps")
+      .at(0)
+      .at("raw_before")
+      .as_array()
+      .emplace_back("data: {\"x\":\"" + std::string(1100 * 1000, 'x') + "\"}\n\n");
+  start(script, /*idle_timeout_secs=*/1, std::chrono::milliseconds(1000));
   const auto malformed = post(R"({"model":"m","input":"x","stream":true})");
   EXPECT_EQ(malformed.status, 200u);
   EXPECT_EQ(event_names(malformed.body).back(), "response.done");
+  EXPECT_NE(malformed.body.find(R"("text":"ab")"), std::string::npos);
   EXPECT_TRUE(malformed.body.ends_with("data: [DONE]\n\n"));
   EXPECT_EQ(completed_log().status_code, 200);
 
@@ -240,6 +291,8 @@ TEST_F(TargetRoute, StreamFaultsEndWithTheirEvents) {
   EXPECT_NE(stalled.body.find("upstream stream idle timeout after 1s; headers: "),
             std::string::npos);
   EXPECT_EQ(completed_log().status_code, 502);
+  // zelm gave the stalled call up: the supplier sees its connection closed.
+  EXPECT_EQ(supplier_stream_ends(2), (std::vector<std::string>{"done", "client_closed"}));
 
   const auto error_chunk = post(R"({"model":"m","input":"x","stream":true})");
   EXPECT_EQ(event_names(error_chunk.body).back(), "response.failed");
@@ -255,28 +308,28 @@ TEST_F(TargetRoute, StreamFaultsEndWithTheirEvents) {
 TEST_F(TargetRoute, ClientGoingAwayMidStreamEndsTheTask) {
   start(json::parse(
       R"({"steps":[{"kind":"deltas","deltas":["1","2","3","4","5","6","7","8","9","10"],"delay_ms":150}]})"));
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port_);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-  const std::string body = R"({"model":"m","input":"x","stream":true})";
-  const std::string head =
-      "POST /zazava/t1/v1/responses HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
-      "Authorization: Bearer " +
-      std::string(kToken) + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
-      body;
-  ASSERT_EQ(::write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
-  char buffer[4096];
-  ASSERT_GT(::read(fd, buffer, sizeof(buffer)), 0);  // the head and the first events
-  ::close(fd);
+  stream_and_hang_up();
   const auto log = completed_log();
   EXPECT_EQ(log.status_code, 499);
   EXPECT_EQ(log.error, "client disconnected while streaming");
-  for (int i = 0; i < 100 && server_->open_connections() > 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(server_->open_connections(), 0u);
+  expect_no_open_connections();
+  // The upstream call was given up too.
+  EXPECT_EQ(supplier_stream_ends(1), std::vector<std::string>{"client_closed"});
+}
+
+// An agent that goes while the supplier is silent is noticed at the stream's
+// next event at the latest: here the idle time-out's failure, which is what
+// the request log keeps; the upstream call and the task end with it.
+TEST_F(TargetRoute, ClientGoingAwayWhileTheSupplierStallsEndsWithTheIdleTimeout) {
+  start(json::parse(R"({"steps":[{"kind":"stall","deltas":["partial"]}]})"),
+        /*idle_timeout_secs=*/1);
+  stream_and_hang_up();
+  const auto log = completed_log();
+  EXPECT_EQ(log.status_code, 502);
+  EXPECT_TRUE(log.error && log.error->starts_with("upstream stream idle timeout after 1s"))
+      << log.error.value_or("");
+  expect_no_open_connections();
+  EXPECT_EQ(supplier_stream_ends(1), std::vector<std::string>{"client_closed"});
 }
 
 // --- the real agent ----------------------------------------------------------
@@ -342,28 +395,54 @@ TEST_F(TargetRouteWithCodex, AgentCompletesPlainStreamedAndToolTurns) {
   const auto tool = codex_exec("run the command");
   EXPECT_NE(tool.out.find("TOOL-TURN-DONE"), std::string::npos) << tool.out << tool.err;
 
-  // The transcript the supplier received: the tool call and its output come
-  // back on the last call, as an assistant tool-call message and a tool message.
+  // The transcript the supplier received. Every call is a streamed chat
+  // body: the agent's instructions as system messages, its prompt last, its
+  // tools as chat function tools.
   const auto requests = supplier_->requests();
   ASSERT_EQ(requests.size(), 4u);
+  const auto& first = requests[0].at("body");
+  EXPECT_EQ(first.at("stream"), true);
+  EXPECT_EQ(first.at("stream_options").at("include_usage"), true);
+  EXPECT_EQ(first.at("messages").at(0).at("role"), "system");
+  const auto& first_messages = first.at("messages").as_array();
+  EXPECT_EQ(first_messages.back().at("role"), "user");
+  EXPECT_EQ(first_messages.back().at("content"), "say the plain answer");
+  bool offered_shell = false;
+  for (const auto& tool : first.at("tools").as_array()) {
+    EXPECT_EQ(tool.at("type"), "function");
+    if (tool.at("function").at("name") == "exec_command") {
+      offered_shell = tool.at("function").at("parameters").is_object();
+    }
+  }
+  EXPECT_TRUE(offered_shell) << json::serialize(first.at("tools"));
+
+  // The tool call and its output come back on the last call, as an
+  // assistant tool-call message (the arguments the supplier streamed in
+  // pieces, whole again) followed by the tool message with the command's
+  // output.
   const auto& last = requests[3].at("body");
-  EXPECT_EQ(last.at("stream"), true);
   const auto& messages = last.at("messages").as_array();
-  bool saw_call = false, saw_output = false;
-  for (const auto& message : messages) {
+  std::size_t call_at = messages.size(), output_at = messages.size();
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    const auto& message = messages[i];
     if (message.at("role") == "assistant" && message.as_object().contains("tool_calls")) {
-      EXPECT_EQ(message.at("tool_calls").at(0).at("id"), "call_shell_1");
-      saw_call = true;
+      const auto& call = message.at("tool_calls").at(0);
+      EXPECT_EQ(call.at("id"), "call_shell_1");
+      EXPECT_EQ(call.at("function").at("name"), "exec_command");
+      EXPECT_EQ(json::parse(call.at("function").at("arguments").as_string()),
+                json::parse(R"J({"cmd":"echo tool-output-$((6*7))"})J"));
+      call_at = i;
     }
     if (message.at("role") == "tool") {
       EXPECT_EQ(message.at("tool_call_id"), "call_shell_1");
       EXPECT_NE(std::string(message.at("content").as_string()).find("tool-output-42"),
                 std::string::npos)
           << message;
-      saw_output = true;
+      output_at = i;
     }
   }
-  EXPECT_TRUE(saw_call && saw_output) << json::serialize(last);
+  EXPECT_LT(call_at, output_at) << json::serialize(last);
+  EXPECT_LT(output_at, messages.size()) << json::serialize(last);
   EXPECT_EQ(completed_log().status_code, 200);
 }
 

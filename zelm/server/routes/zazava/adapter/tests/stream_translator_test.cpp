@@ -1,5 +1,7 @@
 #include "zelm/server/routes/zazava/adapter/stream_translator.h"
 
+#include "common/net/sse_parser.h"
+
 #include "zelm/server/routes/zazava/adapter/tests/test_json.h"
 
 #include <gtest/gtest.h>
@@ -32,24 +34,13 @@ struct StreamRun {
     drain();
   }
 
-  // Upstream event texts from "data:" lines; a blank line ends an event.
-  // Blocks may end anywhere, even inside a UTF-8 character.
+  // Upstream byte blocks, read by the reader the stream task uses. Blocks
+  // may end anywhere, even inside a UTF-8 character.
   void feed(std::string_view bytes) {
-    std::vector<std::string> texts;
-    pending += bytes;
-    for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-      std::string line = pending.substr(0, end);
-      pending.erase(0, end + 1);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (line.empty() && !data.empty()) {
-        texts.push_back(data);
-        data.clear();
-      } else if (line.starts_with("data:")) {
-        data += line.substr(line.size() > 5 && line[5] == ' ' ? 6 : 5);
-      }
-    }
+    std::vector<::zazava::net::SseEvent> texts;
+    EXPECT_TRUE(parser.feed(bytes, texts));
     for (const auto& text : texts) {
-      translator.handle_event_text(text);
+      translator.handle_event_text(text.data);
       drain();
       if (translator.finished()) return;
     }
@@ -76,8 +67,7 @@ struct StreamRun {
   }
   const Event& last() const { return events.back(); }
 
-  std::string pending;
-  std::string data;
+  ::zazava::net::SseParser parser{::zazava::net::kSupplierStreamOptions};
   ResponsesStreamTranslator translator;
 };
 
@@ -111,6 +101,44 @@ TEST(StreamTranslator, PlainTextAnswerWithSplitUtf8) {
   EXPECT_NE(run.wire.find("event: response.output_text.delta\ndata: "
                           "{\"content_index\":0,\"delta\":\"llo\",\"item_id\":\"msg_"),
             std::string::npos);
+}
+
+// Lines and bytes as suppliers send them: a CR inside a line, a value split
+// over two data lines, blanks before "[DONE]", bytes that are not UTF-8 and
+// an event too large to hold, which is dropped while the answer goes on.
+TEST(StreamTranslator, SupplierLinesAndBytes) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> blocks;
+    std::string text;
+    std::size_t dropped = 0;
+  };
+  const std::string huge = "data: {\"x\":\"" + std::string(1024 * 1024, 'x') + "\"}\n\n";
+  const std::vector<Case> cases = {
+      {"a CR inside a line does not end it",
+       {"data: {\"choices\":\r[{\"delta\":{\"content\":\"a\"}}]}\n\n"},
+       "a"},
+      {"data lines joined with a line feed",
+       {"data: {\"choices\":\ndata: [{\"delta\":{\"content\":\"b\"}}]}\n\n"},
+       "b"},
+      {"ill-formed UTF-8 becomes U+FFFD",
+       {"data: {\"choices\":[{\"delta\":{\"content\":\"c\xFF", "d\"}}]}\n\n"},
+       "c\xEF\xBF\xBD"
+       "d"},
+      {"an oversized event is dropped",
+       {huge.substr(0, 300000), huge.substr(300000), chunk(R"({"content":"e"})")},
+       "e",
+       1},
+  };
+  for (const auto& c : cases) {
+    StreamRun run;
+    for (const auto& block : c.blocks)
+      run.feed(block);
+    run.feed("data: \t  [DONE]\n\n");
+    EXPECT_EQ(run.translator.output_text(), c.text) << c.name;
+    EXPECT_EQ(run.last().name, "response.done") << c.name;
+    EXPECT_EQ(run.parser.dropped_events(), c.dropped) << c.name;
+  }
 }
 
 TEST(StreamTranslator, ToolCallArgumentsSplitAcrossChunksBeforeAndAfterTheName) {
