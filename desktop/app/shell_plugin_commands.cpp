@@ -244,7 +244,7 @@ void register_opener_commands(bridge::CommandRegistry& registry, platform::Opene
                               [](const UrlArgs& args) { return checked_external_url(args.url); });
   add_opener_command<PathArgs>(registry, "plugin:opener|open_path", opener, blocking,
                                [](const PathArgs& args) -> std::expected<std::string, std::string> {
-                                 auto path = checked_local_path(args.path);
+                                 auto path = checked_openable_path(args.path);
                                  if (!path) return std::unexpected(path.error());
                                  return path->string();
                                });
@@ -314,10 +314,10 @@ std::expected<std::string, std::string> checked_external_url(std::string_view ur
   std::string scheme(url.substr(0, colon == std::string_view::npos ? 0 : colon));
   std::ranges::transform(scheme, scheme.begin(),
                          [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  const bool known = scheme == "http" || scheme == "https" || scheme == "mailto";
+  const bool known = scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel";
   if (!known || has_control_characters(url) || url.size() == colon + 1) {
-    return std::unexpected(
-        fmt::format("refusing to open {}: only http, https and mailto addresses are opened", url));
+    return std::unexpected(fmt::format(
+        "refusing to open {}: only http, https, mailto and tel addresses are opened", url));
   }
   return std::string(url);
 }
@@ -332,6 +332,28 @@ std::expected<std::filesystem::path, std::string> checked_local_path(std::string
     return std::unexpected(fmt::format("cannot open {}: no such file or folder", path));
   }
   return local.lexically_normal();
+}
+
+std::expected<std::filesystem::path, std::string> checked_openable_path(std::string_view path) {
+  auto local = checked_local_path(path);
+  if (!local) return local;
+  std::error_code error;
+  const auto status = std::filesystem::status(*local, error);
+  if (error) return std::unexpected(fmt::format("cannot open {}: {}", path, error.message()));
+  if (std::filesystem::is_directory(status)) return local;
+  if (!std::filesystem::is_regular_file(status))
+    return std::unexpected(fmt::format("refusing to open {}: not a file or folder", path));
+  // The system opener may run these instead of showing them.
+  using std::filesystem::perms;
+  if ((status.permissions() & (perms::owner_exec | perms::group_exec | perms::others_exec)) !=
+      perms::none)
+    return std::unexpected(fmt::format("refusing to open {}: an executable file", path));
+  auto name = local->filename().string();
+  std::ranges::transform(name, name.begin(),
+                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (name.ends_with(".desktop"))
+    return std::unexpected(fmt::format("refusing to open {}: a desktop launcher", path));
+  return local;
 }
 
 std::optional<std::string> page_zoom_script(double value) {

@@ -50,10 +50,14 @@ struct ShellPluginTargets {
 void register_shell_plugin_commands(bridge::CommandRegistry& registry, ShellPluginTargets targets);
 
 // What the opener may hand to the user's programs: a web or mail address
-// (never a file: or program-launching scheme), or an existing absolute path
+// or phone address (never a file: or program-launching scheme), or an existing absolute path
 // without control characters. The error says why not.
 std::expected<std::string, std::string> checked_external_url(std::string_view url);
 std::expected<std::filesystem::path, std::string> checked_local_path(std::string_view path);
+// What open_path may hand over: a checked local path that names a folder or
+// a plain file that the opener would not run (no executable file, no desktop
+// launcher). Agent replies link to paths: they are outside input.
+std::expected<std::filesystem::path, std::string> checked_openable_path(std::string_view path);
 
 // The CSS zoom of a page as the script that applies it; none for a value
 // that is not a finite number above 0.

@@ -13,6 +13,7 @@ Prints one line `{"port": N}` on stdout once it listens on 127.0.0.1:N
 
 import argparse
 import json
+import os
 import sys
 import threading
 import time
@@ -184,6 +185,8 @@ class Handler(BaseHTTPRequestHandler):
             item = message_item(item_id, text)
             emit("response.output_item.done", {"output_index": 0, "item": item})
             output.append(item)
+            if not self._hold(step.get("hold_until")):
+                return
         elif kind == "shell":
             call_id = step.get("call_id", f"call_fake_{number}")
             name = step.get("tool", "exec_command")
@@ -210,6 +213,21 @@ class Handler(BaseHTTPRequestHandler):
 
         emit("response.completed", {"response": {"id": response_id, "status": "completed",
                                                  "output": output, "usage": usage()}})
+
+    def _hold(self, release_file):
+        """Keeps the stream open after the message until `release_file`
+        exists, so that a test decides when the step ends; false when the
+        client went away meanwhile."""
+        if not release_file:
+            return True
+        try:
+            while not os.path.exists(release_file):
+                time.sleep(0.1)
+                self.wfile.write(b": keep-alive\n\n")
+                self.wfile.flush()
+        except OSError:
+            return False
+        return True
 
 
 class Server(ThreadingHTTPServer):

@@ -311,6 +311,11 @@ TEST_F(CommandWiringTest, FileDialogsAnswerNullOnePathOrTheList) {
 TEST_F(CommandWiringTest, OpenerHandsOnlyCheckedTargetsToTheUsersPrograms) {
   const auto file = folder_.path() / "notes.txt";
   std::ofstream(file) << "x";
+  const auto script = folder_.path() / "run.sh";
+  std::ofstream(script) << "x";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  const auto launcher = folder_.path() / "app.Desktop";
+  std::ofstream(launcher) << "x";
   struct Case {
     std::string command;
     std::string args;
@@ -329,7 +334,16 @@ TEST_F(CommandWiringTest, OpenerHandsOnlyCheckedTargetsToTheUsersPrograms) {
       {"plugin:opener|open_url", R"({"url":"https:"})", std::nullopt},
       {"plugin:opener|open_url", R"({})", std::nullopt},
       {"plugin:opener|open_path", R"({"path":")" + file.string() + R"("})", file.string()},
+      {"plugin:opener|open_url", R"({"url":"tel:+123"})", "tel:+123"},
+      {"plugin:opener|open_path", R"({"path":")" + folder_.path().string() + R"("})",
+       folder_.path().string()},
       {"plugin:opener|open_path", R"({"path":"notes.txt"})", std::nullopt},
+      // The opener could run these instead of showing them.
+      {"plugin:opener|open_path", R"({"path":")" + script.string() + R"("})", std::nullopt},
+      {"plugin:opener|open_path", R"({"path":")" + launcher.string() + R"("})", std::nullopt},
+      {"plugin:opener|open_path", R"({"path":"/dev/null"})", std::nullopt},
+      {"plugin:opener|reveal_item_in_dir", R"({"path":")" + script.string() + R"("})",
+       folder_.path().string()},
       {"plugin:opener|open_path", R"({"path":")" + (folder_.path() / "gone").string() + R"("})",
        std::nullopt},
       {"plugin:opener|reveal_item_in_dir", R"({"path":")" + file.string() + R"("})",

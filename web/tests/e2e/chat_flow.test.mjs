@@ -11,6 +11,7 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { fileURLToPath } from "node:url";
+import { assertTranslated, CHAT_ROAD_TEXTS, typeInComposer } from "./chat_road.mjs";
 import { launchChromium } from "./chromium.mjs";
 import { FakeNative } from "./fake_native.mjs";
 import { startStaticServer } from "./static_server.mjs";
@@ -52,42 +53,8 @@ const LONG_ANSWER = [
   ...Array.from({ length: 40 }, (_, index) => `- point ${index + 1}: ${"detail ".repeat(8)}`),
 ].join("\n");
 
-const TEXTS = {
-  "en-US": {
-    newProject: "New Project",
-    newThread: "+ New thread",
-    pendingQueue: "Pending Queue",
-    sendOrGuide: "Send/Guide",
-    allow: "Allow",
-    approvalTitle: "Command approval",
-    home: "Home",
-    recentThreads: "Recent Threads",
-    foreign: ["待发送队列", "你今天要构建什么", "允许"],
-  },
-  "zh-CN": {
-    newProject: "新建项目",
-    newThread: "+ 新线程",
-    pendingQueue: "待发送队列",
-    sendOrGuide: "发送/引导",
-    allow: "允许",
-    approvalTitle: "命令执行审批",
-    home: "主页",
-    recentThreads: "最近会话",
-    foreign: ["Pending Queue", "What are you building today", "Send a message", "Recent Threads"],
-  },
-};
-
-/** Dotted lower-case words such as "app.tab.close" are translation keys that leaked into the page. */
-const KEY_PATTERN = /\b[a-z][a-zA-Z]+(?:\.[a-z][a-zA-Z]+){2,}\b/;
-
-async function typeInComposer(page, text) {
-  const input = page.locator('[data-testid="chat-page"]:visible [data-testid="composer-input"]');
-  await input.click();
-  await page.keyboard.type(text);
-}
-
 async function runFlow(browser, baseUrl, locale) {
-  const texts = TEXTS[locale];
+  const texts = CHAT_ROAD_TEXTS[locale];
   const workspacePath = mkdtempSync(join(tmpdir(), "zazava-chat-e2e-"));
   const token = `token-${locale}-${Date.now()}`;
   const server = await startStaticServer(dist);
@@ -258,9 +225,7 @@ async function runFlow(browser, baseUrl, locale) {
     mkdirSync(artifacts, { recursive: true });
     await page.screenshot({ path: join(artifacts, `chat-view-${locale}.png`) });
 
-    const chatText = await page.locator("body").innerText();
-    assert.doesNotMatch(chatText, KEY_PATTERN, "no untranslated key in the chat view");
-    for (const foreign of texts.foreign) assert.ok(!chatText.includes(foreign), `"${foreign}" does not appear in ${locale}`);
+    assertTranslated(await page.locator("body").innerText(), locale, "the chat view");
 
     // The tab survives a reload of the window.
     const threadId = longTurn.threadId;
@@ -279,9 +244,7 @@ async function runFlow(browser, baseUrl, locale) {
     const home = page.getByTestId("home-view");
     await home.getByText(texts.recentThreads).waitFor({ timeout: 5_000 });
     await home.locator(`[data-testid="home-thread-row"][data-thread-id="${threadId}"]`).waitFor({ timeout: 10_000 });
-    const homeText = await page.locator("body").innerText();
-    assert.doesNotMatch(homeText, KEY_PATTERN, "no untranslated key on the home view");
-    for (const foreign of texts.foreign) assert.ok(!homeText.includes(foreign), `"${foreign}" does not appear in ${locale}`);
+    assertTranslated(await page.locator("body").innerText(), locale, "the home view");
 
     assert.deepEqual(problems, []);
   } finally {

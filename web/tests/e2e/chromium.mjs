@@ -57,8 +57,13 @@ export async function connectOverCdp(port, options = {}) {
  * ("Set up later", then closing the project dialog).
  */
 export async function finishFirstRun(page, { timeout = 20_000 } = {}) {
-  await page.getByTestId("onboarding-skip").click({ timeout });
-  await page.getByTestId("onboarding-dialog").waitFor({ state: "detached", timeout });
+  await finishOnboarding(page, { timeout });
   await page.getByTestId("add-project-close").click({ timeout });
   await page.getByTestId("add-project-dialog").waitFor({ state: "detached", timeout });
+}
+
+/** Puts a new user's onboarding aside ("Set up later"); the first-project prompt follows. */
+export async function finishOnboarding(page, { timeout = 20_000 } = {}) {
+  await page.getByTestId("onboarding-skip").click({ timeout });
+  await page.getByTestId("onboarding-dialog").waitFor({ state: "detached", timeout });
 }

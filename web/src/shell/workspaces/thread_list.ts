@@ -123,6 +123,43 @@ export function normalizeThreadListCache(value: unknown): ThreadListCacheEntry[]
     .slice(0, THREAD_CACHE_ENTRY_LIMIT);
 }
 
+/**
+ * The cache in the stored row form: the native rows hold texts and times
+ * where the summary may have none (a new thread has no preview yet).
+ */
+export function threadListCacheForStorage(cache: readonly ThreadListCacheEntry[]): JsonRecord {
+  return {
+    entries: cache.map((entry) => ({
+      workspaceId: entry.workspaceId,
+      updatedAt: entry.updatedAt,
+      threads: entry.threads.map((thread) => ({
+        ...thread,
+        preview: thread.preview ?? "",
+        createdAt: thread.createdAt ?? 0,
+        updatedAt: thread.updatedAt ?? 0,
+        cwd: thread.cwd ?? "",
+        statusType: thread.statusType ?? "",
+      })),
+    })),
+  };
+}
+
+/**
+ * Adopts the native answer to a cache write. The answer decides which
+ * threads a workspace lists (removed ones drop out, threads known only to
+ * the thread tables join), but its rows are built from the thread tables,
+ * which lag behind the agent: a thread this window has just listed keeps the
+ * row it listed (preview, counts, last message), object and all.
+ */
+export function adoptStoredThreadListCache(local: readonly ThreadListCacheEntry[], answer: unknown, pinnedIds: (workspaceId: string) => readonly string[]): ThreadListCacheEntry[] {
+  return normalizeThreadListCache(answer).map((entry) => {
+    const listed = new Map((local.find((candidate) => candidate.workspaceId === entry.workspaceId)?.threads ?? []).map((thread) => [thread.id, thread]));
+    if (listed.size === 0) return entry;
+    const threads = entry.threads.map((thread) => listed.get(thread.id) ?? thread);
+    return { ...entry, threads: sortThreads(threads, pinnedIds(entry.workspaceId)) };
+  });
+}
+
 /** The cache with the workspace's entry replaced and moved to the front; the same cache when nothing changed. */
 export function updateThreadListCacheEntry(cache: ThreadListCacheEntry[], workspaceId: string, threads: ThreadSummary[], now = Date.now()): ThreadListCacheEntry[] {
   const existing = cache.find((entry) => entry.workspaceId === workspaceId);

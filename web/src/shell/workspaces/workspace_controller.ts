@@ -41,7 +41,18 @@ import {
 import type { ComposerDocument, PreparedMessage } from "../../composer/composer_document";
 import { useAppShellStore } from "../app_store";
 import { openTab, refreshTabWorkspaces, useChatTabsStore } from "../tabs/chat_tabs_store";
-import { normalizeThreadListAnswer, normalizeThreadListCache, normalizeThreadSummary, sortThreads, THREAD_LIST_LIMIT, updateThreadListCacheEntry, type ThreadListCacheEntry, type ThreadSummary } from "./thread_list";
+import {
+  adoptStoredThreadListCache,
+  normalizeThreadListAnswer,
+  normalizeThreadListCache,
+  normalizeThreadSummary,
+  sortThreads,
+  threadListCacheForStorage,
+  THREAD_LIST_LIMIT,
+  updateThreadListCacheEntry,
+  type ThreadListCacheEntry,
+  type ThreadSummary,
+} from "./thread_list";
 
 export interface WorkspaceDataState {
   providerStore: ProviderStore;
@@ -130,8 +141,10 @@ export function threadsForWorkspace(workspaceId: string | null): ThreadSummary[]
 
 async function persistCache(cache: ThreadListCacheEntry[]): Promise<void> {
   try {
-    const answer = await updateThreadListCache({ store: { entries: cache } });
-    if (isPlainObject(answer)) useWorkspaceDataStore.setState({ threadCache: normalizeThreadListCache(answer) });
+    const answer = await updateThreadListCache({ store: threadListCacheForStorage(cache) });
+    if (!isPlainObject(answer)) return;
+    const pinnedIds = (workspaceId: string) => useAppShellStore.getState().workspaces.find((entry) => entry.id === workspaceId)?.pinnedThreadIds ?? [];
+    useWorkspaceDataStore.setState((state) => ({ threadCache: adoptStoredThreadListCache(state.threadCache, answer, pinnedIds) }));
   } catch (error) {
     appLog("warn", "thread-list", "failed to persist thread list cache", error);
   }
