@@ -50,5 +50,9 @@ export default defineConfig({
     include: ["src/**/*.test.{ts,tsx}", "scripts/**/*.test.mjs"],
     setupFiles: ["./vitest.setup.ts"],
     restoreMocks: true,
+    // CTest runs the units beside the other suites: loading a screen's module
+    // graph into jsdom can take several seconds on a busy machine.
+    testTimeout: 30_000,
+    hookTimeout: 30_000,
   },
 });
