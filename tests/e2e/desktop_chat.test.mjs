@@ -226,6 +226,11 @@ async function runChatRoad(locale) {
     await chat.getByTestId("queue-submit").click({ timeout: 10_000 });
     await chat.locator('[data-testid="message-user"]', { hasText: "steer this way" }).waitFor({ timeout: 10_000 });
     await chat.getByTestId("queue-strip").waitFor({ state: "detached", timeout: 10_000 });
+    // The agent asks the model again with the steer before the turn is interrupted.
+    await waitFor(() => JSON.stringify(model.requests()[3]?.body?.input ?? "").includes("steer this way"), {
+      timeout: 30_000,
+      what: "the steered model request",
+    });
     await chat.locator('[data-testid="composer-primary"][data-mode="interrupt"]').click();
     await chat.locator('[data-testid="composer-primary"][data-mode="send"]').waitFor({ timeout: 30_000 });
 
