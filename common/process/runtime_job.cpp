@@ -147,10 +147,16 @@ std::expected<void, std::string> assign_process_to_runtime_job(const ChildProces
                                                                std::string_view display_name) {
   auto group = runtime_job_process_group();
   if (!group) return std::unexpected(group.error());
+  if (child.pid() <= 0) {
+    return std::unexpected(
+        fmt::format("cannot assign {} to runtime job: process id unavailable", display_name));
+  }
   pid_t actual = ::getpgid(child.pid());
   if (actual != *group) {
     return std::unexpected(
-        fmt::format("{} (pid {}) was not spawned into the runtime job", display_name, child.pid()));
+        fmt::format("failed to assign {} pid={} to runtime job: it was not spawned into the "
+                    "job's process group",
+                    display_name, child.pid()));
   }
   return {};
 }

@@ -94,7 +94,6 @@ template <>
 struct zazava::json::RecordTraits<zazava::app_state::ThreadListCacheEntry> {
   using R = zazava::app_state::ThreadListCacheEntry;
   static constexpr std::string_view name = "ThreadListCacheEntry";
-  static constexpr bool positional_form = false;
   static constexpr auto fields =
       std::tuple{field("workspaceId", &R::workspace_id).required(),
                  field("updatedAt", &R::updated_at).required(), field("threads", &R::threads)};

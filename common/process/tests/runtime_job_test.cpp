@@ -87,8 +87,9 @@ TEST(RuntimeJobTest, MembershipIsDecidedAtSpawn) {
   ASSERT_TRUE(outsider);
   auto refused = assign_process_to_runtime_job(*outsider, "outsider");
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "outsider (pid " + std::to_string(outsider->pid()) +
-                                 ") was not spawned into the runtime job");
+  EXPECT_EQ(refused.error(), "failed to assign outsider pid=" + std::to_string(outsider->pid()) +
+                                 " to runtime job: it was not spawned into the job's process "
+                                 "group");
 }
 
 TEST(RuntimeJobTest, OrphansRehomedToUsAreReaped) {
