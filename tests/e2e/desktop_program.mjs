@@ -2,8 +2,8 @@
 // under one temporary home, no display (so its UI browser runs headless), and
 // the UI browser's debugging port configured explicitly on the command line,
 // which is how a test harness drives the windows.
-import { spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { execFileSync, spawn } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
@@ -62,8 +62,9 @@ export function makeHome() {
 
 /**
  * Starts the program in `home` and waits until its set-up is complete.
- * Returns { port, output(), stop() }; stop() asks it to end (SIGTERM) and
- * resolves with its exit code.
+ * Returns { port, pid, output(), log(), stop(), kill() }; stop() asks it to
+ * end (SIGTERM) and resolves with its exit code; kill() ends it at once
+ * (SIGKILL) and resolves once it is gone.
  */
 export async function startDesktop(home, { timeout = 60_000 } = {}) {
   const port = await freeLoopbackPort();
@@ -96,6 +97,7 @@ export async function startDesktop(home, { timeout = 60_000 } = {}) {
   if (ended) throw new Error(`the desktop program ended during start-up:\n${output}`);
   return {
     port,
+    pid: child.pid,
     output: () => output,
     log: (name = "zazava.log") => {
       try {
@@ -113,5 +115,61 @@ export async function startDesktop(home, { timeout = 60_000 } = {}) {
       if (code === "timeout") child.kill("SIGKILL");
       return code;
     },
+    kill: async () => {
+      if (!ended) child.kill("SIGKILL");
+      return exited;
+    },
   };
+}
+
+/** The page of the main window, once its command bridge is installed. */
+export async function bridgePage(browser) {
+  const page = await waitFor(
+    () => browser.contexts().flatMap((context) => context.pages()).find((candidate) => candidate.url().includes("#label=main&")),
+    { what: "the main window's page" },
+  );
+  await page.waitForFunction(() => window.__ZAZAVA_INTERNALS__ !== undefined, null, { timeout: 20_000 });
+  return page;
+}
+
+/** Runs a command of the program through the page's bridge. */
+export function invoke(page, command, args = {}) {
+  return page.evaluate(([cmd, payload]) => window.__ZAZAVA_INTERNALS__.invoke(cmd, payload), [command, args]);
+}
+
+/** Replaces stored documents of a program that is not running. */
+export function storeDocuments(dataDir, documents) {
+  const statements = Object.entries(documents).map(
+    ([key, value]) =>
+      `INSERT INTO app_documents (key, value_json, updated_at_ms) VALUES ('${key}', '${JSON.stringify(value)}', 1) ` +
+      "ON CONFLICT(key) DO UPDATE SET value_json = excluded.value_json, updated_at_ms = excluded.updated_at_ms;",
+  );
+  execFileSync("sqlite3", [join(dataDir, "app-state.sqlite"), statements.join("\n")]);
+}
+
+export function alive(pid) {
+  try {
+    process.kill(pid, 0);
+  } catch {
+    return false;
+  }
+  // A zombie still answers signal 0; it has ended all the same.
+  const stat = existsSync(`/proc/${pid}/stat`) ? readFileSync(`/proc/${pid}/stat`, "utf8") : "";
+  return !/\) Z /.test(stat);
+}
+
+/**
+ * A fake supplier of tests/fakes (same command line for all of them) with
+ * `steps` as its script; answers { port, baseUrl, stop() }.
+ */
+export async function startFakeSupplier(home, program, steps, token) {
+  const script = join(home.root, `${program}-script.json`);
+  writeFileSync(script, JSON.stringify({ steps, repeat_last: true }));
+  const child = spawn("python3", [join(repoRoot, "tests", "fakes", program), "--script", script, "--token", token], {
+    stdio: ["pipe", "pipe", "inherit"],
+  });
+  let output = "";
+  child.stdout.on("data", (chunk) => (output += chunk));
+  const port = Number(await waitFor(() => /\{"port": (\d+)\}/.exec(output)?.[1], { what: `the port of ${program}` }));
+  return { port, baseUrl: `http://127.0.0.1:${port}/v1`, stop: () => child.stdin.end() };
 }

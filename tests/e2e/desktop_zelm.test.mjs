@@ -11,65 +11,24 @@
 // the sidecar gracefully when it obeys the shutdown request, and by a kill
 // after the wait when it does not.
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
-import { existsSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, describe, it } from "node:test";
 import { connectOverCdp } from "../../web/tests/e2e/chromium.mjs";
-import { makeHome, startDesktop, waitFor } from "./desktop_program.mjs";
+import {
+  alive,
+  bridgePage,
+  invoke,
+  makeHome,
+  startDesktop,
+  startFakeSupplier,
+  storeDocuments,
+} from "./desktop_program.mjs";
 
 const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..");
 const FAKE_SIDECAR = join(repoRoot, "desktop", "zelm_client", "tests", "fake_zelm_sidecar.py");
-const FAKE_CHAT_SUPPLIER = join(repoRoot, "tests", "fakes", "fake_chat_supplier.py");
 const UPSTREAM_TOKEN = "upstream-secret-e2e";
-
-/** The fake chat-completions supplier; answers { port, stop() }. */
-async function startChatSupplier(home, steps) {
-  const script = join(home.root, "chat-script.json");
-  writeFileSync(script, JSON.stringify({ steps, repeat_last: true }));
-  const child = spawn("python3", [FAKE_CHAT_SUPPLIER, "--script", script, "--token", UPSTREAM_TOKEN], {
-    stdio: ["pipe", "pipe", "inherit"],
-  });
-  let output = "";
-  child.stdout.on("data", (chunk) => (output += chunk));
-  const port = await waitFor(() => /\{"port": (\d+)\}/.exec(output)?.[1], { what: "the fake supplier's port" });
-  return { port: Number(port), stop: () => child.stdin.end() };
-}
-
-/** Replaces stored documents of a program that is not running. */
-function storeDocuments(dataDir, documents) {
-  const statements = Object.entries(documents).map(
-    ([key, value]) =>
-      `INSERT INTO app_documents (key, value_json, updated_at_ms) VALUES ('${key}', '${JSON.stringify(value)}', 1) ` +
-      "ON CONFLICT(key) DO UPDATE SET value_json = excluded.value_json, updated_at_ms = excluded.updated_at_ms;",
-  );
-  execFileSync("sqlite3", [join(dataDir, "app-state.sqlite"), statements.join("\n")]);
-}
-
-async function bridgePage(browser) {
-  const page = await waitFor(
-    () => browser.contexts().flatMap((context) => context.pages()).find((candidate) => candidate.url().includes("#label=main&")),
-    { what: "the main window's page" },
-  );
-  await page.waitForFunction(() => window.__ZAZAVA_INTERNALS__ !== undefined, null, { timeout: 20_000 });
-  return page;
-}
-
-function invoke(page, command, args = {}) {
-  return page.evaluate(([cmd, payload]) => window.__ZAZAVA_INTERNALS__.invoke(cmd, payload), [command, args]);
-}
-
-function alive(pid) {
-  try {
-    process.kill(pid, 0);
-  } catch {
-    return false;
-  }
-  // A zombie still answers signal 0; it has ended all the same.
-  const stat = existsSync(`/proc/${pid}/stat`) ? readFileSync(`/proc/${pid}/stat`, "utf8") : "";
-  return !/\) Z /.test(stat);
-}
 
 function requestsOf(file) {
   return existsSync(file)
@@ -114,7 +73,7 @@ describe("desktop program with its zelm sidecar", () => {
   it("tests a chat-completions supplier end to end through the real sidecar", async () => {
     const home = makeHome();
     homes.push(home);
-    const supplier = await startChatSupplier(home, [{ kind: "text", text: "zelm-ok" }]);
+    const supplier = await startFakeSupplier(home, "fake_chat_supplier.py", [{ kind: "text", text: "zelm-ok" }], UPSTREAM_TOKEN);
     try {
       const first = await startDesktop(home);
       assert.equal(await first.stop(), 0);
