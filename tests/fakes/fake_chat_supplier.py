@@ -72,6 +72,7 @@ class Handler(BaseHTTPRequestHandler):
             with open(self.server.request_log, "a", encoding="utf-8") as log:
                 log.write(json.dumps({"path": self.path,
                                       "authorization": self.headers.get("Authorization"),
+                                      "peer_port": self.client_address[1],
                                       "body": body}) + "\n")
 
     def _stream_ended(self, number, how):
@@ -161,21 +162,28 @@ class Handler(BaseHTTPRequestHandler):
                                     "usage": usage()}))
 
     def _stream(self, step, kind, number):
+        # Chunked and kept alive, as suppliers answer: the connection can
+        # serve the next call once the body has ended.
         self.send_response(200)
         self.send_header("Content-Type", "text/event-stream")
         self.send_header("Cache-Control", "no-cache")
-        self.send_header("Connection", "close")
+        self.send_header("Transfer-Encoding", "chunked")
         self.end_headers()
-        self.close_connection = True
         delay = float(step.get("delay_ms", 0)) / 1000.0
         base = {"id": f"chatcmpl-fake-{number}", "object": "chat.completion.chunk",
                 "created": 1700000000, "model": "fake-model"}
 
         def raw(text):
-            self.wfile.write(text.encode() if isinstance(text, str) else text)
-            self.wfile.flush()
+            data = text.encode() if isinstance(text, str) else text
+            if data:
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(data), data))
+                self.wfile.flush()
             if delay:
                 time.sleep(delay)
+
+        def end_body():
+            self.wfile.write(b"0\r\n\r\n")
+            self.wfile.flush()
 
         def chunk(delta, finish=None, **extra):
             payload = dict(base, choices=[{"index": 0, "delta": delta, "finish_reason": finish}], **extra)
@@ -196,6 +204,7 @@ class Handler(BaseHTTPRequestHandler):
                     # Keeps the connection open and silent until the client goes.
                     while not self._client_closed():
                         pass
+                    self.close_connection = True
                     self._stream_ended(number, "client_closed")
                     return
                 chunk({}, step.get("finish_reason", "stop"))
@@ -211,13 +220,16 @@ class Handler(BaseHTTPRequestHandler):
                 chunk({}, "tool_calls")
             elif kind == "error_chunk":
                 raw(f"data: {json.dumps({'error': {'message': step.get('message', 'fake stream error')}})}\n\n")
+                end_body()
                 self._stream_ended(number, "error_chunk")
                 return
             chunk_usage = dict(base, choices=[], usage=usage())
             raw(f"data: {json.dumps(chunk_usage)}\n\n")
             raw("data: [DONE]\n\n")
+            end_body()
             self._stream_ended(number, "done")
         except OSError:
+            self.close_connection = True
             self._stream_ended(number, "client_closed")
 
 

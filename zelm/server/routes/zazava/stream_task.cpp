@@ -38,6 +38,28 @@ std::string headers_summary(const net::HttpBodyStream& upstream) {
   return out;
 }
 
+// Once the agent's answer is complete, what the supplier still sends (a
+// usage chunk, "[DONE]", the end of the body) is read and dropped for a
+// short while, so that the connection goes back to the pool instead of
+// being closed; a body that does not end by then is cut off.
+constexpr std::chrono::seconds kUpstreamDrainTime{2};
+constexpr std::size_t kUpstreamDrainBytes = 1024 * 1024;
+
+asio::awaitable<void> read_to_end(net::HttpBodyStream& upstream) {
+  std::size_t read = 0;
+  while (read <= kUpstreamDrainBytes) {
+    auto chunk = co_await upstream.next_chunk();
+    if (!chunk || !*chunk) co_return;
+    read += (*chunk)->size();
+  }
+}
+
+asio::awaitable<void> drain_upstream(net::HttpBodyStream& upstream) {
+  asio::steady_timer timer(co_await asio::this_coro::executor);
+  timer.expires_after(kUpstreamDrainTime);
+  co_await (read_to_end(upstream) || timer.async_wait(asio::use_awaitable));
+}
+
 // Sends the translator's queued frames in order; false when the agent has
 // gone (the rest is not sent).
 asio::awaitable<bool> send_frames(ResponsesStreamTranslator& translator, net::EventWriter& writer) {
@@ -76,6 +98,7 @@ asio::awaitable<void> stream_chat_as_responses(StreamJob job, net::HttpBodyStrea
   net::SseParser parser(net::kSupplierStreamOptions);
   asio::steady_timer timer(co_await asio::this_coro::executor);
   bool gone = false;
+  bool upstream_ended = false;  // timed out, failed or at its end
   std::vector<net::SseEvent> events;
 
   while (!translator.finished() && !gone) {
@@ -88,6 +111,7 @@ asio::awaitable<void> stream_chat_as_responses(StreamJob job, net::HttpBodyStrea
                                       job.idle_timeout_secs, headers);
         adapter_log()->warn("Zazava {}", text);
         translator.fail(text);
+        upstream_ended = true;
         break;
       }
       chunk = std::move(std::get<0>(raced));
@@ -97,10 +121,12 @@ asio::awaitable<void> stream_chat_as_responses(StreamJob job, net::HttpBodyStrea
     if (!chunk) {
       translator.fail(fmt::format("upstream stream read error: {}; headers: {}",
                                   chunk.error().message, headers));
+      upstream_ended = true;
       break;
     }
     if (!*chunk) {
       translator.body_ended();
+      upstream_ended = true;
       break;
     }
     state->request_logs.mark_first_response(handle);
@@ -128,6 +154,7 @@ asio::awaitable<void> stream_chat_as_responses(StreamJob job, net::HttpBodyStrea
   }
   co_await writer.send(std::string(kDoneMarker));
   co_await writer.close();
+  if (!gone && !upstream_ended) co_await drain_upstream(upstream);
 }
 
 }  // namespace

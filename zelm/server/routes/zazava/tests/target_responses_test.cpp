@@ -305,6 +305,22 @@ TEST_F(TargetRoute, StreamFaultsEndWithTheirEvents) {
   EXPECT_EQ(completed_log().status_code, 502);
 }
 
+// A streamed answer ends for the agent at the finish reason; the supplier's
+// last chunks are still read, so its connection serves the next call.
+TEST_F(TargetRoute, StreamedCallsReuseTheUpstreamConnection) {
+  start(json::parse(
+      R"({"steps":[{"kind":"deltas","deltas":["a"],"delay_ms":100},{"kind":"deltas","deltas":["b"]}]})"));
+  const std::string body = R"({"model":"m","input":"x","stream":true})";
+  EXPECT_EQ(event_names(post(body).body).back(), "response.done");
+  EXPECT_EQ(supplier_stream_ends(1), std::vector<std::string>{"done"});
+  // Room for zelm to read the body's end after the supplier wrote it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(event_names(post(body).body).back(), "response.done");
+  const auto requests = supplier_->requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].at("peer_port"), requests[1].at("peer_port"));
+}
+
 TEST_F(TargetRoute, ClientGoingAwayMidStreamEndsTheTask) {
   start(json::parse(
       R"({"steps":[{"kind":"deltas","deltas":["1","2","3","4","5","6","7","8","9","10"],"delay_ms":150}]})"));
