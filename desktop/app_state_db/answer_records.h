@@ -80,6 +80,45 @@ struct SymphonyEventRecord {
   bool operator==(const SymphonyEventRecord&) const = default;
 };
 
+// A block on the work unit `child_thread_id`, by another work unit or by an
+// outside reference (table symphony_blockers).
+struct SymphonyBlocker {
+  std::string id;
+  std::string child_thread_id;
+  std::optional<std::string> blocked_by_child_thread_id;
+  std::optional<std::string> blocked_by_external_ref;
+  std::optional<std::string> blocked_state_snapshot;
+  std::uint64_t created_at = 0;
+  std::uint64_t updated_at = 0;
+
+  bool operator==(const SymphonyBlocker&) const = default;
+};
+
+// A link of a work unit (table symphony_links); its stored metadata is not
+// part of the record.
+struct SymphonyLink {
+  std::string id;
+  std::string child_thread_id;
+  std::string kind;
+  std::string url;
+  std::optional<std::string> title;
+  std::uint64_t updated_at = 0;
+
+  bool operator==(const SymphonyLink&) const = default;
+};
+
+// A note on a work unit (table symphony_work_unit_notes).
+struct SymphonyWorkUnitNote {
+  std::string id;
+  std::string child_thread_id;
+  std::string kind;
+  std::string body;
+  std::uint64_t created_at = 0;
+  std::uint64_t updated_at = 0;
+
+  bool operator==(const SymphonyWorkUnitNote&) const = default;
+};
+
 struct WorkspaceGitFileChange {
   std::string path;
   std::optional<std::string> old_path;  // left out of the JSON when absent
@@ -187,6 +226,43 @@ struct zazava::json::RecordTraits<zazava::app_state::SymphonyEventRecord> {
       field<zazava::app_state::SortedJsonValue<boost::json::value>>("payload", &R::payload),
       field("createdAt", &R::created_at),
   };
+};
+
+template <>
+struct zazava::json::RecordTraits<zazava::app_state::SymphonyBlocker> {
+  using R = zazava::app_state::SymphonyBlocker;
+  static constexpr std::string_view name = "SymphonyBlocker";
+  static constexpr auto fields = std::tuple{
+      field("id", &R::id),
+      field("childThreadId", &R::child_thread_id),
+      field("blockedByChildThreadId", &R::blocked_by_child_thread_id),
+      field("blockedByExternalRef", &R::blocked_by_external_ref),
+      field("blockedStateSnapshot", &R::blocked_state_snapshot),
+      field("createdAt", &R::created_at),
+      field("updatedAt", &R::updated_at),
+  };
+};
+
+template <>
+struct zazava::json::RecordTraits<zazava::app_state::SymphonyLink> {
+  using R = zazava::app_state::SymphonyLink;
+  static constexpr std::string_view name = "SymphonyLink";
+  static constexpr auto fields =
+      std::tuple{field("id", &R::id),       field("childThreadId", &R::child_thread_id),
+                 field("kind", &R::kind),   field("url", &R::url),
+                 field("title", &R::title), field("updatedAt", &R::updated_at)};
+};
+
+template <>
+struct zazava::json::RecordTraits<zazava::app_state::SymphonyWorkUnitNote> {
+  using R = zazava::app_state::SymphonyWorkUnitNote;
+  static constexpr std::string_view name = "SymphonyWorkUnitNote";
+  static constexpr auto fields = std::tuple{field("id", &R::id),
+                                            field("childThreadId", &R::child_thread_id),
+                                            field("kind", &R::kind),
+                                            field("body", &R::body),
+                                            field("createdAt", &R::created_at),
+                                            field("updatedAt", &R::updated_at)};
 };
 
 template <>

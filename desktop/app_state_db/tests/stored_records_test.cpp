@@ -4,6 +4,7 @@
 // members they do not know.
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 
@@ -14,6 +15,7 @@
 #include "desktop/app_state_db/answer_records.h"
 #include "desktop/app_state_db/app_state_document_record.h"
 #include "desktop/app_state_db/chat_layout_records.h"
+#include "desktop/app_state_db/mobile_review_records.h"
 #include "desktop/app_state_db/mobile_speech_records.h"
 #include "desktop/app_state_db/murrel_records.h"
 #include "desktop/app_state_db/pet_store_record.h"
@@ -129,6 +131,99 @@ TEST(AnswerRecordsTest, SymphonyRecordsWriteSignsNullsAndEmptyLists) {
   event.payload = boost::json::parse(R"({"b":1,"a":2})");
   EXPECT_EQ(to_json(event), R"({"seq":0,"rootThreadId":"","childThreadId":null,"eventType":"",)"
                             R"("payload":{"a":2,"b":1},"createdAt":0})");
+}
+
+TEST(AnswerRecordsTest, SymphonyBlockersLinksAndNotesWriteAbsentValuesAsNull) {
+  SymphonyBlocker blocker{"b1", "c1", std::nullopt, "JIRA-7", std::nullopt, 1, 2};
+  EXPECT_EQ(
+      to_json(blocker),
+      R"({"id":"b1","childThreadId":"c1","blockedByChildThreadId":null,)"
+      R"("blockedByExternalRef":"JIRA-7","blockedStateSnapshot":null,"createdAt":1,"updatedAt":2})");
+  SymphonyLink link{"l1", "c1", "pr", "https://example.test/1", std::nullopt, 3};
+  EXPECT_EQ(to_json(link), R"({"id":"l1","childThreadId":"c1","kind":"pr",)"
+                           R"("url":"https://example.test/1","title":null,"updatedAt":3})");
+  SymphonyWorkUnitNote note{"n1", "c1", "handoff", "done", 4, 5};
+  EXPECT_EQ(to_json(note), R"({"id":"n1","childThreadId":"c1","kind":"handoff","body":"done",)"
+                           R"("createdAt":4,"updatedAt":5})");
+}
+
+MobileReviewFileState file_state(std::string key,
+                                 MobileReviewScope scope = MobileReviewScope::unstaged) {
+  MobileReviewFileState file;
+  file.file_path = key + ".txt";
+  file.key = std::move(key);
+  file.scope = scope;
+  return file;
+}
+
+TEST(MobileReviewRecordsTest, AbsentValuesAreLeftOutAndPresentOnesKeepTheirPlace) {
+  MobileReviewComment bare;
+  bare.id = "c1";
+  bare.workspace_id = "w1";
+  bare.file_path = "a.txt";
+  bare.line_number = 3;
+  bare.body = "why?";
+  bare.side = "new";
+  EXPECT_EQ(to_json(bare), R"({"id":"c1","workspaceId":"w1","filePath":"a.txt","source":"diff",)"
+                           R"("lineNumber":3,"body":"why?","createdAtMs":0,"updatedAtMs":0,)"
+                           R"("side":"new"})");
+  MobileReviewComment full = bare;
+  full.old_path = "old.txt";
+  full.source = MobileReviewCommentSource::markdown;
+  full.selected_text = "x";
+  full.start_line = 2;
+  full.sent_at_ms = 9;
+  full.scope = MobileReviewScope::branch;
+  full.diff_identity = "d";
+  EXPECT_EQ(to_json(full),
+            R"({"id":"c1","workspaceId":"w1","filePath":"a.txt","oldPath":"old.txt",)"
+            R"("source":"markdown","selectedText":"x","startLine":2,"lineNumber":3,)"
+            R"("body":"why?","createdAtMs":0,"updatedAtMs":0,"sentAtMs":9,)"
+            R"("scope":"branch","diffIdentity":"d","side":"new"})");
+
+  MobileReviewFileState file = file_state("a", MobileReviewScope::branch);
+  EXPECT_EQ(to_json(file), R"({"key":"a","filePath":"a.txt","scope":"branch"})");
+  file.old_path = "old.txt";
+  EXPECT_EQ(to_json(file),
+            R"({"key":"a","filePath":"a.txt","oldPath":"old.txt","scope":"branch"})");
+
+  MobileReviewState state;
+  EXPECT_EQ(to_json(state), R"({"version":1,"files":{}})");
+  state.files["b"] = file_state("b");
+  state.files["B"] = file_state("B");
+  const std::string text = to_json(state);
+  EXPECT_LT(text.find(R"("B":)"), text.find(R"("b":)")) << text;
+  auto read = json::from_json<MobileReviewState>(text);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(*read, state);
+}
+
+TEST(MobileReviewRecordsTest, StatesAreCheckedBeforeTheyAreStored) {
+  MobileReviewState state;
+  state.files["k"] = file_state("k");
+  EXPECT_TRUE(check_mobile_review_state(state));
+  struct Case {
+    std::function<void(MobileReviewState&)> change;
+    std::string error;
+  } cases[] = {
+      {[](MobileReviewState& s) { s.version = 2; }, "review state version must be 1"},
+      {[](MobileReviewState& s) { s.files["k"].key = "other"; },
+       "review state file keys must match their entries"},
+      {[](MobileReviewState& s) {
+         for (int n = 0; n <= 5000; ++n) {
+           const std::string key = "f" + std::to_string(n);
+           s.files[key] = file_state(key);
+         }
+       },
+       "review state exceeds 5000 files"},
+  };
+  for (const auto& c : cases) {
+    MobileReviewState changed = state;
+    c.change(changed);
+    auto checked = check_mobile_review_state(changed);
+    ASSERT_FALSE(checked) << c.error;
+    EXPECT_EQ(checked.error(), c.error);
+  }
 }
 
 TEST(AnswerRecordsTest, WorkspaceEntryWritesEmptyListsAsArrays) {
