@@ -214,6 +214,23 @@ std::expected<void, std::string> DesktopApp::start_command_bridge() {
     }
   });
 
+  // Links our pages open in a new window go to the user's own browser.
+  web_views_->set_popup_handler([this](const std::string& url) {
+    auto target = checked_external_url(url);
+    if (!target || !plugins_.opener) {
+      // The refusal text carries the address, which may hold a secret.
+      app_logger()->warn("[zazava opener] new window of a page not opened: {}",
+                         target ? "no opener" : "not a web or mail address");
+      return;
+    }
+    asio::post(blocking_, [opener = plugins_.opener.get(), url = std::move(*target)] {
+      if (auto opened = opener->open(url); !opened) {
+        app_logger()->warn("[zazava opener] failed to open a page's new window: {}",
+                           opened.error());
+      }
+    });
+  });
+
   wire_commands();
   const auto web_root = web_root_in(resource_dir_);
   auto started = bridge::BridgeServer::start(io_.get_executor(), commands_, {.web_root = web_root});

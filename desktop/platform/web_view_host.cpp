@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <fmt/format.h>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/detail/base64.hpp>
@@ -510,10 +512,39 @@ void WebViewHost::forget_window(const std::string& target_id, WindowEvent::Kind 
   emit({kind, window->label(), std::move(details)});
 }
 
+void WebViewHost::on_target_info(const json::object& info) {
+  if (string_member(info, "type") != "page") return;
+  const auto opener = string_member(info, "openerId");
+  const auto id = string_member(info, "targetId");
+  if (!opener || !id || !windows_.contains(*opener) || windows_.contains(*id)) return;
+  // A new window starts blank and learns its address in a later change.
+  const std::string url = string_member(info, "url").value_or("");
+  if (url.empty() || url == "about:blank") return;
+  if (!closed_popups_.insert(*id).second) return;
+  asio::co_spawn(
+      strand_,
+      [connection = connection_, id = *id]() -> asio::awaitable<void> {
+        json::object params({{"targetId", id}});
+        if (connection) co_await connection->call("Target.closeTarget", std::move(params));
+      },
+      asio::detached);
+  log::logger(kLogTarget)
+      ->info(
+          "[zazava webview] page opened a new window; handing its address to the system "
+          "url={}",
+          log::redact_url_for_log(url));
+  if (on_popup_) on_popup_(url);
+}
+
 void WebViewHost::on_cdp_event(const CdpEvent& event) {
-  if (event.method == "Target.targetDestroyed") {
+  if (event.method == "Target.targetCreated" || event.method == "Target.targetInfoChanged") {
+    if (const auto* info = event.params.if_contains("targetInfo"); info && info->is_object()) {
+      on_target_info(info->as_object());
+    }
+  } else if (event.method == "Target.targetDestroyed") {
     if (auto id = string_member(event.params, "targetId")) {
       forget_window(*id, WindowEvent::Kind::closed, event.params);
+      closed_popups_.erase(*id);
     }
   } else if (event.method == "Target.targetCrashed") {
     if (auto id = string_member(event.params, "targetId")) {

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,10 @@ class WebViewWindow {
 class WebViewHost {
  public:
   using EventHandler = std::function<void(const WindowEvent&)>;
+  // Told of the address a page of ours opened in a new window (a link with a
+  // target, window.open): the host closes that window at once, the address
+  // belongs to the user's own browser.
+  using PopupHandler = std::function<void(const std::string& url)>;
 
   WebViewHost(asio::any_io_executor executor, BrowserLaunchOptions options);
   ~WebViewHost();
@@ -133,6 +138,7 @@ class WebViewHost {
 
   asio::any_io_executor executor() const { return strand_; }
   void set_event_handler(EventHandler handler) { on_event_ = std::move(handler); }
+  void set_popup_handler(PopupHandler handler) { on_popup_ = std::move(handler); }
 
   // Creates a window (starting the browser on the first one). Fails when the
   // label is taken, the browser cannot start, or a DevTools call fails.
@@ -160,6 +166,9 @@ class WebViewHost {
   asio::awaitable<std::expected<std::shared_ptr<WebViewWindow>, std::string>> attach_window(
       const WindowSpec& spec, std::string target_id, bool launched_hidden);
   void on_cdp_event(const CdpEvent& event);
+  // A page target opened by one of our windows: closed, its address handed
+  // to the popup handler once it has one.
+  void on_target_info(const boost::json::object& info);
   void on_connection_closed(const std::string& reason);
   void emit(WindowEvent event);
   void forget_window(const std::string& target_id, WindowEvent::Kind kind,
@@ -173,6 +182,9 @@ class WebViewHost {
   // Open windows by target id; the label index is derived.
   std::map<std::string, std::shared_ptr<WebViewWindow>> windows_;
   EventHandler on_event_;
+  PopupHandler on_popup_;
+  // Popups already closed, so a later change of theirs is not handled twice.
+  std::set<std::string> closed_popups_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

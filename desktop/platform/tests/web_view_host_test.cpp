@@ -327,6 +327,50 @@ TEST_F(WebViewHostTest, BrowserGoingAwayClosesWindowsAndNextWindowRestartsIt) {
   }));
 }
 
+// A link with a target and window.open leave our browser: the new window
+// is closed and its address handed on; a window we make ourselves is not.
+TEST_F(WebViewHostTest, PagesOpeningNewWindowsHandTheirAddressesOn) {
+  WebViewHost host(io_.get_executor(),
+                   options(HeadlessMode::always, process::current_environment()));
+  std::vector<std::string> handed_on;
+  host.set_popup_handler([&](const std::string& url) { handed_on.push_back(url); });
+  const std::string page =
+      "data:text/html,<a id=l target=_blank href='https://example.invalid/a?b=1'>x</a>";
+  run([&]() -> asio::awaitable<void> {
+    // Named specs: g++ 12 destroys a braced temporary handed to a coroutine twice.
+    WindowSpec main_spec{"main", page, std::nullopt, true, {}};
+    WindowSpec second_spec{"detached-tab-1", page, std::nullopt, true, {}};
+    auto main = co_await host.create_window(main_spec);
+    EXPECT_TRUE(main) << main.error();
+    if (!main) co_return;
+    EXPECT_TRUE((co_await wait_until_loaded(**main)).has_value());
+    const std::vector<std::string> scripts = {"document.getElementById('l').click()",
+                                              "window.open('https://example.invalid/two')"};
+    for (const auto& script : scripts) {
+      json::object params({{"expression", script}, {"userGesture", true}});
+      auto done = co_await (*main)->call("Runtime.evaluate", std::move(params));
+      EXPECT_TRUE(done) << done.error();
+    }
+    auto second = co_await host.create_window(second_spec);
+    EXPECT_TRUE(second) << second.error();
+    auto pages = [&]() -> asio::awaitable<int> {
+      auto targets = co_await host.connection()->call("Target.getTargets");
+      int count = 0;
+      if (targets) {
+        for (const auto& info : targets->at("targetInfos").as_array())
+          count += info.at("type") == "page" ? 1 : 0;
+      }
+      co_return count;
+    };
+    for (int i = 0; i < 250 && (handed_on.size() < 2 || co_await pages() != 2); ++i)
+      co_await sleep_for(20ms);
+    EXPECT_EQ(co_await pages(), 2);
+    co_await host.shutdown();
+  }());
+  EXPECT_EQ(handed_on, (std::vector<std::string>{"https://example.invalid/a?b=1",
+                                                 "https://example.invalid/two"}));
+}
+
 TEST_F(WebViewHostTest, MissingBrowserIsAClearError) {
   auto o = options(HeadlessMode::always, process::current_environment());
   o.executable = tmp_.path() / "no-chromium";
