@@ -10,6 +10,7 @@ interface DialogFilter {
 
 const LAUNCHER_SCRIPTS: DialogFilter = { name: "Launcher Scripts", extensions: ["cmd", "bat"] };
 const ZAZAVA_EXPORT: DialogFilter = { name: "Zazava Export", extensions: ["zip"] };
+const IMAGES: DialogFilter = { name: "Images", extensions: ["png", "jpg", "jpeg", "webp"] };
 
 function singlePath(answer: unknown): string | null {
   if (typeof answer === "string") return answer;
@@ -37,6 +38,7 @@ export const pickSkinThemeDirectory = (defaultPath?: string) => openDialog({ dir
 export const pickComposerAttachmentFile = () => openDialog({ directory: false });
 export const pickProviderScriptPath = () => openDialog({ directory: false, filters: [LAUNCHER_SCRIPTS] });
 export const pickProviderScriptSavePath = (defaultPath: string) => saveDialog({ defaultPath, filters: [LAUNCHER_SCRIPTS] });
+export const pickImageSavePath = (defaultPath: string) => saveDialog({ defaultPath, filters: [IMAGES] });
 export const pickDataImportPackagePath = () => openDialog({ directory: false, filters: [ZAZAVA_EXPORT] });
 
 /** "zazava-export-2025-01-02-03-04-05-678.zazava-export.zip" for the given time. */

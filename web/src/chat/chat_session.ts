@@ -38,6 +38,17 @@ import { inspectForRepair, repairTexts, runRepair, type RepairPrompt } from "./t
 import type { QueueState } from "./message_queue";
 import { applyRuntimeOverrides, deriveRuntimeState, dynamicIslandLivePreview, type RuntimeState } from "./runtime_state";
 import {
+  cleanStderrLines,
+  isStderrNoise,
+  isTurnPlanDone,
+  normalizeRateLimitsStatus,
+  normalizeThreadTokenUsage,
+  normalizeTurnPlan,
+  tracksRateLimits,
+  type ThreadTokenUsage,
+  type TurnPlan,
+} from "./status_records";
+import {
   buildItemMessage,
   buildReasoningSummaryMessage,
   buildSystemMessage,
@@ -130,7 +141,8 @@ export interface ChatViewState {
   queue: QueueState;
   threadBootstrap: boolean;
   sendInFlight: boolean;
-  tokenUsage: { lastTotalTokens: number; modelContextWindow: number | null } | null;
+  tokenUsage: ThreadTokenUsage | null;
+  activeTurnPlan: TurnPlan | null;
   historyVersion: number;
   processingStartedAt: number | null;
   completionSeq: number;
@@ -148,6 +160,11 @@ export const LIVENESS_PROBE_INTERVAL_MS = 15_000;
 export const TURN_IDLE_REPLAY_MS = 2_500;
 export const TOOL_OUTPUT_FLUSH_MS = 50;
 const STALLED_TURN_MS = 600_000;
+const STDERR_FLUSH_MS = 120;
+const STDERR_REPEAT_MS = 4_000;
+// The IM bridge's action notices have no English form.
+const MURREL_ACTION_EXECUTED = "已执行微信动作。";
+const MURREL_ACTION_FAILED = "微信动作执行失败。";
 const SEQ_MEMORY_HIGH = 24_000;
 const SEQ_MEMORY_LOW = 20_000;
 
@@ -200,6 +217,9 @@ export class ChatSession {
   private cancelDeltaFrame: (() => void) | null = null;
   private toolBuffers = new Map<string, { toolType: string; text: string }>();
   private toolFlushTimer: ReturnType<typeof setTimeout> | null = null;
+  private stderrLines: string[] = [];
+  private stderrTimer: ReturnType<typeof setTimeout> | null = null;
+  private lastStderr: { text: string; at: number } | null = null;
   private reasoningSummary = new Map<string, string[]>();
   private reasoningContent = new Map<string, string[]>();
   lastAssistantReply: { threadId: string | null; messageId: string; text: string } | null = null;
@@ -231,6 +251,7 @@ export class ChatSession {
       threadBootstrap: false,
       sendInFlight: false,
       tokenUsage: null,
+      activeTurnPlan: null,
       historyVersion: 0,
       processingStartedAt: null,
       completionSeq: 0,
@@ -311,7 +332,7 @@ export class ChatSession {
   }
 
   setActiveThread(threadId: string | null): void {
-    if (this.activeThreadId !== threadId) this.set({ tokenUsage: null, ...(threadId === null ? { runtime: null } : {}) });
+    if (this.activeThreadId !== threadId) this.set({ tokenUsage: null, activeTurnPlan: null, ...(threadId === null ? { runtime: null } : {}) });
     this.activeThreadId = threadId;
     this.set({ activeThreadId: threadId });
   }
@@ -402,6 +423,7 @@ export class ChatSession {
       messages: [buildSystemMessage(this.texts.enteredWorkspace(this.inputs.workspace.name))],
       error: null,
       approvals: [],
+      activeTurnPlan: null,
     });
     this.setPhase(this.inputs.threadId ? "restoring" : "connecting");
   }
@@ -410,7 +432,18 @@ export class ChatSession {
     this.gate = "idle";
     this.clearLiveAssistantMessage();
     this.setActiveTurn(null);
-    this.set({ error: null, approvals: [], tokenUsage: null, runtime: null, liveReasoningHeader: null });
+    this.set({
+      error: null,
+      approvals: [],
+      tokenUsage: null,
+      runtime: null,
+      liveReasoningHeader: null,
+      activeTurnPlan: null,
+      statusError: null,
+      accountStatus: null,
+      rateLimitsStatus: null,
+      configStatus: null,
+    });
     this.reasoningSummary.clear();
     this.reasoningContent.clear();
     this.setPhase("switching");
@@ -429,10 +462,12 @@ export class ChatSession {
     this.unlisten = null;
     for (const interval of this.intervals) clearInterval(interval);
     this.intervals = [];
-    for (const timer of [this.replayTimer, this.turnIdleTimer, this.toolFlushTimer]) if (timer) clearTimeout(timer);
+    for (const timer of [this.replayTimer, this.turnIdleTimer, this.toolFlushTimer, this.stderrTimer]) if (timer) clearTimeout(timer);
     this.replayTimer = null;
     this.turnIdleTimer = null;
     this.toolFlushTimer = null;
+    this.stderrTimer = null;
+    this.stderrLines = [];
     this.toolBuffers.clear();
     this.cancelDeltaFrame?.();
     this.cancelDeltaFrame = null;
@@ -1020,6 +1055,11 @@ export class ChatSession {
         this.replySeen.delete(turnId);
         this.replySeenWithoutId = false;
         this.set({ liveReasoningHeader: null });
+        if (this.store.getState().activeTurnPlan?.turnId !== turnId) this.set({ activeTurnPlan: null });
+        return;
+      case "turn/plan/updated":
+        if (turnId === null || !this.applyTurn(turnId, false)) return;
+        this.set({ activeTurnPlan: normalizeTurnPlan({ turnId, explanation: params.explanation, plan: params.plan }) });
         return;
       case "thread/started": {
         this.clearErrors();
@@ -1118,19 +1158,7 @@ export class ChatSession {
       case "thread/tokenUsage/updated": {
         this.clearErrors();
         if (this.gate !== "idle" && (turnId === null || turnId === this.activeTurnId)) this.lastActivityAt = Date.now();
-        const usage = asRecord(params.tokenUsage);
-        if (Object.keys(usage).length === 0) {
-          this.set({ tokenUsage: null });
-          return;
-        }
-        const last = asRecord(usage.last);
-        const window = usage.modelContextWindow;
-        this.set({
-          tokenUsage: {
-            lastTotalTokens: typeof last.totalTokens === "number" ? last.totalTokens : 0,
-            modelContextWindow: typeof window === "number" ? window : null,
-          },
-        });
+        this.set({ tokenUsage: normalizeThreadTokenUsage(params.tokenUsage) });
         return;
       }
       case "rawResponseItem/completed": {
@@ -1177,6 +1205,24 @@ export class ChatSession {
         });
         return;
       }
+      case "zazava/murrel/actionExecuted":
+        this.pushSystemMessage(asText(params.message) || MURREL_ACTION_EXECUTED);
+        return;
+      case "zazava/murrel/actionFailed": {
+        const text = asText(params.message) || MURREL_ACTION_FAILED;
+        this.pushSystemMessage(text);
+        this.setError(text);
+        return;
+      }
+      case "zazava/app-server/stderr":
+        this.bufferStderr(asText(params.message));
+        return;
+      case "zazava/app-server/parse-error":
+        console.error("[zazava parse-error]", params.error);
+        return;
+      case "account/rateLimits/updated":
+        if (tracksRateLimits(this.inputs)) this.set({ rateLimitsStatus: normalizeRateLimitsStatus(params) });
+        return;
       case "zazava/workspace/connected":
         void this.refreshStatusSnapshot(false);
         return;
@@ -1192,6 +1238,23 @@ export class ChatSession {
       default:
         if (isAppServerApprovalRequestMethod(method)) this.acceptApprovalRequest(message, turnId);
     }
+  }
+
+  /** The agent's error output reaches the console only, in bursts, without repeats or known noise. */
+  private bufferStderr(line: string): void {
+    if (line.length === 0) return;
+    this.stderrLines.push(line);
+    if (this.stderrTimer) clearTimeout(this.stderrTimer);
+    this.stderrTimer = setTimeout(() => {
+      this.stderrTimer = null;
+      const text = cleanStderrLines(this.stderrLines);
+      this.stderrLines = [];
+      const now = Date.now();
+      const repeated = this.lastStderr !== null && this.lastStderr.text === text && now - this.lastStderr.at < STDERR_REPEAT_MS;
+      if (text.length === 0 || repeated || isStderrNoise(text)) return;
+      this.lastStderr = { text, at: now };
+      console.warn("[zazava stderr]", text);
+    }, STDERR_FLUSH_MS);
   }
 
   private upsert(message: ChatMessage): void {
@@ -1251,6 +1314,8 @@ export class ChatSession {
     const settledTurn = completion.turnId ?? turnId;
     const threadId = eventThreadId ?? this.activeThreadId;
     const seen = this.consumeReplySeen(settledTurn);
+    const plan = this.store.getState().activeTurnPlan;
+    if (status === "completed" && plan !== null && plan.turnId === settledTurn && isTurnPlanDone(plan)) this.set({ activeTurnPlan: null });
     if (completion.disposition === "settle") this.settleLifecycle(failureText);
     if (completion.newlyTerminal) {
       void this.onTurnSettled(threadId, settledTurn);
@@ -1320,6 +1385,7 @@ export class ChatSession {
     if (this.publishedApproval !== null) this.inputs.onPendingApprovalChange?.(this.inputs.tabId, null);
     this.publishedApproval = key;
     if (active === null) return;
+    appLog("info", "dynamic-island-approval", "publish approval request", { tabId: this.inputs.tabId, requestId: active.requestId, kind: active.kind, threadId: this.activeThreadId });
     const route = this.route();
     this.inputs.onPendingApprovalChange?.(this.inputs.tabId, {
       requestId: active.requestId,
@@ -1353,7 +1419,7 @@ export class ChatSession {
     this.set({
       accountStatus: account.status === "fulfilled" ? asRecord(account.value) : null,
       configStatus: config.status === "fulfilled" ? asRecord(asRecord(config.value).result ?? config.value) : null,
-      rateLimitsStatus: rateLimits === null ? null : asRecord(rateLimits),
+      rateLimitsStatus: rateLimits === null ? null : normalizeRateLimitsStatus(rateLimits),
       statusError: failure && failure.status === "rejected" ? errorText(failure.reason) : null,
     });
   }

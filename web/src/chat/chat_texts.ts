@@ -85,8 +85,15 @@ export interface WorkspaceChatPageText {
   withdrawMessage: string;
   editMessage: string;
   openAppCanvas: string;
+  appCanvasImage: string;
+  appCanvasNoThread: string;
   generatedImageTitle: string;
   generatedImagePending: string;
+  generatedImagePreview: string;
+  generatedImageOpen: string;
+  generatedImageReveal: string;
+  generatedImageSaveAs: string;
+  generatedImageSaving: string;
   reviewStarted: string;
   reviewCompleted: string;
   pastedContent: string;
@@ -196,8 +203,15 @@ const ZH: WorkspaceChatPageText = {
   withdrawMessage: "撤回消息",
   editMessage: "修改消息",
   openAppCanvas: "打开应用画布",
+  appCanvasImage: "来自应用画布的图片",
+  appCanvasNoThread: "当前没有可用于应用画布的对话。",
   generatedImageTitle: "生成图片",
   generatedImagePending: "图片生成中，结果尚未就绪。",
+  generatedImagePreview: "预览",
+  generatedImageOpen: "打开",
+  generatedImageReveal: "显示目录",
+  generatedImageSaveAs: "另存为",
+  generatedImageSaving: "保存中…",
   reviewStarted: "Review 已启动",
   reviewCompleted: "Review 已完成",
   pastedContent: "长文本预览",
@@ -308,8 +322,15 @@ const EN: WorkspaceChatPageText = {
   withdrawMessage: "Withdraw message",
   editMessage: "Edit message",
   openAppCanvas: "Open app canvas",
+  appCanvasImage: "Image from app canvas",
+  appCanvasNoThread: "There is no active thread for the app canvas.",
   generatedImageTitle: "Generated Image",
   generatedImagePending: "Image generation is still in progress.",
+  generatedImagePreview: "Preview",
+  generatedImageOpen: "Open",
+  generatedImageReveal: "Reveal",
+  generatedImageSaveAs: "Save as",
+  generatedImageSaving: "Saving…",
   reviewStarted: "Review started",
   reviewCompleted: "Review completed",
   pastedContent: "Pasted Content",

@@ -8,7 +8,9 @@ import { formatRelativeTime } from "../i18n/relative_time";
 import { FastMarkdownView, HtmlSnapshotView, MarkdownView } from "../markdown/markdown_view";
 import { renderMarkdownWithWasm, shouldUseWasmMarkdownRenderer } from "../markdown/wasm_markdown";
 import type { WorkspaceChatPageText } from "./chat_texts";
+import { GeneratedImageCard, MessageAttachments, SourceBadge, UserContent } from "./message_parts";
 import { cutCodePoints, type ChatMessage } from "./transcript";
+import { useComposerImageSource } from "../composer/image_source";
 
 export const LIVE_TAIL_SIZE = 24;
 export const FROZEN_SEGMENT_SIZE = 32;
@@ -50,6 +52,7 @@ export interface MessageListProps {
   searchWindow?: { active: boolean; historyMessages: ChatMessage[]; hasNewer: boolean; loadingNewer: boolean; onLoadNewer: () => void; onClose: () => void } | null;
   focusMessageId?: string | null;
   focusRequestKey?: number;
+  onOpenMcpApp?: (message: ChatMessage) => void;
 }
 
 /** Stable order by timestamp; messages without one keep their place relative to their neighbours. */
@@ -90,6 +93,8 @@ function toolLabel(message: ChatMessage): { label: string; value: string } {
       return { label: "searched", value: message.detail || message.title || "search" };
     case "imageView":
       return { label: "read", value: message.detail ? baseName(message.detail) : message.title || "image" };
+    case "imageGeneration":
+      return { label: "generated", value: message.detail ? baseName(message.detail) : message.title || "image" };
     default:
       return { label: "tool", value: message.title || message.detail || message.content || "tool" };
   }
@@ -105,37 +110,83 @@ function limit(text: string, max: number): string {
   return text.length > max ? `${text.slice(0, max - 3)}...` : text;
 }
 
-function ToolRow({ message }: { message: ChatMessage }) {
+const TOOL_ICONS: Record<string, string> = { commandExecution: "⌨", fileChange: "±", webSearch: "🔍", imageView: "🗎", imageGeneration: "🖼" };
+// Items this far from the end of a list have even their command output and
+// diffs cut, so that long threads stay cheap to draw.
+const FULL_CONTENT_TAIL = 40;
+const CONTENT_LIMIT = 20_000;
+
+/** Command output as a terminal: its last 200 lines, following the bottom while the reader is there. */
+function TerminalOutput({ text }: { text: string }) {
+  const element = useRef<HTMLPreElement>(null);
+  const following = useRef(true);
+  useLayoutEffect(() => {
+    const node = element.current;
+    if (node && following.current) node.scrollTop = node.scrollHeight;
+  }, [text]);
+  return (
+    <pre
+      ref={element}
+      className="lu-terminal-output"
+      data-testid="command-output"
+      onScroll={(event) => {
+        const node = event.currentTarget;
+        following.current = node.scrollHeight - node.scrollTop - node.clientHeight <= 6;
+      }}
+    >
+      {text.split("\n").slice(-200).join("\n")}
+    </pre>
+  );
+}
+
+function ToolImage({ path }: { path: string }) {
+  const { src } = useComposerImageSource({ path });
+  return src ? <img className="lu-tool-image" src={src} alt="" loading="lazy" /> : null;
+}
+
+function ToolRow({ message, clipped, texts, onOpenMcpApp }: { message: ChatMessage; clipped: boolean; texts: WorkspaceChatPageText; onOpenMcpApp?: (message: ChatMessage) => void }) {
   const [expanded, setExpanded] = useState(false);
   const { label, value } = toolLabel(message);
   const badge = toolStatusBadge(message.status);
-  const output = message.toolType === "commandExecution" ? message.content.split("\n").slice(-200).join("\n") : limit(message.content, 20_000);
+  const fullContent = (message.toolType === "commandExecution" || message.toolType === "fileChange") && !clipped;
+  const content = fullContent ? message.content : limit(message.content, CONTENT_LIMIT);
+  const showsImage = (message.toolType === "imageGeneration" || message.toolType === "imageView") && Boolean(message.detail);
+  const hasApp = Boolean(message.mcpApp) && onOpenMcpApp !== undefined;
   return (
     <div className="lu-tool-row" data-testid="tool-row" data-tool-type={message.toolType} data-status={badge}>
       <button type="button" className="lu-tool-row-header" onClick={() => setExpanded((value) => !value)} aria-expanded={expanded}>
+        <span className="lu-tool-row-icon" aria-hidden="true">
+          {TOOL_ICONS[message.toolType ?? ""] ?? "🔧"}
+        </span>
         <span className="lu-tool-row-label">{label}</span>
         <span className="lu-tool-row-value">{limit(value, 200)}</span>
         <span className={`lu-tool-badge lu-tool-badge--${badge}`}>{badge}</span>
         {formatDuration(message.durationMs) ? <span className="lu-tool-duration">{formatDuration(message.durationMs)}</span> : null}
       </button>
+      {hasApp ? (
+        <button type="button" className="lu-tool-open-app" onClick={() => onOpenMcpApp?.(message)}>
+          {texts.openAppCanvas}
+        </button>
+      ) : null}
       {expanded ? (
         <div className="lu-tool-row-body">
           {message.detail ? <div className="lu-tool-detail">{limit(message.detail, 2_000)}</div> : null}
+          {showsImage && message.detail ? <ToolImage path={message.detail} /> : null}
           {message.toolType === "fileChange" && message.changes && message.changes.length > 0 ? (
             message.changes.map((change) => (
               <div key={change.path} className="lu-file-change">
                 <div className="lu-file-change-header">
                   {change.kind.toUpperCase()} · {change.path}
                 </div>
-                <pre>{limit(change.diff, 20_000)}</pre>
+                <pre>{clipped ? limit(change.diff, CONTENT_LIMIT) : change.diff}</pre>
               </div>
             ))
           ) : message.toolType === "commandExecution" ? (
-            <pre className="lu-terminal-output" data-testid="command-output">
-              {output}
-            </pre>
+            <TerminalOutput text={content} />
+          ) : message.toolType === "fileChange" ? (
+            <pre className="lu-tool-text">{content}</pre>
           ) : (
-            <MarkdownView content={output} />
+            <MarkdownView content={content} />
           )}
         </div>
       ) : null}
@@ -170,26 +221,6 @@ function ReasoningRow({ message, texts }: { message: ChatMessage; texts: Workspa
   );
 }
 
-function UserContent({ message }: { message: ChatMessage }) {
-  const tokens = (message.inlineTokens ?? [])
-    .filter((token) => token.start >= 0 && token.end <= message.content.length && message.content.slice(token.start, token.end) === token.placeholder)
-    .sort((a, b) => a.start - b.start)
-    .filter((token, index, list) => index === 0 || token.start >= (list[index - 1]?.end ?? 0));
-  const pieces: ReactNode[] = [];
-  let cursor = 0;
-  for (const token of tokens) {
-    if (token.start > cursor) pieces.push(message.content.slice(cursor, token.start));
-    pieces.push(
-      <span key={token.id} className={`lu-inline-token lu-inline-token--${token.kind}`} data-kind={token.kind}>
-        {token.placeholder}
-      </span>,
-    );
-    cursor = token.end;
-  }
-  if (cursor < message.content.length) pieces.push(message.content.slice(cursor));
-  return <div className="lu-user-content">{pieces}</div>;
-}
-
 function Bubble(props: {
   message: ChatMessage;
   texts: WorkspaceChatPageText;
@@ -212,18 +243,19 @@ function Bubble(props: {
   } else body = <div className="lu-system-content">{message.content}</div>;
   return (
     <div className={`lu-bubble lu-bubble--${message.role}`} data-testid={`message-${message.role}`} data-message-id={message.id} data-status={message.status}>
+      {pendingHere ? (
+        <div className="lu-bubble-revision-overlay" data-testid="revision-overlay">
+          <span className="lu-spinner" aria-hidden="true" />
+          {pendingHere.action === "withdraw" ? texts.withdrawing : texts.preparingEdit}
+        </div>
+      ) : null}
       <span className="lu-bubble-avatar">{avatar}</span>
       <div className="lu-bubble-main">
         {body}
-        {message.attachments && message.attachments.length > 0 ? (
-          <div className="lu-bubble-attachments">
-            {message.attachments.map((attachment, index) =>
-              attachment.url ? <img key={index} src={attachment.url} alt="" loading="lazy" className="lu-bubble-image" /> : <span key={index}>{attachment.path}</span>,
-            )}
-          </div>
-        ) : null}
+        {message.attachments && message.attachments.length > 0 ? <MessageAttachments attachments={message.attachments} /> : null}
         <div className="lu-bubble-footer">
           {message.timestamp !== null ? <span className="lu-bubble-time">{formatRelativeTime(message.timestamp, locale)}</span> : null}
+          <SourceBadge source={message.source} />
           {props.offerRollback && props.onRollback ? (
             <>
               <button type="button" data-testid="message-withdraw" disabled={Boolean(props.pending)} onClick={() => props.onRollback?.(message.id, "withdraw")}>
@@ -252,10 +284,12 @@ function MessageItem(props: {
   pending?: MessageListProps["rollbackActionPending"];
   onRollback?: MessageListProps["onRollbackSentMessage"];
   prerenderedHtml?: string;
+  clipped?: boolean;
+  onOpenMcpApp?: (message: ChatMessage) => void;
 }) {
   const { message, texts } = props;
   if (message.variant === "reasoning") return <ReasoningRow message={message} texts={texts} />;
-  if (message.variant === "tool") return <ToolRow message={message} />;
+  if (message.variant === "tool") return <ToolRow message={message} clipped={props.clipped ?? false} texts={texts} onOpenMcpApp={props.onOpenMcpApp} />;
   if (message.variant === "review") {
     return (
       <div className="lu-review-card" data-testid="review-card">
@@ -265,16 +299,7 @@ function MessageItem(props: {
       </div>
     );
   }
-  if (message.variant === "generatedImage") {
-    const url = message.generatedImage?.imageUrl;
-    return (
-      <div className="lu-generated-image" data-testid="generated-image">
-        <strong>{texts.generatedImageTitle}</strong>
-        <div>{message.generatedImage?.revisedPrompt ?? message.content}</div>
-        {url ? <img src={url} alt={message.title ?? ""} /> : <div>{texts.generatedImagePending}</div>}
-      </div>
-    );
-  }
+  if (message.variant === "generatedImage") return <GeneratedImageCard message={message} texts={texts} badge={toolStatusBadge(message.status)} />;
   return <Bubble message={message} texts={texts} offerRollback={props.offerRollback} pending={props.pending} onRollback={props.onRollback} prerenderedHtml={props.prerenderedHtml} />;
 }
 
@@ -300,14 +325,14 @@ export function groupToolRuns(messages: ChatMessage[]): Array<ChatMessage | Chat
   return result;
 }
 
-function ToolGroup({ messages, texts }: { messages: ChatMessage[]; texts: WorkspaceChatPageText }) {
+function ToolGroup({ messages, texts, clipped, onOpenMcpApp }: { messages: ChatMessage[]; texts: WorkspaceChatPageText; clipped: ReadonlySet<string>; onOpenMcpApp?: (message: ChatMessage) => void }) {
   const [collapsed, setCollapsed] = useState(false);
   return (
     <div className="lu-tool-group" data-testid="tool-group">
       <button type="button" className="lu-tool-group-header" onClick={() => setCollapsed((value) => !value)} aria-expanded={!collapsed}>
         {texts.toolCalls(messages.length)}
       </button>
-      {collapsed ? null : messages.map((message) => <ToolRow key={message.id} message={message} />)}
+      {collapsed ? null : messages.map((message) => <ToolRow key={message.id} message={message} clipped={clipped.has(message.id)} texts={texts} onOpenMcpApp={onOpenMcpApp} />)}
     </div>
   );
 }
@@ -323,16 +348,20 @@ interface RenderOptions {
   pending: MessageListProps["rollbackActionPending"];
   onRollback: MessageListProps["onRollbackSentMessage"];
   prerendered: Map<string, string>;
+  onOpenMcpApp?: (message: ChatMessage) => void;
 }
 
 function renderMessages(messages: ChatMessage[], options: RenderOptions): ReactNode[] {
+  const clipped = new Set(messages.slice(0, Math.max(0, messages.length - FULL_CONTENT_TAIL)).map((message) => message.id));
   return groupToolRuns(messages).map((entry) =>
     Array.isArray(entry) ? (
-      <ToolGroup key={entry[0]?.id} messages={entry} texts={options.texts} />
+      <ToolGroup key={entry[0]?.id} messages={entry} texts={options.texts} clipped={clipped} onOpenMcpApp={options.onOpenMcpApp} />
     ) : (
       <MemoMessageItem
         key={entry.id}
         message={entry}
+        clipped={clipped.has(entry.id)}
+        onOpenMcpApp={options.onOpenMcpApp}
         texts={options.texts}
         offerRollback={entry.id === options.rollbackActionMessageId}
         pending={options.pending}
@@ -417,7 +446,14 @@ export function MessageList(props: MessageListProps) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [props.focusMessageId, props.focusRequestKey]);
 
-  const options: RenderOptions = { texts, rollbackActionMessageId: props.rollbackActionMessageId, pending: props.rollbackActionPending, onRollback: props.onRollbackSentMessage, prerendered: prerendered.current };
+  const options: RenderOptions = {
+    texts,
+    rollbackActionMessageId: props.rollbackActionMessageId,
+    pending: props.rollbackActionPending,
+    onRollback: props.onRollbackSentMessage,
+    prerendered: prerendered.current,
+    onOpenMcpApp: props.onOpenMcpApp,
+  };
   const search = props.searchWindow;
   return (
     <div className="lu-message-list" data-testid="message-list">

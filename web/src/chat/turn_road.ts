@@ -20,6 +20,7 @@ import {
   type PreparedMessage,
 } from "../composer/composer_document";
 import { DADEZE_CHAT_MODELS, type PickerModel } from "../settings/provider_store";
+import { appCanvasPreparedMessage } from "./app_canvas_message";
 import { buildServerApprovalResult, removePendingApproval, type PendingApproval } from "./approvals";
 import { respondToServerRequest } from "../api/command_table";
 import type { ChatSession } from "./chat_session";
@@ -450,6 +451,20 @@ export class TurnRoad {
         if (!sent) this.setQueue({ ...this.queue, resumeDrainAfterReply: false, paused: true });
       });
     }
+  }
+
+  /**
+   * A message from the app canvas of `threadId`: submitted like a composer
+   * message; false when its blocks hold nothing usable. Fails when the canvas'
+   * thread is not the active one.
+   */
+  sendAppCanvasMessage(threadId: string | null, blocks: readonly unknown[]): boolean {
+    const texts = this.session.texts;
+    if (threadId === null || threadId !== this.session.activeThreadId) throw new Error(texts.appCanvasNoThread);
+    const prepared = appCanvasPreparedMessage(blocks, texts.appCanvasImage);
+    if (prepared === null) return false;
+    this.submit(prepared);
+    return true;
   }
 
   async dispatch(prepared: PreparedMessage, options: { restoreOnFailure?: boolean } = {}): Promise<boolean> {

@@ -501,7 +501,7 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
           fastModeAvailable={fastSupported}
           fastModeEnabled={fastEnabled}
           onToggleFastMode={() => road.store.setState({ speedOverride: fastEnabled ? "__clear__" : "fast" })}
-          contextRemainingPercent={view.tokenUsage ? contextRemainingPercent(view.tokenUsage.modelContextWindow, view.tokenUsage.lastTotalTokens) : null}
+          contextRemainingPercent={view.tokenUsage ? contextRemainingPercent(view.tokenUsage.modelContextWindow, view.tokenUsage.last.totalTokens) : null}
           primaryActionMode={primaryMode}
           primaryActionDisabled={primaryDisabled}
           onPrimaryAction={() => (primaryMode === "interrupt" ? road.requestInterrupt() : road.composerSend())}

@@ -1,7 +1,7 @@
 // The composer's editor (Lexical): plain text with atomic tokens. It is built
 // from the composer document and reads every edit back into body nodes, so
 // the owner keeps the document as the one source of truth.
-import { forwardRef, useEffect, useImperativeHandle, useRef, type KeyboardEvent as ReactKeyboardEvent } from "react";
+import { forwardRef, useEffect, useImperativeHandle, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
 import { LexicalComposer } from "@lexical/react/LexicalComposer";
 import { useLexicalComposerContext } from "@lexical/react/LexicalComposerContext";
 import { ContentEditable } from "@lexical/react/LexicalContentEditable";
@@ -30,12 +30,15 @@ import {
 } from "lexical";
 import { createFrontendId } from "../api/ids";
 import {
+  getImageMentionPayload,
+  getPastedTextMentionPayload,
   removeUnreferencedComposerImageAttachments,
   type BodyNode,
   type ComposerDocument,
   type TokenNode,
 } from "./composer_document";
 import { $createComposerTokenNode, $isComposerTokenNode, ComposerTokenNode } from "./composer_token_node";
+import { ImagePreviewDialog, PastedTextPreviewDialog } from "./attachment_preview_dialogs";
 
 export interface ComposerEditorHandle {
   focus: () => void;
@@ -281,8 +284,28 @@ const HandlePlugin = forwardRef<ComposerEditorHandle>(function HandlePlugin(_pro
   return null;
 });
 
+type TokenPreview = { kind: "text"; title: string; text: string } | { kind: "image"; title: string; path: string | null; url: string | null };
+
+/** What clicking a body token shows: a pasted text or an image, by the token's payload. */
+function tokenPreview(document: ComposerEditorProps["document"], target: EventTarget | null): TokenPreview | null {
+  const element = target instanceof Element ? target.closest(".lu-composer-token") : null;
+  const entityId = element?.getAttribute("data-entity-id");
+  if (!entityId) return null;
+  const node = document.body.find((candidate) => candidate.type !== "text" && candidate.entityId === entityId);
+  if (!node) return null;
+  const pasted = getPastedTextMentionPayload(node);
+  if (pasted) return { kind: "text", title: pasted.title, text: pasted.text };
+  const image = getImageMentionPayload(node);
+  if (!image) return null;
+  const attachment = document.attachments.find((candidate) => candidate.type === "image" && candidate.id === image.attachmentId);
+  const url = attachment?.type === "image" ? attachment.previewUrl || attachment.url : image.url;
+  const path = attachment?.type === "image" ? attachment.path : image.path;
+  return { kind: "image", title: (node.type !== "text" ? node.label : "") || image.name || "", path, url };
+}
+
 export const ComposerEditor = forwardRef<ComposerEditorHandle, ComposerEditorProps>(function ComposerEditor(props, ref) {
   const initialBody = useRef(props.document.body);
+  const [preview, setPreview] = useState<TokenPreview | null>(null);
   const initialConfig = {
     namespace: props.namespace,
     nodes: [ComposerTokenNode],
@@ -301,7 +324,19 @@ export const ComposerEditor = forwardRef<ComposerEditorHandle, ComposerEditorPro
       onKeyDown={props.onBodyKeyDown}
       onDrop={(event) => event.preventDefault()}
       onDragStart={(event) => event.preventDefault()}
+      onClick={(event) => {
+        const shown = tokenPreview(props.document, event.target);
+        if (shown) setPreview(shown);
+      }}
     >
+      <PastedTextPreviewDialog open={preview?.kind === "text"} onOpenChange={(open) => !open && setPreview(null)} title={preview?.title ?? null} text={preview?.kind === "text" ? preview.text : ""} />
+      <ImagePreviewDialog
+        open={preview?.kind === "image"}
+        onOpenChange={(open) => !open && setPreview(null)}
+        title={preview?.title ?? null}
+        path={preview?.kind === "image" ? preview.path : null}
+        url={preview?.kind === "image" ? preview.url : null}
+      />
       <LexicalComposer initialConfig={initialConfig}>
         <PlainTextPlugin
           contentEditable={<ContentEditable className="lu-composer-input" aria-label={props.placeholder} data-testid="composer-input" />}

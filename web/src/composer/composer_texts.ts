@@ -50,6 +50,21 @@ export interface ComposerText {
   actions: string;
   aiActions: string;
   workspaceActions: string;
+  viewPastedContent: string;
+  viewImage: string;
+  pastedContentTitle: string;
+  pastedContentDescription: string;
+  copyText: string;
+  close: string;
+  imagePreviewTitle: string;
+  imagePreviewDescription: string;
+  closeImagePreview: string;
+  loadingImage: string;
+  imageLoadFailed: string;
+  imageNoSource: string;
+  copyImage: string;
+  copied: string;
+  copyImageFailed: (message: string) => string;
 }
 
 const ZH: ComposerText = {
@@ -101,6 +116,21 @@ const ZH: ComposerText = {
   actions: "动作",
   aiActions: "AI 动作",
   workspaceActions: "工作区动作",
+  viewPastedContent: "查看长文本",
+  viewImage: "查看图片",
+  pastedContentTitle: "长文本预览",
+  pastedContentDescription: "预览当前 Composer 附件的内容。",
+  copyText: "复制",
+  close: "关闭",
+  imagePreviewTitle: "图片预览",
+  imagePreviewDescription: "预览当前图片。",
+  closeImagePreview: "关闭图片预览",
+  loadingImage: "正在加载图片…",
+  imageLoadFailed: "图片加载失败",
+  imageNoSource: "当前图片没有可复制的来源",
+  copyImage: "复制图片",
+  copied: "已复制",
+  copyImageFailed: (message) => `复制图片失败: ${message}`,
 };
 
 const EN: ComposerText = {
@@ -152,6 +182,21 @@ const EN: ComposerText = {
   actions: "Actions",
   aiActions: "AI actions",
   workspaceActions: "Workspace actions",
+  viewPastedContent: "View Pasted Content",
+  viewImage: "View Image",
+  pastedContentTitle: "Pasted Content",
+  pastedContentDescription: "Preview the current Composer attachment.",
+  copyText: "Copy",
+  close: "Close",
+  imagePreviewTitle: "Image Preview",
+  imagePreviewDescription: "Preview the current image.",
+  closeImagePreview: "Close image preview",
+  loadingImage: "Loading image…",
+  imageLoadFailed: "Failed to load image",
+  imageNoSource: "This image has no copyable source",
+  copyImage: "Copy image",
+  copied: "Copied",
+  copyImageFailed: (message) => `Failed to copy image: ${message}`,
 };
 
 export function getComposerText(locale: string): ComposerText {

@@ -5,6 +5,7 @@
 import { useState, type ReactNode } from "react";
 import type { ComposerDocument, PreparedMessage } from "./composer_document";
 import type { ComposerText } from "./composer_texts";
+import { AttachmentStrip } from "./attachment_strip";
 
 export interface PickerOption {
   id: string;
@@ -155,23 +156,7 @@ export function ComposerView(props: ComposerViewProps) {
         </div>
       ) : null}
       <div className="lu-composer-card">
-        {props.document.attachments.length > 0 ? (
-          <div className="lu-attachment-strip">
-            {props.document.attachments.map((attachment) => {
-              const name = attachment.type === "pasted_text" ? attachment.title : attachment.name;
-              const second = attachment.type === "image" ? attachment.mime || texts.imageAttachment : attachment.type === "file" ? attachment.mime || texts.localFile : texts.pastedText;
-              return (
-                <div className="lu-attachment-card" key={attachment.id}>
-                  <span className="lu-attachment-name">{name}</span>
-                  <span className="lu-attachment-kind">{second}</span>
-                  <button type="button" aria-label={texts.removeAttachment(name)} onClick={() => props.onRemoveAttachment(attachment.id)}>
-                    ×
-                  </button>
-                </div>
-              );
-            })}
-          </div>
-        ) : null}
+        <AttachmentStrip attachments={props.document.attachments} texts={texts} onRemove={props.onRemoveAttachment} />
         {props.editor}
         <div className="lu-composer-controls">
           {props.onPickAttachment ? (

@@ -131,6 +131,67 @@ describe("chat session and turn road", () => {
     expect(state.completionSeq).toBe(1);
   });
 
+  it("keeps the running turn's plan, usage and rate limits, and the IM bridge's action notices", async () => {
+    road.setDocument(createComposerDocumentFromPlainText("plan it"));
+    road.composerSend();
+    await settle();
+    const params = { threadId: "thr-1", turnId: "turn-1" };
+    const plan = [
+      { step: "read", status: "completed" },
+      { step: "write", status: "in_progress" },
+    ];
+    emit(world, { method: "turn/plan/updated", params: { ...params, explanation: "two steps", plan } });
+    expect(session.store.getState().activeTurnPlan).toEqual({
+      turnId: "turn-1",
+      explanation: "two steps",
+      steps: [
+        { step: "read", status: "completed" },
+        { step: "write", status: "inProgress" },
+      ],
+    });
+    emit(world, { method: "thread/tokenUsage/updated", params: { ...params, tokenUsage: { total: { totalTokens: 90 }, last: { totalTokens: 30, outputTokens: 5 }, modelContextWindow: 1000 } } });
+    expect(session.store.getState().tokenUsage).toMatchObject({ total: { totalTokens: 90, inputTokens: 0 }, last: { totalTokens: 30, outputTokens: 5 }, modelContextWindow: 1000 });
+    const limits = { rateLimits: { limitId: "codex", primary: { usedPercent: 40, windowDurationMins: 300, resetsAt: 7 }, extra: 1 } };
+    emit(world, { method: "account/rateLimits/updated", params: limits });
+    expect(session.store.getState().rateLimitsStatus).toMatchObject({ rateLimits: { limitId: "codex", primary: { usedPercent: 40 }, secondary: null }, rateLimitsByLimitId: {} });
+    emit(world, { method: "zazava/murrel/actionFailed", params: {} });
+    expect(session.store.getState().messages.at(-1)?.content).toBe("微信动作执行失败。");
+    expect(session.store.getState().error).toBe("微信动作执行失败。");
+
+    // A plan with steps still open outlives its turn; one that is done goes with it.
+    emit(world, { method: "turn/completed", params: { ...params, turn: { id: "turn-1", status: "completed" } } });
+    expect(session.store.getState().activeTurnPlan?.turnId).toBe("turn-1");
+    road.setDocument(createComposerDocumentFromPlainText("again"));
+    road.composerSend();
+    await settle();
+    const next = { threadId: "thr-1", turnId: "turn-2" };
+    emit(world, { method: "turn/started", params: { ...next, turn: { id: "turn-2" } } });
+    expect(session.store.getState().activeTurnPlan).toBeNull();
+    emit(world, { method: "turn/plan/updated", params: { ...next, plan: [{ step: "only", status: "completed" }] } });
+    emit(world, { method: "turn/completed", params: { ...next, turn: { id: "turn-2", status: "completed" } } });
+    expect(session.store.getState().activeTurnPlan).toBeNull();
+  });
+
+  it("writes the agent's error output to the console in bursts, without repeats or known noise", () => {
+    vi.useFakeTimers();
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    try {
+      const line = (message: string) => emit(world, { method: "zazava/app-server/stderr", params: { message } });
+      line("\u001b[31mERROR\u001b[0m first");
+      line("  ");
+      line("[2msecond[0m ");
+      vi.advanceTimersByTime(130);
+      line("ERROR first\nsecond");
+      vi.advanceTimersByTime(130);
+      line("Failed to refresh token: expired");
+      vi.advanceTimersByTime(130);
+      expect(warn.mock.calls.filter(([tag]) => tag === "[zazava stderr]")).toEqual([["[zazava stderr]", "ERROR first\nsecond"]]);
+      expect(session.store.getState().messages.some((message) => message.content.includes("first"))).toBe(false);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it("takes journaled live events from the journal once, by their sequence number", async () => {
     road.setDocument(createComposerDocumentFromPlainText("hello"));
     road.composerSend();

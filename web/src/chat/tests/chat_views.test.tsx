@@ -70,6 +70,67 @@ describe("message list", () => {
   });
 });
 
+describe("message parts", () => {
+  const list = (messages: ChatMessage[]) =>
+    render(
+      wrap(
+        <MessageList messages={messages} texts={texts} isProcessing={false} liveReasoningHeader={null} processingElapsedLabel={null} hasOlder={false} loadingOlder={false} historyError={null} onLoadOlder={() => undefined} rollbackActionMessageId={null} />,
+      ),
+    );
+
+  it("draws tokens that cover their placeholder, and opens a pasted text's preview", async () => {
+    const content = "see @Pasted Content 5 chars and @lint";
+    list([
+      {
+        id: "u",
+        role: "user",
+        content,
+        timestamp: 1,
+        status: "done",
+        inlineTokens: [
+          { id: "p", kind: "pastedText", placeholder: "@Pasted Content 5 chars", start: 4, end: 27, text: "hello" },
+          { id: "m", kind: "mention", placeholder: "@lint", start: 32, end: 37, label: "lint", path: "/p/lint", mentionKind: "plugin" },
+          // Offsets that do not cover the placeholder: plain text.
+          { id: "x", kind: "image", placeholder: "[Image #1]", start: 0, end: 3, url: "data:image/png;base64,AA", path: null },
+        ],
+        source: { kind: "wechat", senderId: "chat-9" },
+      },
+    ]);
+    expect(screen.queryByText("[Image #1]")).toBeNull();
+    expect(screen.getByText("@lint").closest("[data-kind]")).toHaveAttribute("data-kind", "mention");
+    expect(screen.getByTitle("[WeChat message | chat_id: chat-9]")).toBeInTheDocument();
+    fireEvent.click(screen.getByRole("button", { name: "@Pasted Content 5 chars" }));
+    const preview = await screen.findByTestId("pasted-text-preview");
+    expect(preview).toHaveTextContent("Pasted Content");
+    expect(preview).toHaveTextContent("hello");
+  });
+
+  it("shows the last 200 lines of command output and names a generated image without a saved file by its id", () => {
+    const output = Array.from({ length: 1_000 }, (_, index) => `line ${index + 1}`).join("\n");
+    list([
+      { id: "c", role: "system", variant: "tool", toolType: "commandExecution", title: "Command: yes", content: output, timestamp: 1, status: "completed" },
+      {
+        id: "ig:1/2",
+        role: "assistant",
+        variant: "generatedImage",
+        content: "a cat",
+        timestamp: 2,
+        status: "completed",
+        generatedImage: { revisedPrompt: "a cat", savedPath: null, imageUrl: "data:image/png;base64,AA", rawData: "AA", mimeType: "image/png" },
+      },
+    ]);
+    fireEvent.click(screen.getByText("yes"));
+    const shown = screen.getByTestId("command-output").textContent ?? "";
+    expect(shown.split("\n")).toHaveLength(200);
+    expect(shown.startsWith("line 801\n")).toBe(true);
+    const card = screen.getByTestId("generated-image");
+    expect(card).toHaveTextContent("ig_1_2.png");
+    // Open and reveal need a saved file.
+    expect(screen.getByRole("button", { name: "Open" })).toBeDisabled();
+    expect(screen.getByRole("button", { name: "Preview" })).toBeEnabled();
+  });
+});
+
 describe("markdown view", () => {
   it("never renders raw HTML and blanks script links", () => {
     const { container } = render(wrap(<MarkdownView content={'<img src=x onerror="alert(1)"><script>x()</script>\n\n[click](javascript:alert(1)) and [ok](https://example.com)'} />));
