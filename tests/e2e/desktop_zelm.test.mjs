@@ -4,14 +4,17 @@
 // With the real sidecar (found beside the program, as an installation has
 // it): a chat-completions supplier on the fake supplier is tested end to end
 // through the sidecar, live calls included, and the outcome shows in the
-// diagnostics and the request logs.
+// diagnostics and the request logs; and a workspace whose provider uses that
+// supplier connects through the sidecar (started by itself, autoStart on),
+// the real agent runs a turn that ends with the fake supplier's answer, and
+// no token shows on the agent's command line.
 //
 // With the supervisor tests' stand-in (desktop/zelm_client/tests/
 // fake_zelm_sidecar.py, through ZAZAVA_ZELM_BIN): the program's exit stops
 // the sidecar gracefully when it obeys the shutdown request, and by a kill
 // after the wait when it does not.
 import assert from "node:assert/strict";
-import { existsSync, readFileSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, readFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, describe, it } from "node:test";
@@ -24,11 +27,52 @@ import {
   startDesktop,
   startFakeSupplier,
   storeDocuments,
+  waitFor,
 } from "./desktop_program.mjs";
 
 const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..");
 const FAKE_SIDECAR = join(repoRoot, "desktop", "zelm_client", "tests", "fake_zelm_sidecar.py");
 const UPSTREAM_TOKEN = "upstream-secret-e2e";
+const CODEX = join(repoRoot, ".deps", "codex", "node_modules", ".bin", "codex");
+
+/** The chat supplier as the supplier store keeps it. */
+function chatSupplier(baseUrl) {
+  return {
+    id: "chat",
+    name: "Chat Supplier",
+    baseUrl,
+    wireApi: "chat/completions",
+    requiresDadezeAuth: true,
+    experimentalBearerToken: UPSTREAM_TOKEN,
+    createdAt: 1,
+    updatedAt: 1,
+  };
+}
+
+/** Processes (command line, environment) whose environment holds `marker`. */
+function processesWithEnv(marker) {
+  const found = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const environ = readFileSync(`/proc/${entry}/environ`, "utf8");
+      if (!environ.includes(marker)) continue;
+      const cmdline = readFileSync(`/proc/${entry}/cmdline`, "utf8").split("\0").join(" ");
+      found.push({ cmdline, environ: environ.split("\0") });
+    } catch {
+      // Gone meanwhile, or not ours.
+    }
+  }
+  return found;
+}
+
+/** Ends the program; its sidecar obeyed the shutdown request and was not killed. */
+async function expectGracefulExit(desktop) {
+  assert.equal(await desktop.stop(), 0);
+  const log = desktop.log();
+  assert.match(log, /\[Zelm lifecycle\] sidecar stopped during app shutdown/);
+  assert.doesNotMatch(log, /killing sidecar/);
+}
 
 function requestsOf(file) {
   return existsSync(file)
@@ -79,18 +123,7 @@ describe("desktop program with its zelm sidecar", () => {
       assert.equal(await first.stop(), 0);
       storeDocuments(home.dataDir, {
         supplier_store: {
-          suppliers: [
-            {
-              id: "chat",
-              name: "Chat Supplier",
-              baseUrl: `http://127.0.0.1:${supplier.port}/v1`,
-              wireApi: "chat/completions",
-              requiresDadezeAuth: true,
-              experimentalBearerToken: UPSTREAM_TOKEN,
-              createdAt: 1,
-              updatedAt: 1,
-            },
-          ],
+          suppliers: [chatSupplier(supplier.baseUrl)],
         },
         zelm_store: {
           runtime: { enabled: true },
@@ -134,10 +167,102 @@ describe("desktop program with its zelm sidecar", () => {
       } finally {
         await browser.close().catch(() => undefined);
       }
-      assert.equal(await desktop.stop(), 0);
-      const log = desktop.log();
-      assert.match(log, /\[Zelm lifecycle\] sidecar stopped during app shutdown/);
-      assert.doesNotMatch(log, /killing sidecar/);
+      await expectGracefulExit(desktop);
+    } finally {
+      supplier.stop();
+    }
+  });
+
+  it("runs a workspace's turn through the sidecar with the supplier's answer", async () => {
+    const home = makeHome();
+    homes.push(home);
+    // The agent's own folders, away from the user's.
+    for (const [name, folder] of [
+      ["HOME", "home"],
+      ["CODEX_HOME", "codex-home"],
+    ]) {
+      mkdirSync(join(home.root, folder));
+      home.env[name] = join(home.root, folder);
+    }
+    const workspace = join(home.root, "workspace");
+    mkdirSync(workspace);
+    const supplier = await startFakeSupplier(
+      home,
+      "fake_chat_supplier.py",
+      [{ kind: "deltas", deltas: ["Hello from ", "the chat-only supplier"] }],
+      UPSTREAM_TOKEN,
+    );
+    try {
+      const first = await startDesktop(home);
+      assert.equal(await first.stop(), 0);
+      storeDocuments(home.dataDir, {
+        provider_store: {
+          providers: [{ id: "p1", name: "Chat Provider", model: "fake-model", defaultSupplierId: "chat", createdAt: 1 }],
+          activeId: "p1",
+        },
+        supplier_store: { suppliers: [chatSupplier(supplier.baseUrl)] },
+        zelm_store: {
+          runtime: { enabled: true, autoStart: true },
+          suppliers: [{ supplierId: "chat", providerType: "custom", enabled: true }],
+        },
+      });
+
+      const desktop = await startDesktop(home);
+      const browser = await connectOverCdp(desktop.port);
+      try {
+        const page = await bridgePage(browser);
+        await page.evaluate(() => {
+          window.__agentEvents = [];
+          return window.__ZAZAVA__.event.listen("zazava://app-server-event", (event) =>
+            window.__agentEvents.push(event.payload.message),
+          );
+        });
+        assert.equal((await invoke(page, "get_zelm_runtime_status")).phase, "stopped");
+
+        // Adding the workspace connects it: the sidecar starts, the target is
+        // registered and the agent is launched on the target's route.
+        const added = await invoke(page, "add_workspace", { path: workspace, codexBin: CODEX, profileId: "p1" });
+        assert.equal(added.connected, true);
+        const running = await invoke(page, "get_zelm_runtime_status");
+        assert.equal(running.phase, "running");
+        assert.equal(running.binarySource, "bundled");
+        assert.equal(running.targetCount, 1);
+
+        const agents = processesWithEnv(`CODEX_HOME=${home.env.CODEX_HOME}`).filter((entry) =>
+          entry.cmdline.includes("app-server"),
+        );
+        assert.ok(agents.length > 0, "the agent runs");
+        for (const agent of agents) {
+          assert.match(agent.cmdline, /\/zazava\/supplier-chat__provider-p1__[0-9a-f]{16}\/v1/);
+          assert.doesNotMatch(agent.cmdline, /experimental_bearer_token/);
+          assert.ok(!agent.cmdline.includes(UPSTREAM_TOKEN), "the supplier's token stays with the sidecar");
+          assert.ok(!agent.environ.some((variable) => variable.includes(UPSTREAM_TOKEN)));
+          assert.ok(
+            agent.environ.some((variable) => variable.startsWith("ZAZAVA_PROVIDER_TOKEN_")),
+            "the target's token reaches the agent in its environment",
+          );
+        }
+
+        const thread = await invoke(page, "start_thread", { workspaceId: added.id, profileId: "p1" });
+        const threadId = thread.result.thread.id;
+        await invoke(page, "send_user_message", { workspaceId: added.id, threadId, text: "hi", profileId: "p1" });
+        const ofThread = async (method) =>
+          (await page.evaluate(() => window.__agentEvents)).filter(
+            (message) => message.method === method && message.params?.threadId === threadId,
+          );
+        const [completed] = await waitFor(async () => (await ofThread("turn/completed")).length > 0 && ofThread("turn/completed"), {
+          timeout: 90_000,
+          what: "the turn's end",
+        });
+        assert.equal(completed.params.turn.status, "completed");
+        const answer = (await ofThread("item/agentMessage/delta")).map((message) => message.params.delta).join("");
+        assert.equal(answer, "Hello from the chat-only supplier");
+        const logs = await invoke(page, "list_zelm_request_logs", {});
+        assert.match(logs.items[0].targetId, /^supplier-chat__provider-p1__/);
+      } finally {
+        await browser.close().catch(() => undefined);
+      }
+      await expectGracefulExit(desktop);
     } finally {
       supplier.stop();
     }
@@ -147,10 +272,7 @@ describe("desktop program with its zelm sidecar", () => {
     const home = makeHome();
     homes.push(home);
     const { desktop, pid, requests } = await runWithSidecar(home, "healthy");
-    assert.equal(await desktop.stop(), 0);
-    const log = desktop.log();
-    assert.match(log, /\[Zelm lifecycle\] sidecar stopped during app shutdown/);
-    assert.doesNotMatch(log, /killing sidecar/);
+    await expectGracefulExit(desktop);
     assert.ok(requestsOf(requests).some((request) => request.method === "POST" && request.path === "/zazava/admin/shutdown"));
     assert.equal(alive(pid), false);
   });

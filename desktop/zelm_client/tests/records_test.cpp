@@ -6,6 +6,7 @@
 #include "desktop/app_state_db/zelm_store_record.h"
 #include "desktop/zelm_client/request_log_records.h"
 #include "desktop/zelm_client/runtime_state.h"
+#include "desktop/zelm_client/supplier_test.h"
 
 namespace zazava::zelm_client {
 namespace {
@@ -13,6 +14,22 @@ namespace {
 using app_state::ZelmRuntimeConfig;
 using app_state::ZelmStore;
 using app_state::ZelmSupplierSidecarConfig;
+
+// A text the record reader must refuse, and a part of the error it gives.
+struct Refused {
+  std::string_view text;
+  std::string_view error_part;
+};
+
+template <class Record>
+void expect_refused(std::initializer_list<Refused> cases) {
+  for (const auto& c : cases) {
+    auto read = json::from_json<Record>(c.text);
+    ASSERT_FALSE(read) << c.text;
+    EXPECT_NE(read.error().find(c.error_part), std::string::npos)
+        << c.text << " -> " << read.error();
+  }
+}
 
 TEST(ZelmStoreRecord, DefaultsAndTheWrittenForm) {
   auto empty = json::from_json<ZelmStore>("{}");
@@ -49,26 +66,17 @@ TEST(ZelmStoreRecord, DefaultsAndTheWrittenForm) {
 }
 
 TEST(ZelmStoreRecord, RefusedForms) {
-  struct Case {
-    std::string_view text;
-    std::string_view error_part;
-  };
-  for (const auto& c : {
-           Case{R"({"suppliers":[{}]})", "missing field `supplierId`"},
-           Case{R"({"suppliers":[{"supplier_id":"s"}]})", "missing field `supplierId`"},
-           Case{R"({"suppliers":[[]]})",
-                "invalid length 0, expected struct ZelmSupplierSidecarConfig with 9 elements"},
-           Case{R"({"runtime":{"binaryMode":null}})", "invalid type: null"},
-           Case{R"({"runtime":{"idleTimeoutMs":1.5}})", "invalid type"},
-           Case{R"({"runtime":{"idleTimeoutMs":-1}})", "invalid value"},
-           Case{R"({"updatedAt":-1})", "invalid value"},
-           Case{R"({"updatedAt":1,"updatedAt":2})", "duplicate field `updatedAt`"},
-       }) {
-    auto read = json::from_json<ZelmStore>(c.text);
-    ASSERT_FALSE(read) << c.text;
-    EXPECT_NE(read.error().find(c.error_part), std::string::npos)
-        << c.text << " -> " << read.error();
-  }
+  expect_refused<ZelmStore>({
+      Refused{R"({"suppliers":[{}]})", "missing field `supplierId`"},
+      Refused{R"({"suppliers":[{"supplier_id":"s"}]})", "missing field `supplierId`"},
+      Refused{R"({"suppliers":[[]]})",
+              "invalid length 0, expected struct ZelmSupplierSidecarConfig with 9 elements"},
+      Refused{R"({"runtime":{"binaryMode":null}})", "invalid type: null"},
+      Refused{R"({"runtime":{"idleTimeoutMs":1.5}})", "invalid type"},
+      Refused{R"({"runtime":{"idleTimeoutMs":-1}})", "invalid value"},
+      Refused{R"({"updatedAt":-1})", "invalid value"},
+      Refused{R"({"updatedAt":1,"updatedAt":2})", "duplicate field `updatedAt`"},
+  });
   auto null_path = json::from_json<ZelmStore>(R"({"runtime":{"customBinaryPath":null}})");
   ASSERT_TRUE(null_path);
   EXPECT_FALSE(null_path->runtime.custom_binary_path);
@@ -98,34 +106,56 @@ TEST(ZelmRequestLogRecord, ReadingAndWriting) {
   ASSERT_TRUE(max) << max.error();
   EXPECT_EQ(max->status_code, 65535);
 
-  struct Case {
+  expect_refused<ZelmRequestLog>({
+      Refused{
+          R"({"ID":"x","targetId":"t","providerType":"p","requestedModel":"m","routedModel":"m","stream":false,"createdAtMs":1})",
+          "missing field `id`"},
+      Refused{
+          R"({"id":"x","targetId":"t","providerType":"p","requestedModel":"m","routedModel":"m","stream":false,"createdAtMs":1,"firstResponseMs":null,"firstResponseMs":2})",
+          "duplicate field `firstResponseMs`"},
+      Refused{
+          R"({"id":"x","targetId":"t","providerType":"p","requestedModel":"m","routedModel":"m","stream":false,"createdAtMs":1,"statusCode":65536})",
+          "invalid value"},
+      Refused{
+          R"({"id":"x","targetId":"t","providerType":"p","requestedModel":"m","routedModel":"m","stream":false,"createdAtMs":"1"})",
+          "invalid type"},
+      Refused{
+          R"({"id":"x","targetId":"t","providerType":"p","requestedModel":"m","routedModel":"m","stream":false,"createdAtMs":1e3})",
+          "invalid type"},
+      Refused{R"(["a","b"])", "invalid length 3, expected struct ZelmRequestLog with 13 elements"},
+  });
+}
+
+// The supplier test's request: an object or an array of one to three
+// values; includeLive defaults to false but null is refused, while a null
+// providerId counts as absent.
+TEST(ZelmSupplierTestRequestRecord, AcceptedAndRefusedForms) {
+  struct Accepted {
     std::string_view text;
-    std::string_view error_part;
+    ZelmSupplierTestRequest expected;
   };
-  for (
-      const auto& c : {
-          Case{
-              R"({"ID":"x","targetId":"t","providerType":"p","requestedModel":"m","routedModel":"m","stream":false,"createdAtMs":1})",
-              "missing field `id`"},
-          Case{
-              R"({"id":"x","targetId":"t","providerType":"p","requestedModel":"m","routedModel":"m","stream":false,"createdAtMs":1,"firstResponseMs":null,"firstResponseMs":2})",
-              "duplicate field `firstResponseMs`"},
-          Case{
-              R"({"id":"x","targetId":"t","providerType":"p","requestedModel":"m","routedModel":"m","stream":false,"createdAtMs":1,"statusCode":65536})",
-              "invalid value"},
-          Case{
-              R"({"id":"x","targetId":"t","providerType":"p","requestedModel":"m","routedModel":"m","stream":false,"createdAtMs":"1"})",
-              "invalid type"},
-          Case{
-              R"({"id":"x","targetId":"t","providerType":"p","requestedModel":"m","routedModel":"m","stream":false,"createdAtMs":1e3})",
-              "invalid type"},
-          Case{R"(["a","b"])", "invalid length 3, expected struct ZelmRequestLog with 13 elements"},
-      }) {
-    auto read = json::from_json<ZelmRequestLog>(c.text);
-    ASSERT_FALSE(read) << c.text;
-    EXPECT_NE(read.error().find(c.error_part), std::string::npos)
-        << c.text << " -> " << read.error();
+  for (const auto& c : {
+           Accepted{R"({"supplierId":"s"})", {"s", std::nullopt, false}},
+           Accepted{R"({"supplierId":"s","providerId":null,"includeLive":true,"x":1})",
+                    {"s", std::nullopt, true}},
+           Accepted{R"({"supplierId":"s","providerId":" p "})", {"s", " p ", false}},
+           Accepted{R"(["s"])", {"s", std::nullopt, false}},
+           Accepted{R"(["s","p",true])", {"s", "p", true}},
+       }) {
+    auto read = json::from_json<ZelmSupplierTestRequest>(c.text);
+    ASSERT_TRUE(read) << c.text << " -> " << read.error();
+    EXPECT_EQ(read->supplier_id, c.expected.supplier_id) << c.text;
+    EXPECT_EQ(read->provider_id, c.expected.provider_id) << c.text;
+    EXPECT_EQ(read->include_live, c.expected.include_live) << c.text;
   }
+  expect_refused<ZelmSupplierTestRequest>({
+      Refused{R"({"providerId":"p"})", "missing field `supplierId`"},
+      Refused{R"({"supplierId":"s","includeLive":null})", "invalid type: null"},
+      Refused{R"({"supplierId":"s","includeLive":"yes"})", "invalid type"},
+      Refused{R"({"supplierId":"s","supplierId":"t"})", "duplicate field `supplierId`"},
+      Refused{R"({"supplierId":5})", "invalid type"},
+      Refused{R"(["s","p",false,1])", "trailing characters"},
+  });
 }
 
 TEST(ZelmRuntimeStatusRecord, NineKeysInOrder) {
