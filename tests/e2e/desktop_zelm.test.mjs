@@ -250,7 +250,7 @@ describe("desktop program with its zelm sidecar", () => {
           (await page.evaluate(() => window.__agentEvents)).filter(
             (message) => message.method === method && message.params?.threadId === threadId,
           );
-        const [completed] = await waitFor(async () => (await ofThread("turn/completed")).length > 0 && ofThread("turn/completed"), {
+        const completed = await waitFor(async () => (await ofThread("turn/completed"))[0], {
           timeout: 90_000,
           what: "the turn's end",
         });
