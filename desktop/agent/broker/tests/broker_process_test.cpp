@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <SQLiteCpp/Statement.h>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_future.hpp>
 #include <boost/json/parse.hpp>
 
 #include "desktop/agent/broker/tests/broker_test_support.h"
@@ -195,6 +197,33 @@ TEST_F(BrokerProcessTest, SessionsAreOpenedReusedRespawnedAndClosed) {
   EXPECT_TRUE(runtime_.run(close_detached_session(info, key))) << "closing twice is fine";
   EXPECT_TRUE(list(info).empty());
   EXPECT_TRUE(wait_until([&] { return !process_alive(child); }));
+}
+
+TEST_F(BrokerProcessTest, OpensOfOneNewKeyArrivingTogetherStartOneChild) {
+  auto broker = start();
+  const auto info = broker->info();
+  const std::string key(kKey);
+  // The coroutines keep references to their arguments until they end.
+  const auto parameters = open_parameters(folder_);
+  auto open = [&] {
+    return boost::asio::co_spawn(runtime_.executor(), open_detached_session(info, key, parameters),
+                                 boost::asio::use_future);
+  };
+  auto first = open(), second = open();
+  auto a = first.get(), b = second.get();
+  ASSERT_TRUE(a) << a.error();
+  ASSERT_TRUE(b) << b.error();
+  const auto sessions = list(info);
+  ASSERT_EQ(sessions.size(), 1u);
+  EXPECT_EQ(sessions[0].session_key, key);
+  // The second waited for the first and found its session.
+  const std::string log = folder_.log_text();
+  std::size_t spawned = 0;
+  for (auto at = log.find("spawned codex app-server pid="); at != std::string::npos;
+       at = log.find("spawned codex app-server pid=", at + 1)) {
+    ++spawned;
+  }
+  EXPECT_EQ(spawned, 1u) << log;
 }
 
 TEST_F(BrokerProcessTest, OnlyTheConfiguredCodexProgramAndSupplierTokensAreAccepted) {
