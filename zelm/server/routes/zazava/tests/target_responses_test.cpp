@@ -22,7 +22,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include <fstream>
+#include <functional>
 #include <thread>
 
 namespace zelm::target_route {
@@ -38,9 +41,12 @@ constexpr std::string_view kToken = "target-token-1";
 
 class TargetRoute : public ::testing::Test {
  protected:
+  // `supplier_token`: what the supplier requires (empty: anything).
   void start(const json::value& script, std::uint64_t idle_timeout_secs = 0,
-             std::chrono::milliseconds headers_timeout = kStreamHeadersTimeout) {
-    supplier_ = std::make_unique<FakeResponsesServer>(script, "up-key", "fake_chat_supplier.py");
+             std::chrono::milliseconds headers_timeout = kStreamHeadersTimeout,
+             std::string supplier_token = "up-key") {
+    supplier_ = std::make_unique<FakeResponsesServer>(script, std::move(supplier_token),
+                                                      "fake_chat_supplier.py");
     state_ = new_zazava_route_state(std::nullopt, dir_.path() / "deepseek-reasoning-cache.json",
                                     dir_.path() / "request-logs.json");
     ZazavaTarget target;
@@ -228,6 +234,70 @@ TEST_F(TargetRoute, WholeAnswerIsMappedAndReasoningRemembered) {
   for (int i = 0; i < 100 && state_->reasoning_cache.size() == 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(state_->reasoning_cache.lookup("t1", {"call_a"}).at("call_a"), "look first");
+}
+
+// What the target's record decides about the upstream call: the wire API,
+// the credential sent (or missing) and the endpoint URL.
+TEST_F(TargetRoute, UpstreamCallFollowsTheTarget) {
+  start(json::parse(R"({"steps":[{"kind":"text","text":"ok"}],"repeat_last":true})"), 0,
+        kStreamHeadersTimeout, /*supplier_token=*/"");
+  struct Case {
+    const char* name;
+    std::function<void(ZazavaTarget&)> change;
+    unsigned status;
+    std::string code;                          // of the error answer; empty for 200
+    std::optional<std::string> authorization;  // sent upstream; none: no call
+  };
+  const std::vector<Case> cases = {
+      {"wireApi with blanks", [](ZazavaTarget& t) { t.wire_api = " chat/completions "; }, 200, "",
+       "Bearer up-key"},
+      {"wireApi responses", [](ZazavaTarget& t) { t.wire_api = "responses"; }, 501,
+       "not_implemented", std::nullopt},
+      {"the upstream token wins over the key",
+       [](ZazavaTarget& t) { t.upstream_bearer_token = " up-token "; }, 200, "", "Bearer up-token"},
+      {"a blank upstream token hides the key",
+       [](ZazavaTarget& t) { t.upstream_bearer_token = " "; }, 401, "authentication_error",
+       std::nullopt},
+      {"no credential needed, none sent",
+       [](ZazavaTarget& t) {
+         t.requires_dadeze_auth = false;
+         t.api_key.reset();
+       },
+       200, "", ""},
+      {"no credential needed, the key still sent",
+       [](ZazavaTarget& t) { t.requires_dadeze_auth = false; }, 200, "", "Bearer up-key"},
+      {"the URL already names the endpoint",
+       [this](ZazavaTarget& t) {
+         t.base_url = fmt::format("http://127.0.0.1:{}/v1/chat/completions/", supplier_->port());
+       },
+       200, "", "Bearer up-key"},
+      {"an empty base URL", [](ZazavaTarget& t) { t.base_url = ""; }, 502, "network_error",
+       std::nullopt},
+  };
+  const auto registered = *state_->targets.get("t1");
+  for (const auto& c : cases) {
+    auto target = registered;
+    c.change(target);
+    state_->targets.insert_or_assign("t1", target);
+    const auto before = supplier_->requests().size();
+    const auto answer = post(R"({"model":"m","input":"x"})");
+    EXPECT_EQ(answer.status, c.status) << c.name << ": " << answer.body;
+    if (!c.code.empty()) {
+      EXPECT_EQ(json::parse(answer.body).at("error").at("code"), json::value(c.code)) << c.name;
+      // A failed call is logged with 502 whatever the answer's status.
+      EXPECT_EQ(completed_log().status_code, 502) << c.name;
+    }
+    const auto requests = supplier_->requests();
+    if (!c.authorization) {
+      EXPECT_EQ(requests.size(), before) << c.name;
+      continue;
+    }
+    ASSERT_EQ(requests.size(), before + 1) << c.name;
+    EXPECT_EQ(requests.back().at("path"), "/v1/chat/completions") << c.name;
+    const auto& sent = requests.back().at("authorization");
+    EXPECT_EQ(sent.is_null() ? std::string() : std::string(sent.as_string()), *c.authorization)
+        << c.name;
+  }
 }
 
 TEST_F(TargetRoute, UpstreamFailuresAreMapped) {
