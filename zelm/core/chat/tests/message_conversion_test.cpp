@@ -1,6 +1,10 @@
 #include "zelm/core/chat/message_conversion.h"
 
+#include "zelm/core/chat/dadeze_content_part.h"
+
 #include <gtest/gtest.h>
+
+#include <boost/json/parse.hpp>
 
 #include "common/json/record.h"
 
@@ -58,6 +62,39 @@ TEST(MessageConversionTest, PartsKeepTheirKindAndAudioKeepsItsFormat) {
   EXPECT_EQ(audio.data, "d");
   EXPECT_EQ(audio.format, "mp3");
   EXPECT_EQ(std::get<ToolUsePart>(parts[2]).input.at("k"), 1);
+}
+
+// The parts of a DadeZE-shaped answer's message name audio "input_audio"
+// and name every kind by string only.
+TEST(MessageConversionTest, DadeZEContentPartsByTheirNames) {
+  const auto parts = read_dadeze_content_parts(
+      boost::json::parse(R"([{"type":"text","text":"a"},)"
+                         R"({"audio":{"data":"d","format":"wav"},"type":"input_audio"},)"
+                         R"({"type":"tool_result","tool_use_id":"t","content":null}])")
+          .as_array());
+  ASSERT_TRUE(parts) << parts.error();
+  ASSERT_EQ(parts->size(), 3u);
+  EXPECT_EQ(std::get<TextPart>((*parts)[0]).text, "a");
+  EXPECT_EQ(std::get<AudioPart<AudioData>>((*parts)[1]).audio.format, "wav");
+  EXPECT_EQ(std::get<ToolResultPart>((*parts)[2]).tool_use_id, "t");
+
+  const std::string kinds =
+      "expected one of `text`, `image_url`, `input_audio`, `image`, `document`, `tool_result`, "
+      "`tool_use`";
+  const struct {
+    const char* parts;
+    std::string error;
+  } refused[] = {
+      {R"([{"type":"text","text":"a"},{"type":"audio","audio":{"data":"d"}}])",
+       "unknown variant `audio`, " + kinds},
+      {R"([{"type":2,"audio":{"data":"d"}}])",
+       "invalid type: integer `2`, expected variant identifier"},
+  };
+  for (const auto& c : refused) {
+    const auto read = read_dadeze_content_parts(boost::json::parse(c.parts).as_array());
+    ASSERT_FALSE(read) << c.parts;
+    EXPECT_EQ(read.error(), "Failed to parse DadeZE content parts: " + c.error) << c.parts;
+  }
 }
 
 }  // namespace
