@@ -861,6 +861,7 @@ export class TurnRoad {
       if (entry) {
         this.manualInterrupts.delete(entry[0]);
         suppressed = true;
+        appLog("info", "dynamic-island", "suppress anonymous completion after manual interrupt", { threadId: info.threadId });
       }
     }
     if (suppressed) return;

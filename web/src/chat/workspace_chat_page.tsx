@@ -7,7 +7,9 @@ import { useStore } from "zustand";
 import type { JsonRecord } from "../api/normalize";
 import type { AppSettings } from "../api/settings/app_settings";
 import type { WorkspaceEntry } from "../api/workspace_api";
-import { updateThreadAccessMode } from "../api/command_table";
+import { getSymphonyThreadContext, updateThreadAccessMode } from "../api/command_table";
+import { appLog } from "../api/app_log";
+import { listenSymphonyStoreInvalidated } from "../api/events";
 import { pickComposerAttachmentFile } from "../api/dialog_api";
 import { createFrontendId } from "../api/ids";
 import { ComposerEditor, type ComposerEditorHandle } from "../composer/composer_editor";
@@ -29,6 +31,7 @@ import { buildModelThinkingOptions, ensureActiveThinkingOption, isFastModeEnable
 import { accessModeRuntimeOverrides, contextRemainingPercent, formatProcessingElapsed } from "./runtime_state";
 import { mergeHistoryAndLive } from "./transcript";
 import { TurnRoad } from "./turn_road";
+import { SymphonyTranscriptFeed } from "./symphony_feed";
 import { useComposerMenus } from "./use_composer_menus";
 import { formatGoalDuration } from "./thread_goals";
 import { getSideChatText, SideChatPane } from "../composer/side_chat";
@@ -103,6 +106,31 @@ function switchTexts(locale: string) {
       };
 }
 
+/** The thread's Symphony events, newer than the page has seen, as system messages. */
+function useSymphonyTranscriptFeed(session: ChatSession, threadId: string | null, previewMode: boolean): void {
+  const workspaceId = session.inputs.workspace.id;
+  useEffect(() => {
+    if (threadId === null || previewMode || !isDesktopRuntime()) return undefined;
+    const feed = new SymphonyTranscriptFeed();
+    let current = true;
+    let reading = Promise.resolve();
+    const read = () => {
+      reading = reading
+        .then(() => getSymphonyThreadContext({ workspaceId, threadId }))
+        .then((context) => {
+          if (current) for (const text of feed.take(context)) session.pushSystemMessage(text);
+        })
+        .catch((error: unknown) => appLog("warn", "symphony", "failed to read the thread's Symphony context", error));
+    };
+    read();
+    const unlisten = listenSymphonyStoreInvalidated(read);
+    return () => {
+      current = false;
+      unlisten();
+    };
+  }, [session, workspaceId, threadId, previewMode]);
+}
+
 function useElapsed(startedAt: number | null): string | null {
   const [now, setNow] = useState(() => Date.now());
   useEffect(() => {
@@ -174,6 +202,7 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
   useEffect(() => {
     switchesRef.current?.onThreadChanged();
   }, [view.activeThreadId]);
+  useSymphonyTranscriptFeed(session, view.activeThreadId, Boolean(session.inputs.previewMode));
   const roadState = useStore(road.store);
   const historyMessages = useMemo(() => session.history.messages, [session, view.historyVersion]); // eslint-disable-line react-hooks/exhaustive-deps
   const historyState = session.history.getState();
