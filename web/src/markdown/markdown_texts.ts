@@ -17,6 +17,9 @@ export interface MarkdownText {
   mermaidResetZoom: string;
   mermaidCopySource: string;
   mermaidSourceCopied: string;
+  mermaidOpenFullscreen: string;
+  mermaidCloseFullscreen: string;
+  mermaidFullscreenDescription: string;
 }
 
 const ZH: MarkdownText = {
@@ -36,6 +39,9 @@ const ZH: MarkdownText = {
   mermaidResetZoom: "重置缩放",
   mermaidCopySource: "复制 Mermaid 源码",
   mermaidSourceCopied: "已复制 Mermaid 源码",
+  mermaidOpenFullscreen: "全屏查看图表",
+  mermaidCloseFullscreen: "关闭图表全屏视图",
+  mermaidFullscreenDescription: "在大视图中查看和缩放 Mermaid 图表。",
 };
 
 const EN: MarkdownText = {
@@ -55,6 +61,9 @@ const EN: MarkdownText = {
   mermaidResetZoom: "Reset zoom",
   mermaidCopySource: "Copy Mermaid source",
   mermaidSourceCopied: "Mermaid source copied",
+  mermaidOpenFullscreen: "View diagram fullscreen",
+  mermaidCloseFullscreen: "Close diagram fullscreen view",
+  mermaidFullscreenDescription: "View and zoom the Mermaid diagram in a larger workspace.",
 };
 
 export function getMarkdownText(locale: string): MarkdownText {

@@ -11,6 +11,7 @@ import { markdownUrlTransform, normalizeMarkdownLocalFileLinks } from "./links";
 import { getMarkdownText } from "./markdown_texts";
 import { isMermaidLanguage, MermaidBlock } from "./mermaid_block";
 import { useInternalBrowserNavigation } from "./navigation";
+import { LinkContextMenu, linkContextMenuState, type LinkMenuState } from "./link_context_menus";
 import { renderMarkdownWithWasm } from "./wasm_markdown";
 
 function textOf(node: ReactNode): string {
@@ -29,6 +30,7 @@ export function MarkdownView(props: { content: string; streaming?: boolean }) {
   const texts = getMarkdownText(locale);
   const navigation = useInternalBrowserNavigation();
   const streaming = props.streaming ?? false;
+  const [menu, setMenu] = useState<LinkMenuState | null>(null);
   const components: Components = {
     a: ({ href, children }) => (
       <a
@@ -38,6 +40,12 @@ export function MarkdownView(props: { content: string; streaming?: boolean }) {
         onClick={(event: MouseEvent) => {
           event.preventDefault();
           if (href) navigation.openLink(href);
+        }}
+        onContextMenu={(event: MouseEvent) => {
+          const state = linkContextMenuState(event, href ?? null);
+          if (state === null) return;
+          event.preventDefault();
+          setMenu(state);
         }}
       >
         {children}
@@ -65,6 +73,7 @@ export function MarkdownView(props: { content: string; streaming?: boolean }) {
       <ReactMarkdown remarkPlugins={[remarkGfm]} urlTransform={markdownUrlTransform} skipHtml components={components}>
         {preprocessMarkdown(props.content)}
       </ReactMarkdown>
+      <LinkContextMenu locale={locale} state={menu} onClose={() => setMenu(null)} />
     </div>
   );
 }
@@ -91,8 +100,22 @@ function useHtmlClicks() {
 
 export function HtmlSnapshotView(props: { html: string }) {
   const onClick = useHtmlClicks();
+  const { locale } = useI18n();
+  const [menu, setMenu] = useState<LinkMenuState | null>(null);
+  const onContextMenu = (event: MouseEvent<HTMLDivElement>) => {
+    const link = (event.target as HTMLElement).closest("a");
+    const state = linkContextMenuState(event, link?.getAttribute("href") ?? null);
+    if (state === null) return;
+    event.preventDefault();
+    setMenu(state);
+  };
   // The HTML comes from renderMarkdownWithWasm, which sanitises it with DOMPurify.
-  return <div className="lu-markdown lu-markdown--fast" data-testid="markdown-fast" onClick={onClick} dangerouslySetInnerHTML={{ __html: props.html }} />;
+  return (
+    <>
+      <div className="lu-markdown lu-markdown--fast" data-testid="markdown-fast" onClick={onClick} onContextMenu={onContextMenu} dangerouslySetInnerHTML={{ __html: props.html }} />
+      <LinkContextMenu locale={locale} state={menu} onClose={() => setMenu(null)} />
+    </>
+  );
 }
 
 export function FastMarkdownView(props: { content: string }) {
