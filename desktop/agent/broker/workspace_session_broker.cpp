@@ -1,7 +1,10 @@
 #include "desktop/agent/broker/workspace_session_broker.h"
 
+#include <poll.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <future>
 #include <thread>
@@ -115,19 +118,56 @@ asio::awaitable<std::string> accept_connections(tcp::acceptor& acceptor,
   }
 }
 
+// The desktop that started the broker, held by a pidfd taken at start: its
+// pid alone names another process once the system hands the number out
+// again, which a busy machine does within minutes.
+class StarterWatch {
+ public:
+  explicit StarterWatch(std::optional<process::OwnerProcess> owner) : owner_(std::move(owner)) {
+    if (owner_ && process::is_owner_process_alive(owner_->pid, owner_->exe)) {
+      pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(owner_->pid), 0));
+      if (pidfd_ < 0 && errno == ESRCH) started_gone_ = true;
+    } else {
+      started_gone_ = owner_.has_value();
+    }
+  }
+  ~StarterWatch() {
+    if (pidfd_ >= 0) ::close(pidfd_);
+  }
+  StarterWatch(const StarterWatch&) = delete;
+  StarterWatch& operator=(const StarterWatch&) = delete;
+
+  const std::optional<process::OwnerProcess>& owner() const { return owner_; }
+
+  // True once the named starter has ended; never without one.
+  bool gone() const {
+    if (!owner_) return false;
+    if (started_gone_) return true;
+    if (pidfd_ < 0) return !process::is_owner_process_alive(owner_->pid, owner_->exe);
+    pollfd ended{pidfd_, POLLIN, 0};
+    return ::poll(&ended, 1, 0) > 0;
+  }
+
+ private:
+  std::optional<process::OwnerProcess> owner_;
+  int pidfd_ = -1;
+  bool started_gone_ = false;
+};
+
 // The idle and owner rules, on a thread of their own.
 void watch_broker_idle(WorkspaceBrokerState& state, asio::io_context& io,
                        std::optional<process::OwnerProcess> owner) {
+  const StarterWatch starter(std::move(owner));
   bool owner_gone_logged = false;
   while (true) {
     std::this_thread::sleep_for(state.options.poll_interval);
-    const bool owner_gone = owner && !process::is_owner_process_alive(owner->pid, owner->exe);
+    const bool owner_gone = starter.gone();
     if (owner_gone && !owner_gone_logged) {
       owner_gone_logged = true;
       broker_log()->warn(
           "[zazava lifecycle] owner process is gone; workspace-session-broker stays while a "
           "desktop is subscribed or requests arrive owner_pid={}",
-          owner->pid);
+          starter.owner()->pid);
     }
     const bool in_use = !owner_gone || state.live_subscriptions.load() > 0;
     const std::size_t sessions = state.session_count.load();
