@@ -8,7 +8,7 @@
 // through ZAZAVA_SESSION_BROKER_IDLE_TIMEOUT_MS.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { describe, it } from "node:test";
@@ -18,6 +18,7 @@ import {
   bridgePage,
   invoke,
   makeHome,
+  processStartTime,
   startDesktop,
   startFakeSupplier,
   storeDocuments,
@@ -85,14 +86,25 @@ async function runTurn(page, route, threadId, text) {
     .join("");
 }
 
-/** The broker's pid and the pid of the session's agent, as the diagnostics show them. */
+/**
+ * The broker and the session's agent as the diagnostics show them: each a
+ * pid with its start time (the machine hands out pids again under load).
+ */
 async function brokerAndAgent(page) {
   const diagnostics = await invoke(page, "get_detached_workspace_diagnostics");
   assert.equal(diagnostics.brokerReachable, true);
   const row = diagnostics.sessions.find((session) => session.sessionKey === SESSION_KEY);
   assert.ok(row, JSON.stringify(diagnostics));
   assert.equal(row.childAlive, true);
-  return { broker: diagnostics.brokerPid, agent: row.childPid };
+  const identify = (pid) => ({ pid, startTime: processStartTime(pid) });
+  return { broker: identify(diagnostics.brokerPid), agent: identify(row.childPid) };
+}
+
+const running = ({ pid, startTime }) => alive(pid, startTime);
+
+function brokerLog(home) {
+  const file = join(home.logDir, "workspace-session-broker.log");
+  return existsSync(file) ? readFileSync(file, "utf8") : "(no broker log)";
 }
 
 /** Runs `body` with the main window's page of a freshly started program. */
@@ -134,7 +146,7 @@ describe("a detached session of the desktop program", { skip: codex ? false : "c
       ],
       MODEL_TOKEN,
     );
-    let pids = {};
+    let processes = {};
     try {
       // A first run makes the stores; the model's provider goes in while no program runs.
       const setup = await startDesktop(home);
@@ -166,14 +178,14 @@ describe("a detached session of the desktop program", { skip: codex ? false : "c
         const started = await invoke(page, "start_thread", { ...route, accessMode: "read-only" });
         const threadId = started.result.thread.id;
         assert.equal(await runTurn(page, route, threadId, "first"), "first answer");
-        pids = await brokerAndAgent(page);
-        assert.notEqual(pids.broker, desktop.pid);
+        processes = await brokerAndAgent(page);
+        assert.notEqual(processes.broker.pid, desktop.pid);
 
         // The program dies without a word: the broker and the agent stay.
         await desktop.kill();
         await new Promise((done) => setTimeout(done, 1000));
-        assert.ok(alive(pids.broker), "the broker outlives the killed program");
-        assert.ok(alive(pids.agent), "the agent outlives the killed program");
+        assert.ok(running(processes.broker), "the broker outlives the killed program");
+        assert.ok(running(processes.agent), "the agent outlives the killed program");
         return { route, threadId };
       });
 
@@ -191,12 +203,16 @@ describe("a detached session of the desktop program", { skip: codex ? false : "c
         const read = await invoke(page, "read_thread_runtime_status", { ...route, threadId });
         assert.equal(read.result.thread.id, threadId);
         assert.equal(await runTurn(page, route, threadId, "second"), "second answer");
-        assert.deepEqual(await brokerAndAgent(page), pids, "the same broker and the same agent served it");
+        assert.deepEqual(await brokerAndAgent(page), processes, "the same broker and the same agent served it");
       });
 
       // No program uses the broker any more: after the idle time-out it ends with its agent.
-      await waitFor(() => !alive(pids.broker), { timeout: IDLE_TIMEOUT_MS + 30_000, what: "the broker's end" });
-      await waitFor(() => !alive(pids.agent), { timeout: 15_000, what: "the agent's end" });
+      await waitFor(() => !running(processes.broker), { timeout: IDLE_TIMEOUT_MS + 45_000, what: "the broker's end" }).catch(
+        (error) => {
+          throw new Error(`${error.message}\n${brokerLog(home)}`);
+        },
+      );
+      await waitFor(() => !running(processes.agent), { timeout: 15_000, what: "the agent's end" });
       assert.equal(existsSync(join(home.dataDir, "workspace-session-broker.json")), false);
       const stored = execFileSync(
         "sqlite3",
@@ -206,8 +222,8 @@ describe("a detached session of the desktop program", { skip: codex ? false : "c
       assert.deepEqual(stored.trim().split("\n"), ["completed", "completed"], "the broker stored both turns");
     } finally {
       model.stop();
-      for (const pid of Object.values(pids)) {
-        if (alive(pid)) process.kill(pid, "SIGKILL");
+      for (const { pid, startTime } of Object.values(processes)) {
+        if (alive(pid, startTime)) process.kill(pid, "SIGKILL");
       }
       home.remove();
     }

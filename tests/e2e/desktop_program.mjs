@@ -147,15 +147,35 @@ export function storeDocuments(dataDir, documents) {
   execFileSync("sqlite3", [join(dataDir, "app-state.sqlite"), statements.join("\n")]);
 }
 
-export function alive(pid) {
+/** The fields of /proc/PID/stat after the command name (state first); empty when gone. */
+function statFields(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    return stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+  } catch {
+    return [];
+  }
+}
+
+/** When the process started (clock ticks since boot), to tell it from a later one with its pid. */
+export function processStartTime(pid) {
+  return statFields(pid)[19] ?? null;
+}
+
+/**
+ * Whether the process runs (a zombie has ended all the same); with
+ * `startTime`, only the process that started then counts, not a later one
+ * that was given the same pid.
+ */
+export function alive(pid, startTime) {
   try {
     process.kill(pid, 0);
   } catch {
     return false;
   }
-  // A zombie still answers signal 0; it has ended all the same.
-  const stat = existsSync(`/proc/${pid}/stat`) ? readFileSync(`/proc/${pid}/stat`, "utf8") : "";
-  return !/\) Z /.test(stat);
+  const fields = statFields(pid);
+  if (fields.length === 0 || fields[0] === "Z") return false;
+  return startTime === undefined || fields[19] === startTime;
 }
 
 /**
