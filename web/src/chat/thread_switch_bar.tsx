@@ -112,7 +112,7 @@ export function ThreadSwitchBar(props: { switches: ThreadSwitches; texts: Thread
             {texts.riskControl}
             {state.riskEngineEnabled === false ? ` · ${texts.riskEngineOff}` : ""}
           </span>
-          <select value={risk.thread} onChange={(event) => void switches.setRiskMode(event.target.value as RiskMode)}>
+          <select data-testid="risk-control-mode" value={risk.thread} onChange={(event) => void switches.setRiskMode(event.target.value as RiskMode)}>
             {(["inherit", "off", "observe", "enforce"] as const).map((mode) => (
               <option key={mode} value={mode}>
                 {mode === "inherit" ? `${texts.riskModes.inherit} · ${texts.riskModes[risk.workspace]}` : texts.riskModes[mode]}

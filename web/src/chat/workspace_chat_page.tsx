@@ -32,6 +32,9 @@ import { accessModeRuntimeOverrides, contextRemainingPercent, formatProcessingEl
 import { mergeHistoryAndLive } from "./transcript";
 import { TurnRoad } from "./turn_road";
 import { SymphonyTranscriptFeed } from "./symphony_feed";
+import { usePageDictation } from "./use_page_dictation";
+import { loadInstalledPlugins, type InstalledPlugin } from "../composer/composer_suggestions";
+import { normalizeQueueHotkeySettings } from "../api/settings/hotkeys";
 import { useComposerMenus } from "./use_composer_menus";
 import { formatGoalDuration } from "./thread_goals";
 import { getSideChatText, SideChatPane } from "../composer/side_chat";
@@ -39,7 +42,7 @@ import { SideChatPaneView } from "../composer/side_chat_pane";
 import { ThreadSearchDialog } from "../composer/thread_search_dialog";
 import { QuickInsertPanel, getQuickInsertText } from "../composer/quick_insert_panel";
 import { quickInsertStore, recordClipboardText, updatePhrase, upsertPhrase } from "../composer/quick_inserts";
-import { appendComposerBodyText } from "../composer/composer_document";
+import { appendComposerBodyText, appendInstalledPluginMention } from "../composer/composer_document";
 import { useSyncExternalStore } from "react";
 import { ChatCommands } from "./chat_commands";
 import { isRiskControlBlockedText, riskControlAvailable, ThreadSwitches } from "./thread_switches";
@@ -362,6 +365,22 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
     );
   }
   useEffect(() => () => sidePane.current?.closeAll(), []);
+  const [pendingImagePastes, setPendingImagePastes] = useState(0);
+  const [installedPlugins, setInstalledPlugins] = useState<{ plugins: InstalledPlugin[]; loading: boolean }>({ plugins: [], loading: false });
+  const loadPluginsForMenu = () => {
+    setInstalledPlugins((state) => ({ ...state, loading: true }));
+    void loadInstalledPlugins({ ...session.routeArgs(), workspaceId: session.inputs.workspace.id }).then((plugins) => setInstalledPlugins({ plugins, loading: false }));
+  };
+  const dictation = usePageDictation({
+    tabId: props.tabId,
+    locale,
+    settings: props.appSettings,
+    active: props.isActiveTab,
+    initializing,
+    previewMode: Boolean(session.inputs.previewMode),
+    insertText: (text) => editorRef.current?.insertTextAtSelection(text),
+    focusComposer: () => editorRef.current?.focus(),
+  });
   const menus = useComposerMenus({
     sideChat: { open: sideOpen, name: sideTexts.actionName, description: sideTexts.actionDescription, onOpen: () => setSideOpen(true) },
     road,
@@ -608,6 +627,34 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
           }}
           openPicker={openPicker}
           onOpenPickerChange={setOpenPicker}
+          menuOpen={menus.open}
+          queueHotkeys={normalizeQueueHotkeySettings(props.appSettings)}
+          onEditLatestQueuedMessage={() => {
+            const last = view.queue.queue.at(-1);
+            if (last) road.editQueued(last.id);
+          }}
+          onReorderQueuedMessage={(movedId, targetId) => road.reorderQueued(movedId, targetId)}
+          actionMenu={{
+            installedPlugins: installedPlugins.plugins,
+            pluginsLoading: installedPlugins.loading,
+            onOpen: loadPluginsForMenu,
+            onApplyInstalledPlugin: (plugin) => {
+              road.setDocument(appendInstalledPluginMention(road.store.getState().document, plugin));
+              editorRef.current?.focus();
+            },
+            goalActive: roadState.goal?.status === "active",
+            goalBusy: roadState.goalBusy,
+          }}
+          goalComposeMode={roadState.goalComposeMode}
+          onToggleGoalMode={() => road.toggleGoalComposeMode()}
+          composerHasPendingImages={pendingImagePastes > 0}
+          dictation={dictation}
+          composerActionShortcutPhysicalKeys={props.appSettings.composerActionShortcutPhysicalKeys === true}
+          onOwnerAction={(action) => {
+            if (action === "vantor") void switches.toggleInstructions();
+            else if (action === "capacityRetry") void switches.toggleCapacity();
+            else if (action === "riskControl") document.querySelector<HTMLSelectElement>('[data-testid="risk-control-mode"]')?.focus();
+          }}
           editor={
             <ComposerEditor
               ref={editorRef}
@@ -630,6 +677,7 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
                 if (historyText) quickInsertStore.updateClipboardHistory((list) => recordClipboardText(list, historyText));
                 if (plan.kind !== "structured") return false;
                 if (!markComposerStructuredClipboardPasteHandled(event.clipboardData)) return true;
+                setPendingImagePastes((count) => count + 1);
                 plan
                   .read()
                   .then((result) => {
@@ -639,7 +687,8 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
                     for (const attachment of result.attachments) document = appendComposerAttachment(document, attachment);
                     road.setDocument(document);
                   })
-                  .catch((error: unknown) => session.setError(error instanceof Error ? error.message : String(error)));
+                  .catch((error: unknown) => session.setError(error instanceof Error ? error.message : String(error)))
+                  .finally(() => setPendingImagePastes((count) => count - 1));
                 return true;
               }}
               onArrowCommand={(direction) => menus.onArrow(direction)}

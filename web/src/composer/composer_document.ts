@@ -418,6 +418,17 @@ export function appendMentionNode(document: ComposerDocument, mention: Omit<Ment
   return insertPluginMentionFromTrailingToken(document, { ...mention, token: "" });
 }
 
+/** A plug-in chosen from the action menu: a space first when the text ends in a word, then its mention. */
+export function appendInstalledPluginMention(document: ComposerDocument, plugin: { label: string; path: string }): ComposerDocument {
+  const text = composerDocumentPlainText(document);
+  const last = document.body[document.body.length - 1];
+  let spaced = document;
+  if (text.length > 0 && !/\s$/.test(text)) {
+    spaced = last?.type === "text" ? { ...document, body: [...document.body.slice(0, -1), { ...last, id: createFrontendId(), text: `${last.text} ` }] } : { ...document, body: [...document.body, { id: createFrontendId(), type: "text", text: " " }] };
+  }
+  return appendMentionNode(spaced, { label: plugin.label, entityId: plugin.path, path: plugin.path, kind: "plugin" });
+}
+
 export function insertCapabilityFromTrailingToken(
   document: ComposerDocument,
   input: { token: string; label: string; entityId: string; path: string; kind: CapabilityKind },

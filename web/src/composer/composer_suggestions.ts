@@ -37,24 +37,9 @@ function baseName(path: string): string {
 }
 
 export function buildMentionSuggestions(plugins: unknown, files: unknown): MentionSuggestion[] {
-  const pluginRows: MentionSuggestion[] = [];
-  const marketplaces = asRecord(asRecord(plugins).result).marketplaces ?? asRecord(plugins).marketplaces;
-  for (const marketplace of Array.isArray(marketplaces) ? marketplaces.filter(isPlainObject) : []) {
-    for (const plugin of Array.isArray(marketplace.plugins) ? marketplace.plugins.filter(isPlainObject) : []) {
-      if (plugin.installed !== true || plugin.enabled === false) continue;
-      const name = asText(plugin.name);
-      if (!name) continue;
-      const ui = asRecord(plugin.interface);
-      pluginRows.push({
-        kind: "plugin",
-        command: `@${name}`,
-        name: asText(ui.displayName) || name,
-        description: asText(ui.shortDescription) || asText(asRecord(marketplace.interface).displayName) || asText(marketplace.name),
-        path: asText(plugin.path) || `plugin://${name}`,
-        badge: "plugin",
-      });
-    }
-  }
+  const pluginRows = buildInstalledPlugins(plugins)
+    .filter((plugin) => plugin.enabled)
+    .map((plugin): MentionSuggestion => ({ kind: "plugin", command: `@${plugin.name}`, name: plugin.label, description: plugin.description, path: plugin.path, badge: "plugin" }));
   const fileList = Array.isArray(files) ? files : resultData(files);
   const fileRows = fileList
     .map((entry) => (typeof entry === "string" ? entry : asText(asRecord(entry).path)))
@@ -62,6 +47,49 @@ export function buildMentionSuggestions(plugins: unknown, files: unknown): Menti
     .slice(0, MENTION_FILE_LIMIT)
     .map((path): MentionSuggestion => ({ kind: "file", command: `@${baseName(path)}`, name: baseName(path), description: path, path, badge: "file" }));
   return [...pluginRows, ...fileRows];
+}
+
+export interface InstalledPlugin {
+  name: string;
+  label: string;
+  description: string;
+  path: string;
+  enabled: boolean;
+}
+
+/** Installed plug-ins (enabled or not) of a plug-in list answer, for the action menu. */
+export function buildInstalledPlugins(plugins: unknown): InstalledPlugin[] {
+  const rows: InstalledPlugin[] = [];
+  const marketplaces = asRecord(asRecord(plugins).result).marketplaces ?? asRecord(plugins).marketplaces;
+  for (const marketplace of Array.isArray(marketplaces) ? marketplaces.filter(isPlainObject) : []) {
+    for (const plugin of Array.isArray(marketplace.plugins) ? marketplace.plugins.filter(isPlainObject) : []) {
+      const name = asText(plugin.name);
+      if (plugin.installed !== true || !name) continue;
+      const ui = asRecord(plugin.interface);
+      rows.push({
+        name,
+        label: asText(ui.displayName) || name,
+        description: asText(ui.shortDescription) || asText(asRecord(marketplace.interface).displayName) || asText(marketplace.name),
+        path: asText(plugin.path) || `plugin://${name}`,
+        enabled: plugin.enabled !== false,
+      });
+    }
+  }
+  return rows;
+}
+
+const installedPluginCache = new Map<string, Promise<InstalledPlugin[]>>();
+
+export function loadInstalledPlugins(route: SuggestionRoute, force = false): Promise<InstalledPlugin[]> {
+  const key = routeKey(route, "");
+  const cached = installedPluginCache.get(key);
+  if (cached && !force) return cached;
+  const load = listPlugins({ ...route, forceRemoteSync: false }).then(buildInstalledPlugins, (error: unknown) => {
+    appLog("warn", "composer-plugin-menu", "load installed plugins failed", error);
+    return [];
+  });
+  installedPluginCache.set(key, load);
+  return load;
 }
 
 export function buildSkillSuggestions(skills: unknown, apps: unknown, sideChat: { open: boolean; name: string; description: string }): SkillSuggestion[] {

@@ -29,6 +29,22 @@ export interface ComposerText {
   cancelQueued: string;
   editMessage: string;
   closeQueue: string;
+  queueActions: string;
+  pursueGoal: string;
+  turnOffGoalMode: string;
+  pluginEnabled: string;
+  pluginDisabled: string;
+  loadingInstalledPlugins: string;
+  noInstalledPlugins: string;
+  clearVoiceError: string;
+  listening: string;
+  transcribing: string;
+  preparingSpeechModel: string;
+  processingPastedImage: string;
+  cancelVoiceInput: string;
+  stopVoiceInput: string;
+  voiceInput: string;
+  voiceUnavailable: string;
   wechat: string;
   interrupt: string;
   send: string;
@@ -95,6 +111,22 @@ const ZH: ComposerText = {
   cancelQueued: "取消这条待发消息",
   editMessage: "编辑消息",
   closeQueue: "关闭排队",
+  queueActions: "队列操作",
+  pursueGoal: "追求目标",
+  turnOffGoalMode: "关闭追求目标模式",
+  pluginEnabled: "已启用",
+  pluginDisabled: "未启用",
+  loadingInstalledPlugins: "正在加载已安装插件…",
+  noInstalledPlugins: "还没有已安装插件。",
+  clearVoiceError: "清除语音输入错误",
+  listening: "正在听写…",
+  transcribing: "正在识别…",
+  preparingSpeechModel: "正在准备语音模型…",
+  processingPastedImage: "处理粘贴图片…",
+  cancelVoiceInput: "取消语音输入",
+  stopVoiceInput: "停止语音输入",
+  voiceInput: "语音输入",
+  voiceUnavailable: "当前环境不支持语音输入",
   wechat: "微信",
   interrupt: "中断当前对话",
   send: "发送消息",
@@ -161,6 +193,22 @@ const EN: ComposerText = {
   cancelQueued: "Cancel this queued message",
   editMessage: "Edit Message",
   closeQueue: "Close Queue",
+  queueActions: "Queue actions",
+  pursueGoal: "Pursue goal",
+  turnOffGoalMode: "Turn off pursue-goal mode",
+  pluginEnabled: "Enabled",
+  pluginDisabled: "Disabled",
+  loadingInstalledPlugins: "Loading installed plugins…",
+  noInstalledPlugins: "No installed plugins.",
+  clearVoiceError: "Clear voice input error",
+  listening: "Listening…",
+  transcribing: "Transcribing…",
+  preparingSpeechModel: "Preparing speech model…",
+  processingPastedImage: "Processing pasted image…",
+  cancelVoiceInput: "Cancel voice input",
+  stopVoiceInput: "Stop voice input",
+  voiceInput: "Voice input",
+  voiceUnavailable: "Voice input is not available in this environment",
   wechat: "微信",
   interrupt: "Interrupt current conversation",
   send: "Send message",

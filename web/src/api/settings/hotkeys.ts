@@ -35,3 +35,36 @@ export function normalizeHotkeyLabel(value: unknown, fallback = DEFAULT_VOICE_IN
   if (key === undefined) return fallback;
   return [...modifiers, key].join("+");
 }
+
+const SHOWN_NAMES: Record<string, string> = { ctrl: "Ctrl", alt: "Alt", shift: "Shift", meta: "Meta", esc: "Esc", up: "Up", down: "Down", left: "Left", right: "Right" };
+
+/** A label as shown to the user ("alt+shift+enter" as "Alt+Shift+Enter"); empty stays empty. */
+export function formatHotkeyLabel(label: unknown): string {
+  const normalized = normalizeHotkeyLabel(label, "");
+  if (normalized.length === 0) return "";
+  return normalized
+    .split("+")
+    .map((part) => SHOWN_NAMES[part] ?? (part.length === 1 ? part.toUpperCase() : part.charAt(0).toUpperCase() + part.slice(1)))
+    .join("+");
+}
+
+export interface QueueHotkeySettings {
+  editLatest: string;
+  sendFirst: string;
+  sendByIndexModifier: "alt+shift";
+}
+
+export function normalizeQueueHotkeySettings(settings: Record<string, unknown>): QueueHotkeySettings {
+  return {
+    editLatest: normalizeHotkeyLabel(settings.queueEditLatestHotkey, DEFAULT_QUEUE_EDIT_LATEST_HOTKEY),
+    sendFirst: normalizeHotkeyLabel(settings.queueSendFirstHotkey, DEFAULT_QUEUE_SEND_FIRST_HOTKEY),
+    sendByIndexModifier: "alt+shift",
+  };
+}
+
+/** Alt+Shift+1 … 9 (by key code, so any layout): the zero-based queue index. */
+export function queueIndexFromKeyboardEvent(event: Pick<KeyboardEvent, "altKey" | "shiftKey" | "ctrlKey" | "metaKey" | "code">, modifier: string): number | null {
+  if (modifier !== "alt+shift" || !event.altKey || !event.shiftKey || event.ctrlKey || event.metaKey) return null;
+  const digit = /^Digit([1-9])$/.exec(event.code)?.[1];
+  return digit ? Number(digit) - 1 : null;
+}

@@ -1,0 +1,97 @@
+// Dictation against a stand-in native side: one owner per window, the
+// model download before listening, and transcripts kept to their session.
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { installFakeShell, removeFakeShell, type FakeShell } from "../../api/tests/fake_shell";
+import { createDefaultAppSettings } from "../../api/settings/app_settings";
+import { DictationController, resetDictationGuard } from "../dictation";
+
+async function settle(): Promise<void> {
+  for (let index = 0; index < 8; index += 1) await new Promise((resolve) => setTimeout(resolve, 0));
+}
+
+describe("dictation", () => {
+  let shell: FakeShell;
+  let modelState = "ready";
+  const calls: string[] = [];
+  const made: DictationController[] = [];
+  const controller = (ownerId: string) => {
+    const page = new DictationController({ ownerId, locale: "en-US", settings: () => createDefaultAppSettings() });
+    page.start();
+    made.push(page);
+    return page;
+  };
+  const event = (payload: Record<string, unknown>) => shell.emit("dictation-event", payload);
+
+  beforeEach(() => {
+    calls.length = 0;
+    modelState = "ready";
+    resetDictationGuard();
+    shell = installFakeShell({
+      answer: (cmd) => {
+        calls.push(cmd);
+        if (cmd === "dictation_request_permission") return true;
+        if (cmd === "dictation_model_status") return { modelId: "contextual", state: modelState, error: null };
+        if (cmd === "dictation_download_model") return { modelId: "contextual", state: "downloading", error: null };
+        return null;
+      },
+    });
+  });
+  afterEach(() => {
+    for (const page of made.splice(0)) page.stop();
+    removeFakeShell();
+  });
+
+  it("lets one tab dictate at a time and delivers its transcript", async () => {
+    const first = controller("tab-1");
+    const second = controller("tab-2");
+    first.toggle();
+    await settle();
+    expect(calls).toContain("dictation_start");
+    event({ type: "state", state: "listening" });
+    expect(first.store.getState().state).toBe("listening");
+    expect(second.store.getState().state).toBe("idle");
+    second.toggle();
+    await settle();
+    expect(second.store.getState().error).toBe("Dictation is already active.");
+    expect(first.store.getState().error).toBeNull();
+    event({ type: "transcript", text: "  hello world  " });
+    await settle();
+    expect(first.consumeTranscript("main")).toBe("hello world");
+    expect(first.consumeTranscript("main")).toBeNull();
+    first.toggle();
+    await settle();
+    expect(calls).toContain("dictation_stop");
+  });
+
+  it("downloads the model first and starts when it is ready, unless cancelled meanwhile", async () => {
+    modelState = "missing";
+    const page = controller("tab-1");
+    page.toggle();
+    await settle();
+    expect(calls).toContain("dictation_download_model");
+    expect(calls).not.toContain("dictation_start");
+    shell.emit("dictation-download", { modelId: "contextual", state: "ready", error: null });
+    await settle();
+    expect(calls).toContain("dictation_start");
+
+    resetDictationGuard();
+    calls.length = 0;
+    const other = controller("tab-2");
+    other.toggle();
+    await settle();
+    await other.cancel();
+    shell.emit("dictation-download", { modelId: "contextual", state: "ready", error: null });
+    await settle();
+    expect(calls).not.toContain("dictation_start");
+  });
+
+  it("never shows the native side's benign errors", async () => {
+    const page = controller("tab-1");
+    page.toggle();
+    await settle();
+    event({ type: "error", message: "Dictation is not currently listening" });
+    expect(page.store.getState().error).toBeNull();
+    event({ type: "error", message: "microphone exploded" });
+    expect(page.store.getState().error).toBe("microphone exploded");
+  });
+});
