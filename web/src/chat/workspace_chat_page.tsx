@@ -13,9 +13,9 @@ import { listenSymphonyStoreInvalidated } from "../api/events";
 import { pickComposerAttachmentFile } from "../api/dialog_api";
 import { createFrontendId } from "../api/ids";
 import { ComposerEditor, type ComposerEditorHandle } from "../composer/composer_editor";
-import { appendComposerAttachment, nextComposerImageLabelIndex, replaceComposerBodyNodes, composerDocumentPlainText, createComposerDocumentFromPlainText, normalizeComposerSendBehavior, removeComposerAttachment, resolveComposerEnterAction, type PreparedMessage, type ComposerDocument } from "../composer/composer_document";
+import { appendComposerAttachment, composerDocumentPlainText, createComposerDocumentFromPlainText, normalizeComposerSendBehavior, removeComposerAttachment, resolveComposerEnterAction, type PreparedMessage, type ComposerDocument } from "../composer/composer_document";
 import { getComposerText } from "../composer/composer_texts";
-import { markComposerStructuredClipboardPasteHandled, planComposerClipboardPaste } from "../composer/clipboard_paste";
+import { pasteIntoComposer } from "../composer/paste_into_composer";
 import { ComposerView } from "../composer/composer_view";
 import { composerSendHint } from "../i18n/relative_time";
 import { useI18n } from "../i18n/use_i18n";
@@ -670,27 +670,24 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
                 road.setDocument(document);
                 menus.onDocumentChanged();
               }}
-              onBodyPaste={(event, api) => {
-                if (!event.clipboardData) return false;
-                const plan = planComposerClipboardPaste(event.clipboardData, { locale, nextImageIndex: nextComposerImageLabelIndex(road.store.getState().document) });
-                const historyText = plan.kind === "none" ? undefined : plan.historyText;
-                if (historyText) quickInsertStore.updateClipboardHistory((list) => recordClipboardText(list, historyText));
-                if (plan.kind !== "structured") return false;
-                if (!markComposerStructuredClipboardPasteHandled(event.clipboardData)) return true;
-                setPendingImagePastes((count) => count + 1);
-                plan
-                  .read()
-                  .then((result) => {
-                    const body = api.insertBodyNodes(result.body);
-                    let document = road.store.getState().document;
-                    if (body) document = replaceComposerBodyNodes(document, body);
-                    for (const attachment of result.attachments) document = appendComposerAttachment(document, attachment);
-                    road.setDocument(document);
-                  })
-                  .catch((error: unknown) => session.setError(error instanceof Error ? error.message : String(error)))
-                  .finally(() => setPendingImagePastes((count) => count - 1));
-                return true;
-              }}
+              onBodyPaste={(event, api) =>
+                pasteIntoComposer(event, api, {
+                  locale,
+                  document: () => road.store.getState().document,
+                  setDocument: (document) => road.setDocument(document),
+                  onPlan: (plan) => {
+                    const historyText = plan.kind === "none" ? undefined : plan.historyText;
+                    if (historyText) void quickInsertStore.updateClipboardHistory((list) => recordClipboardText(list, historyText));
+                    if (plan.kind === "structured") {
+                      menus.onEscape();
+                      setOpenPicker(null);
+                      setQuickPanel(null);
+                    }
+                  },
+                  onReading: (delta) => setPendingImagePastes((count) => count + delta),
+                  onError: (error) => session.setError(error instanceof Error ? error.message : String(error)),
+                })
+              }
               onArrowCommand={(direction) => menus.onArrow(direction)}
               onEscapeCommand={() => menus.onEscape()}
               onTabCommand={() => menus.onChoose()}

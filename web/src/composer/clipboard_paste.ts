@@ -13,6 +13,8 @@ import {
   type ComposerAttachment,
   type ImageAttachment,
 } from "./composer_document";
+import { alignTextPartsWithPlainText, htmlClipboardFragment, htmlPasteParts, type PastePart } from "./clipboard_html";
+import { imageFingerprint } from "./image_fingerprint";
 
 export const COMPOSER_FRAGMENT_FORMAT = "application/x-zazava-composer-fragment+json";
 export const PASTED_TEXT_TOKEN_LIMIT = 1_000;
@@ -191,42 +193,69 @@ function readFragment(raw: string): PasteResult {
   return { body, attachments, historyText: null };
 }
 
+function mimeOfDataUrl(url: string | null): string | null {
+  return url ? (/^data:([^;,]+)/.exec(url)?.[1] ?? null) : null;
+}
+
+/** What a paste holds and what the composer should do with it (decided without reading any file). */
 export function planComposerClipboardPaste(data: ClipboardLike, options: { locale?: string; nextImageIndex?: number } = {}): PastePlan {
   const locale = options.locale ?? "zh-CN";
   const nextImageIndex = options.nextImageIndex ?? 1;
+  const imageLabel = (taken: number) => (locale === "zh-CN" ? `图片${nextImageIndex + taken - 1}` : `Image ${nextImageIndex + taken - 1}`);
   const fragment = readFormat(data, COMPOSER_FRAGMENT_FORMAT);
   if (fragment.trim().length > 0) {
     return { kind: "structured", read: () => Promise.resolve().then(() => readFragment(fragment)) };
   }
   const plain = readFormat(data, "text/plain");
+  const html = readFormat(data, "text/html");
   const files = imageFiles(data);
-  const repaired = plain.length > 0 ? repairCopiedObjectListing(plain) : null;
-  const text = repaired ?? plain;
-  const changed = repaired !== null;
-  if (files.length === 0 && plain.length > 0 && !changed && codePoints(plain) <= PASTED_TEXT_TOKEN_LIMIT) {
+
+  let parts: PastePart[] = html.trim().length > 0 ? htmlPasteParts(htmlClipboardFragment(html)) : [];
+  const htmlImages = parts.some((part) => part.kind === "image");
+  if (htmlImages) parts = alignTextPartsWithPlainText(parts, plain);
+  const htmlText = parts.flatMap((part) => (part.kind === "text" ? [part.text] : [])).join("\n");
+  const repairedHtml = htmlImages ? null : repairCopiedObjectListing(htmlText);
+  const repairedPlain = repairCopiedObjectListing(plain);
+  const usePlain = !htmlImages && repairedHtml === null && repairedPlain !== null;
+  const finalParts: PastePart[] = repairedHtml !== null ? [{ kind: "text", text: repairedHtml }] : usePlain ? [{ kind: "text", text: repairedPlain ?? "" }] : parts;
+  const finalText = finalParts.flatMap((part) => (part.kind === "text" ? [part.text] : [])).join("\n");
+  const joined = finalText.length > 0 ? finalText : (repairedPlain ?? plain);
+  const changed = repairedHtml !== null || usePlain || (finalText.length === 0 && repairedPlain !== null);
+
+  if (files.length === 0 && !htmlImages && plain.length > 0 && !changed && codePoints(plain) <= PASTED_TEXT_TOKEN_LIMIT) {
     return { kind: "defaultText", historyText: plain };
   }
-  if (files.length === 0 && text.length === 0) return { kind: "none" };
+  if (files.length === 0 && !htmlImages && joined.length === 0) return { kind: "none" };
   return {
     kind: "structured",
-    ...(text.length > 0 ? { historyText: text } : {}),
+    ...(joined.length > 0 ? { historyText: joined } : {}),
     read: async () => {
-      const body = textNodes(text, locale);
+      const body: BodyNode[] = [];
       const attachments: ComposerAttachment[] = [];
-      const fingerprints = new Set<string>();
       let taken = 0;
-      for (const file of files) {
-        const url = await readAsDataUrl(file);
-        if (fingerprints.has(url)) continue;
-        fingerprints.add(url);
+      const takeImage = (input: { url: string | null; path: string | null; name: string | null; mime: string; source: string }) => {
         taken += 1;
-        const mime = file.type || /^data:([^;,]+)/.exec(url)?.[1] || "image/png";
-        const label = locale === "zh-CN" ? `图片${nextImageIndex + taken - 1}` : `Image ${nextImageIndex + taken - 1}`;
-        const { node, attachment } = imageTokenAndAttachment({ url, path: null, name: file.name, mime, source: "clipboard-file" }, taken, label);
+        const { node, attachment } = imageTokenAndAttachment(input, taken, imageLabel(taken));
         body.push(node);
         attachments.push(attachment);
+      };
+      if (htmlImages) {
+        for (const part of finalParts) {
+          if (part.kind === "text") body.push(...textNodes(part.text, locale));
+          else takeImage({ url: part.url, path: part.path, name: part.path ? (part.path.split("/").pop() ?? null) : null, mime: mimeOfDataUrl(part.url) ?? "image/png", source: "clipboard-html" });
+        }
+        return { body, attachments, historyText: joined.length > 0 ? joined : null };
       }
-      return { body, attachments, historyText: text.length > 0 ? text : null };
+      body.push(...textNodes(joined, locale));
+      const fingerprints = new Set<string>();
+      for (const file of files) {
+        const url = await readAsDataUrl(file);
+        const fingerprint = await imageFingerprint(url);
+        if (fingerprints.has(fingerprint)) continue;
+        fingerprints.add(fingerprint);
+        takeImage({ url, path: null, name: file.name, mime: file.type || mimeOfDataUrl(url) || "image/png", source: "clipboard-file" });
+      }
+      return { body, attachments, historyText: joined.length > 0 ? joined : null };
     },
   };
 }

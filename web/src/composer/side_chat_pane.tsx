@@ -7,6 +7,8 @@ import { MessageList } from "../chat/message_list";
 import { composerDocumentPlainText, normalizeComposerSendBehavior, resolveComposerEnterAction } from "./composer_document";
 import { ComposerEditor } from "./composer_editor";
 import type { SideChatPane, SideChatTexts } from "./side_chat";
+import { appLog } from "../api/app_log";
+import { pasteIntoComposer } from "./paste_into_composer";
 
 export function SideChatPaneView(props: { pane: SideChatPane; texts: SideChatTexts; locale: string; sendBehavior: unknown; onClose: () => void }) {
   const { pane, texts } = props;
@@ -74,6 +76,14 @@ export function SideChatPaneView(props: { pane: SideChatPane; texts: SideChatTex
             document={tab.document}
             placeholder={texts.inputPlaceholder}
             onDocumentChange={(document) => pane.setDocument(tab.id, document)}
+            onBodyPaste={(event, api) =>
+              pasteIntoComposer(event, api, {
+                locale: props.locale,
+                document: () => pane.store.getState().tabs.find((entry) => entry.id === tab.id)?.document ?? tab.document,
+                setDocument: (document) => pane.setDocument(tab.id, document),
+                onError: (error) => appLog("warn", "side-chat", "Failed to parse composer clipboard paste", error),
+              })
+            }
             onEnterCommand={(event) => {
               if (event === null || resolveComposerEnterAction(event, behavior) !== "send") return false;
               pane.send(tab.id);

@@ -12,6 +12,8 @@ import { workspaceName, workspacePath, type WorkspaceEntry } from "../../api/wor
 import { buildModelThinkingOptions, modelSupportsFast, normalizeModelPickerModels, normalizePickerModel } from "../../chat/pickers";
 import { getWorkspaceChatPageText } from "../../chat/chat_texts";
 import { ComposerEditor } from "../../composer/composer_editor";
+import { pasteIntoComposer } from "../../composer/paste_into_composer";
+import { appLog } from "../../api/app_log";
 import {
   appendComposerAttachment,
   composerDocumentPlainText,
@@ -110,6 +112,8 @@ export function StartComposer({ workspace, workspaces, texts, onAddProject }: { 
   const defaults = resolveDefaultNewThreadRouteSelection(settings.accountGatewayDefaultForNewThreads === true);
 
   const [document, setDocument] = useState<ComposerDocument>(() => createEmptyComposerDocument());
+  const documentRef = useRef(document);
+  documentRef.current = document;
   const [providerId, setProviderId] = useState<string>(defaults.profileId);
   const [supplierId, setSupplierId] = useState<string | null>(defaults.supplierId);
   const [terminalMode, setTerminalMode] = useState<TerminalLaunchMode>("inherit");
@@ -389,6 +393,14 @@ export function StartComposer({ workspace, workspaces, texts, onAddProject }: { 
         editable={editable}
         placeholder={workspace ? chatTexts.composerPlaceholder(composerSendHint(behavior, locale)) : texts.selectWorkspaceFirst}
         onDocumentChange={setDocument}
+        onBodyPaste={(event, api) =>
+          pasteIntoComposer(event, api, {
+            locale,
+            document: () => documentRef.current,
+            setDocument,
+            onError: (error) => appLog("warn", "home-composer", "Failed to parse composer clipboard paste", error),
+          })
+        }
         onEnterCommand={(event) => {
           if (event === null || resolveComposerEnterAction(event, behavior) !== "send") return false;
           start();
