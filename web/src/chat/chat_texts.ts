@@ -25,6 +25,7 @@ export interface WorkspaceChatPageText {
   fastUsage: string;
   fastModeOn: string;
   fastModeOff: string;
+  fastModeStatus: (on: boolean) => string;
   goalBlockedAttachments: string;
   goalQueueBlocked: string;
   attachmentsNotSendable: string;
@@ -134,6 +135,7 @@ const ZH: WorkspaceChatPageText = {
   fastUsage: "用法: /fast [on|off|status]",
   fastModeOn: "Fast 模式已开启。",
   fastModeOff: "Fast 模式已关闭。",
+  fastModeStatus: (on) => `Fast 模式当前为 ${on ? "开启" : "关闭"}。`,
   goalBlockedAttachments: "当前文件/长文本附件不能作为目标发送。",
   goalQueueBlocked: "当前任务运行中，不能排队设置追求目标。",
   attachmentsNotSendable: "当前文件/长文本附件还未接入发送协议。",
@@ -253,6 +255,7 @@ const EN: WorkspaceChatPageText = {
   fastUsage: "Usage: /fast [on|off|status]",
   fastModeOn: "Fast mode is on.",
   fastModeOff: "Fast mode is off.",
+  fastModeStatus: (on) => (on ? "Fast mode is on." : "Fast mode is off."),
   goalBlockedAttachments: "File and pasted-text attachments cannot be sent as a goal.",
   goalQueueBlocked: "A task is already running. Goal setup cannot be queued.",
   attachmentsNotSendable: "File and pasted-text attachments are not sendable yet.",

@@ -65,6 +65,14 @@ export interface GoalTexts {
   pause: string;
   resume: string;
   remove: string;
+  edit: string;
+  editTitle: string;
+  editDescription: string;
+  editPlaceholder: string;
+  cancel: string;
+  save: string;
+  saving: string;
+  editNoThread: string;
 }
 
 const ZH_STATUS: Record<string, string> = { active: "进行中", paused: "已暂停", blocked: "已阻塞", usageLimited: "用量受限", budgetLimited: "预算受限", complete: "已完成" };
@@ -102,6 +110,14 @@ const ZH: GoalTexts = {
   pause: "暂停目标",
   resume: "继续目标",
   remove: "删除目标",
+  edit: "编辑目标",
+  editTitle: "编辑目标",
+  editDescription: "修改当前 thread 的目标。保存后会更新 goal 状态，不会发送普通聊天消息。",
+  editPlaceholder: "例如：把当前模块做到可发布质量",
+  cancel: "取消",
+  save: "保存目标",
+  saving: "保存中...",
+  editNoThread: "当前还没有线程，无法编辑目标。",
 };
 
 const EN: GoalTexts = {
@@ -134,6 +150,14 @@ const EN: GoalTexts = {
   pause: "Pause goal",
   resume: "Resume goal",
   remove: "Delete goal",
+  edit: "Edit goal",
+  editTitle: "Edit Goal",
+  editDescription: "Update this thread goal. Saving changes the goal state without sending a normal chat message.",
+  editPlaceholder: "Example: bring this module to release quality",
+  cancel: "Cancel",
+  save: "Save Goal",
+  saving: "Saving...",
+  editNoThread: "There is no active thread to edit the goal.",
 };
 
 export function getGoalText(locale: string): GoalTexts {

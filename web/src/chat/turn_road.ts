@@ -204,8 +204,31 @@ export class TurnRoad {
     return goal;
   }
 
-  /** The goal command with its (trimmed) arguments. */
-  async runGoalCommand(argument: string, fromComposerText: boolean): Promise<void> {
+  /** The goal command as a slash command: logged, and a composer emptied for it is refilled when it fails. */
+  private async runLoggedGoalCommand(argument: string, fromComposerText: boolean, document?: ComposerDocument): Promise<void> {
+    appLog("info", "workspace-chat.slash", "goal command start", { argument });
+    const failed = await this.runGoalCommand(argument, fromComposerText);
+    appLog("info", "workspace-chat.slash", failed ? "goal command failed" : "goal command complete", { argument });
+    if (failed && document && composerDocumentPlainText(this.store.getState().document).trim().length === 0) this.store.setState({ document });
+  }
+
+  /** Saves the goal edit dialog's objective; "active" again for a goal that ran out of budget or completed. */
+  async editGoalObjective(objective: string): Promise<void> {
+    const threadId = this.session.activeThreadId;
+    if (threadId === null) throw new Error(this.goalTexts.editNoThread);
+    const goal = this.store.getState().goal;
+    const status = goal && (goal.status === "budgetLimited" || goal.status === "complete") ? "active" : undefined;
+    if (this.store.getState().goalBusy) return;
+    this.store.setState({ goalBusy: true });
+    try {
+      await this.setGoal(threadId, { objective: objective.trim(), ...(status ? { status } : {}) });
+    } finally {
+      this.store.setState({ goalBusy: false });
+    }
+  }
+
+  /** The goal command with its (trimmed) arguments; true when it failed. */
+  async runGoalCommand(argument: string, fromComposerText: boolean): Promise<boolean> {
     const texts = this.goalTexts;
     const session = this.session;
     const [word = "", ...rest] = argument.split(/\s+/);
@@ -213,11 +236,11 @@ export class TurnRoad {
     const threadId = session.activeThreadId;
     if (argument.length === 0) {
       this.toggleGoalComposeMode();
-      return;
+      return false;
     }
     if (threadId === null && ["clear", "pause", "resume", "edit"].includes(sub)) {
       session.pushSystemMessage(texts.noThread);
-      return;
+      return false;
     }
     this.store.setState({ goalBusy: true });
     try {
@@ -226,35 +249,37 @@ export class TurnRoad {
         const cleared = answer.cleared === true || asRecord(answer.result).cleared === true;
         this.store.setState({ goal: null });
         session.pushSystemMessage(cleared ? texts.cleared : texts.nothingToClear);
-        return;
+        return false;
       }
       if (sub === "pause" || sub === "resume") {
         if (this.store.getState().goal === null) {
           session.pushSystemMessage(texts.noGoalYet);
-          return;
+          return false;
         }
         session.pushSystemMessage(goalSummary(await this.setGoal(threadId as string, { status: sub === "pause" ? "paused" : "active" }), texts));
-        return;
+        return false;
       }
       if (sub === "edit") {
         const objective = rest.join(" ").trim();
         if (objective.length === 0) {
           session.pushSystemMessage(texts.editUsage);
-          return;
+          return false;
         }
         const goal = this.store.getState().goal;
         if (goal === null) {
           session.pushSystemMessage(texts.noGoalYet);
-          return;
+          return false;
         }
         const status = goal.status === "budgetLimited" || goal.status === "complete" ? "active" : undefined;
         session.pushSystemMessage(goalSummary(await this.setGoal(threadId as string, { objective, ...(status ? { status } : {}) }), texts));
-        return;
+        return false;
       }
       await this.startGoal(argument, fromComposerText);
+      return false;
     } catch (error) {
       session.setError(errorText(error));
       session.pushSystemMessage(this.texts.commandFailed(errorText(error)));
+      return true;
     } finally {
       this.store.setState({ goalBusy: false });
     }
@@ -274,6 +299,7 @@ export class TurnRoad {
       session.set({ threadBootstrap: true });
       session.setPhase("sending");
       session.gate = "pending-turn";
+      appLog("info", "workspace-chat.slash", "goal bootstrap command start", { objective });
       try {
         threadId = await this.ensureThread(prepared);
       } catch (error) {
@@ -395,7 +421,7 @@ export class TurnRoad {
     const goalCommand = /^\/goal(?:\s+([\s\S]*))?$/i.exec(plain);
     if (goalCommand) {
       this.store.setState({ document: createEmptyComposerDocument() });
-      void this.runGoalCommand((goalCommand[1] ?? "").trim(), true);
+      void this.runLoggedGoalCommand((goalCommand[1] ?? "").trim(), true, document);
       return;
     }
     if (plain.startsWith("/") && this.runSlashCommand(plain)) {
@@ -919,7 +945,7 @@ export class TurnRoad {
     }
     const nameMatches = (wanted: string) => id === wanted;
     if (id === "goal") {
-      void this.runGoalCommand(rawArgument.trim(), false);
+      void this.runLoggedGoalCommand(rawArgument.trim(), false);
       return true;
     }
     if (nameMatches("compact")) {
@@ -954,7 +980,7 @@ export class TurnRoad {
         if (session.activeThreadId) this.threadTierPreference.set(session.activeThreadId, next ? "fast" : "default");
         session.pushSystemMessage(next ? this.texts.fastModeOn : this.texts.fastModeOff);
       } else if (argument === "status") {
-        session.pushSystemMessage(on ? this.texts.fastModeOn : this.texts.fastModeOff);
+        session.pushSystemMessage(this.texts.fastModeStatus(on));
       } else {
         session.pushSystemMessage(this.texts.fastUsage);
       }

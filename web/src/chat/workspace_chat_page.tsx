@@ -33,6 +33,7 @@ import { mergeHistoryAndLive } from "./transcript";
 import { TurnRoad } from "./turn_road";
 import { SymphonyTranscriptFeed } from "./symphony_feed";
 import { usePageDictation } from "./use_page_dictation";
+import { GoalEditDialog } from "./goal_edit_dialog";
 import { loadInstalledPlugins, type InstalledPlugin } from "../composer/composer_suggestions";
 import { normalizeQueueHotkeySettings } from "../api/settings/hotkeys";
 import { useComposerMenus } from "./use_composer_menus";
@@ -366,6 +367,7 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
   }
   useEffect(() => () => sidePane.current?.closeAll(), []);
   const [pendingImagePastes, setPendingImagePastes] = useState(0);
+  const [goalEditOpen, setGoalEditOpen] = useState(false);
   const [installedPlugins, setInstalledPlugins] = useState<{ plugins: InstalledPlugin[]; loading: boolean }>({ plugins: [], loading: false });
   const loadPluginsForMenu = () => {
     setInstalledPlugins((state) => ({ ...state, loading: true }));
@@ -577,6 +579,17 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
             {roadState.goal ? (
               <div className="lu-composer-notice" data-testid="goal-notice" data-status={roadState.goal.status}>
                 <strong>{road.goalTexts.noticeTitle(roadState.goal.status)}</strong> · {roadState.goal.objective} · {formatGoalDuration(roadState.goal.timeUsedSeconds, true)}
+                <button type="button" disabled={roadState.goalBusy} onClick={() => setGoalEditOpen(true)}>
+                  {road.goalTexts.edit}
+                </button>
+                <GoalEditDialog
+                  open={goalEditOpen}
+                  initial={roadState.goal.objective}
+                  texts={road.goalTexts}
+                  busy={roadState.goalBusy}
+                  onOpenChange={setGoalEditOpen}
+                  onSave={(objective) => road.editGoalObjective(objective)}
+                />
                 <button type="button" disabled={roadState.goalBusy} onClick={() => void road.setGoalStatus(roadState.goal?.status === "active" ? "paused" : "active")}>
                   {roadState.goal.status === "active" ? road.goalTexts.pause : road.goalTexts.resume}
                 </button>

@@ -7,6 +7,8 @@ import { ApprovalDialog } from "../approval_dialog";
 import { buildPendingApproval } from "../approvals";
 import { getWorkspaceChatPageText } from "../chat_texts";
 import { MessageList } from "../message_list";
+import { GoalEditDialog } from "../goal_edit_dialog";
+import { getGoalText } from "../thread_goals";
 import type { ChatMessage } from "../transcript";
 
 const texts = getWorkspaceChatPageText("en-US");
@@ -128,6 +130,22 @@ describe("message parts", () => {
     // Open and reveal need a saved file.
     expect(screen.getByRole("button", { name: "Open" })).toBeDisabled();
     expect(screen.getByRole("button", { name: "Preview" })).toBeEnabled();
+  });
+});
+
+describe("goal edit dialog", () => {
+  it("saves the new objective and keeps the dialog open with the error when saving fails", async () => {
+    const onSave = vi.fn().mockRejectedValueOnce(new Error("There is no active thread to edit the goal.")).mockResolvedValue(undefined);
+    const onOpenChange = vi.fn();
+    render(wrap(<GoalEditDialog open initial="ship it" texts={getGoalText("en-US")} busy={false} onOpenChange={onOpenChange} onSave={onSave} />));
+    expect(screen.getByText("Edit Goal")).toBeInTheDocument();
+    fireEvent.change(screen.getByPlaceholderText("Example: bring this module to release quality"), { target: { value: "ship it well" } });
+    fireEvent.click(screen.getByRole("button", { name: "Save Goal" }));
+    await screen.findByText("There is no active thread to edit the goal.");
+    expect(onOpenChange).not.toHaveBeenCalled();
+    fireEvent.click(screen.getByRole("button", { name: "Save Goal" }));
+    await waitFor(() => expect(onOpenChange).toHaveBeenCalledWith(false));
+    expect(onSave).toHaveBeenLastCalledWith("ship it well");
   });
 });
 

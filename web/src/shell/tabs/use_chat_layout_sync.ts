@@ -3,6 +3,7 @@
 import { useEffect } from "react";
 import { appLog } from "../../api/app_log";
 import { listenAppControlEvents, listenChatLayoutUpdated, listenWorkspaceThreadScan } from "../../api/events";
+import { applyExternalRouteUpdate, handleOpenThreadEvent } from "../workspaces/thread_routes";
 import { asRecord } from "../../api/normalize";
 import { useAppShellStore } from "../app_store";
 import { applyWorkspaceThreadScan, useWorkspaceDataStore } from "../workspaces/workspace_controller";
@@ -54,6 +55,9 @@ export function useChatLayoutSync(): void {
       .catch((error: unknown) => appLog("warn", "tabs", "failed to listen for layout updates", error));
     void listenAppControlEvents((payload) => {
       const event = asRecord(payload);
+      const mainWindow = useAppShellStore.getState().windowContext.kind === "main";
+      if (mainWindow && event.kind === "threadRuntimeUpdated") return applyExternalRouteUpdate("threadRuntimeUpdated", event);
+      if (mainWindow && event.kind === "openThread") return void handleOpenThreadEvent(event).catch((error: unknown) => console.error("[zazava runtime-route] failed to apply external route update", error));
       if (event.kind !== "activateTab" || typeof event.tabId !== "string") return;
       const shell = useAppShellStore.getState();
       if (shell.windowContext.kind === "detachedTab" && shell.windowContext.tabId !== event.tabId) return;
