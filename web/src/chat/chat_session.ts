@@ -96,6 +96,8 @@ export interface ChatTabPatch {
   initialPlanModeEnabled?: null;
   initialGoalComposeMode?: null;
   initialEnvironmentProfileIds?: null;
+  /** A workspace moved to a new folder by a working-directory change. */
+  workspacePath?: string;
 }
 
 export interface ChatViewPatch {
@@ -642,8 +644,22 @@ export class ChatSession {
     this.inputs.onTabUpdate(this.inputs.tabId, { threadId: null, title: this.inputs.workspace.name });
   }
 
-  async resumeWithRetry(threadId: string, cwd: string | null = null): Promise<unknown> {
-    const args = { workspaceId: this.inputs.workspace.id, threadId, accessMode: this.inputs.accessMode, cwd, ...this.routeArgs() };
+  /** A reload's clean slate: no turn, plan, approvals, reasoning or live message; gate idle. */
+  resetTurnState(): void {
+    this.gate = "idle";
+    if (this.turnIdleTimer) clearTimeout(this.turnIdleTimer);
+    this.turnIdleTimer = null;
+    this.resetActivityClock();
+    this.setActiveTurn(null);
+    this.clearLiveAssistantMessage();
+    this.reasoningSummary.clear();
+    this.reasoningContent.clear();
+    this.set({ activeTurnPlan: null, approvals: [], liveReasoningHeader: null });
+    this.syncApprovalPublication();
+  }
+
+  async resumeWithRetry(threadId: string, cwd: string | null = null, accessMode?: string): Promise<unknown> {
+    const args = { workspaceId: this.inputs.workspace.id, threadId, accessMode: accessMode ?? this.inputs.accessMode, cwd, ...this.routeArgs() };
     try {
       return await resumeThread(args);
     } catch (error) {

@@ -34,6 +34,7 @@ import { TurnRoad } from "./turn_road";
 import { SymphonyTranscriptFeed } from "./symphony_feed";
 import { usePageDictation } from "./use_page_dictation";
 import { GoalEditDialog } from "./goal_edit_dialog";
+import { ThreadActions, type RouteSwitchHost } from "./thread_actions";
 import { loadInstalledPlugins, type InstalledPlugin } from "../composer/composer_suggestions";
 import { normalizeQueueHotkeySettings } from "../api/settings/hotkeys";
 import { useComposerMenus } from "./use_composer_menus";
@@ -85,6 +86,8 @@ export interface WorkspaceChatPageProps {
   onApplyThreadPresentationPatch?: (workspaceId: string, threadId: string, patch: JsonRecord) => void;
   onSetThreadAccessMode?: (workspaceId: string, threadId: string, accessMode: string) => void;
   onDeriveThread?: (workspaceId: string, threadId: string, kind: "worktree" | "local") => Promise<void>;
+  /** The shell moves the thread's live session to a new route and answers the resume answer. */
+  onSwitchThreadRuntime?: RouteSwitchHost["switchRuntime"];
   onOpenRiskControlSettings?: () => void;
 }
 
@@ -172,7 +175,7 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
     onPendingApprovalChange: props.onPendingApprovalChange,
     onApplyThreadPresentationPatch: props.onApplyThreadPresentationPatch,
   };
-  const controllers = useRef<{ session: ChatSession; road: TurnRoad } | null>(null);
+  const controllers = useRef<{ session: ChatSession; road: TurnRoad; actions: ThreadActions } | null>(null);
   if (controllers.current === null) {
     const session = new ChatSession(inputs);
     const road = new TurnRoad(session, {
@@ -184,7 +187,8 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
       modelOverride: props.initialModelOverride ?? null,
       thinkingOverride: props.initialThinkingOverride ?? null,
     });
-    controllers.current = { session, road };
+    // The thread actions are called by the status tab's routing card and thread actions.
+    controllers.current = { session, road, actions: new ThreadActions(session, road) };
   }
   const { session, road } = controllers.current;
   session.updateInputs(inputs);

@@ -1,15 +1,14 @@
 // Slash commands with panels, dialogs and lists, and structured review runs,
 // against a stand-in native side.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { sessionInputs, TEST_SESSION } from "./session_fixture";
 import { installFakeShell, removeFakeShell, type FakeShell } from "../../api/tests/fake_shell";
-import { createDefaultAppSettings } from "../../api/settings/app_settings";
 import { createComposerDocumentFromPlainText } from "../../composer/composer_document";
 import { ChatCommands, summarizeEntries, type ChatCommandsHost } from "../chat_commands";
-import { ChatSession, type ChatSessionInputs } from "../chat_session";
+import { ChatSession } from "../chat_session";
 import { TurnRoad } from "../turn_road";
 
 const EVENT = "zazava://app-server-event";
-const SESSION = "attached::tab::tab-1";
 
 interface World {
   shell: FakeShell;
@@ -44,33 +43,13 @@ function setUpWorld(): World {
   return world;
 }
 
-function inputs(): ChatSessionInputs {
-  return {
-    tabId: "tab-1",
-    workspace: { id: "ws-1", name: "demo", path: "/tmp/demo", connectedProfileIds: [SESSION] },
-    profileId: "__default__",
-    supplierId: null,
-    realProviderOverride: null,
-    tabServiceTier: null,
-    accessMode: "default",
-    threadId: null,
-    terminalRuntimeModeOverride: null,
-    locale: "en-US",
-    appSettings: createDefaultAppSettings(),
-    threads: [],
-    initialEnvironmentProfileIds: null,
-    onTabUpdate: vi.fn(),
-    onViewStateChange: vi.fn(),
-    onRefreshThreads: vi.fn(),
-  };
-}
 
 async function settle(): Promise<void> {
   for (let index = 0; index < 8; index += 1) await new Promise((resolve) => setTimeout(resolve, 0));
 }
 
 function emit(world: World, message: Record<string, unknown>): void {
-  world.shell.emit(EVENT, { workspaceId: "ws-1", profileId: SESSION, seq: null, emittedAtMs: 0, message });
+  world.shell.emit(EVENT, { workspaceId: "ws-1", profileId: TEST_SESSION, seq: null, emittedAtMs: 0, message });
 }
 
 function host(overrides: Partial<ChatCommandsHost> = {}): ChatCommandsHost {
@@ -110,7 +89,7 @@ describe("slash commands of the chat page", () => {
 
   beforeEach(async () => {
     world = setUpWorld();
-    session = new ChatSession(inputs());
+    session = new ChatSession(sessionInputs());
     road = new TurnRoad(session, { document: null, queue: [], paused: false, planMode: false });
     commands = new ChatCommands(session, road, host());
     session.start();

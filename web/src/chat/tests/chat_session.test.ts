@@ -1,14 +1,13 @@
 // The session controller and the turn road against a stand-in native side:
 // what is sent, how events are folded, and what a failure leaves behind.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { sessionInputs, TEST_SESSION } from "./session_fixture";
 import { installFakeShell, removeFakeShell, type FakeShell } from "../../api/tests/fake_shell";
-import { createDefaultAppSettings } from "../../api/settings/app_settings";
 import { createComposerDocumentFromPlainText, composerDocumentPlainText } from "../../composer/composer_document";
-import { ChatSession, type ChatSessionInputs } from "../chat_session";
+import { ChatSession } from "../chat_session";
 import { TurnRoad } from "../turn_road";
 
 const EVENT = "zazava://app-server-event";
-const SESSION = "attached::tab::tab-1";
 
 interface World {
   shell: FakeShell;
@@ -44,34 +43,13 @@ function setUpWorld(): World {
   return world;
 }
 
-function inputs(overrides: Partial<ChatSessionInputs> = {}): ChatSessionInputs {
-  return {
-    tabId: "tab-1",
-    workspace: { id: "ws-1", name: "demo", path: "/tmp/demo", connectedProfileIds: [SESSION] },
-    profileId: "__default__",
-    supplierId: null,
-    realProviderOverride: null,
-    tabServiceTier: null,
-    accessMode: "default",
-    threadId: null,
-    terminalRuntimeModeOverride: null,
-    locale: "en-US",
-    appSettings: createDefaultAppSettings(),
-    threads: [],
-    initialEnvironmentProfileIds: null,
-    onTabUpdate: vi.fn(),
-    onViewStateChange: vi.fn(),
-    onRefreshThreads: vi.fn(),
-    ...overrides,
-  };
-}
 
 async function settle(): Promise<void> {
   for (let index = 0; index < 6; index += 1) await new Promise((resolve) => setTimeout(resolve, 0));
 }
 
 function emit(world: World, message: Record<string, unknown>, seq: number | null = null): void {
-  world.shell.emit(EVENT, { workspaceId: "ws-1", profileId: SESSION, seq, emittedAtMs: 0, message });
+  world.shell.emit(EVENT, { workspaceId: "ws-1", profileId: TEST_SESSION, seq, emittedAtMs: 0, message });
 }
 
 describe("chat session and turn road", () => {
@@ -81,7 +59,7 @@ describe("chat session and turn road", () => {
 
   beforeEach(async () => {
     world = setUpWorld();
-    session = new ChatSession(inputs());
+    session = new ChatSession(sessionInputs());
     road = new TurnRoad(session, { document: null, queue: [], paused: false, planMode: false });
     session.start();
     await settle();
@@ -105,7 +83,7 @@ describe("chat session and turn road", () => {
       model: null,
       modelOverrideExplicit: false,
       ingressSource: "desktop",
-      sessionProfileId: SESSION,
+      sessionProfileId: TEST_SESSION,
       collaborationMode: { mode: "default", settings: { model: "gpt-5.4-mini", developer_instructions: null } },
     });
     expect(session.activeThreadId).toBe("thr-1");
@@ -197,7 +175,7 @@ describe("chat session and turn road", () => {
     road.composerSend();
     await settle();
     const message = { method: "item/completed", params: { threadId: "thr-1", turnId: "turn-1", item: { type: "commandExecution", id: "c1", command: "ls", status: "completed", aggregatedOutput: "x" } } };
-    world.journal.push({ workspaceId: "ws-1", profileId: SESSION, seq: 1, message });
+    world.journal.push({ workspaceId: "ws-1", profileId: TEST_SESSION, seq: 1, message });
     emit(world, message, 1);
     expect(session.store.getState().messages.some((entry) => entry.id === "c1")).toBe(false);
     await new Promise((resolve) => setTimeout(resolve, 40));
@@ -246,7 +224,7 @@ describe("chat session and turn road", () => {
     expect(approval).toMatchObject({ kind: "commandExecution", title: "Command approval", command: "rm x" });
     await road.respondToApproval(approval!, "decline");
     const answer = world.shell.invoke.mock.calls.find(([cmd]) => cmd === "respond_to_server_request")?.[1] as Record<string, unknown>;
-    expect(answer).toMatchObject({ workspaceId: "ws-1", requestId: 9, result: { decision: "decline" }, sessionProfileId: SESSION });
+    expect(answer).toMatchObject({ workspaceId: "ws-1", requestId: 9, result: { decision: "decline" }, sessionProfileId: TEST_SESSION });
     expect(session.store.getState().approvals).toEqual([]);
   });
 
@@ -323,7 +301,7 @@ describe("working directory before a resume", () => {
     const world = setUpWorld();
     world.answers.data_portability_thread_cwd_status = () => ({ needsRemap: true, cwd: "/gone", suggestedCwd: "/tmp/demo" });
     const onTabUpdate = vi.fn();
-    const session = new ChatSession(inputs({ threadId: "thr-old", onTabUpdate }));
+    const session = new ChatSession(sessionInputs({ threadId: "thr-old", onTabUpdate }));
     session.start();
     await settle();
     expect(session.store.getState().cwdDialog).toMatchObject({ threadId: "thr-old", currentCwd: "/gone", suggestedCwd: "/tmp/demo" });

@@ -4,7 +4,8 @@
 import { useCallback } from "react";
 import { WorkspaceChatPage } from "../../chat/workspace_chat_page";
 import { useAppShellStore } from "../app_store";
-import { applyThreadPresentationPatch, effectiveAccessMode, refreshThreadsForWorkspace, threadsForWorkspace, useWorkspaceDataStore } from "../workspaces/workspace_controller";
+import { applyThreadPresentationPatch, effectiveAccessMode, refreshThreadsForWorkspace, refreshWorkspaces, threadsForWorkspace, useWorkspaceDataStore } from "../workspaces/workspace_controller";
+import { handleSwitchThreadRuntime, type RuntimeSwitch } from "../workspaces/thread_routes";
 import { handleDeriveWorkspaceThread } from "../workspaces/thread_derivation";
 import { WorktreeProvisioningPanel } from "./worktree_provisioning_panel";
 import { handleTabUpdate, handleTabViewStateUpdate, useChatTabsStore } from "./chat_tabs_store";
@@ -29,7 +30,25 @@ function ChatTabPage({ tab, active }: { tab: ChatTab; active: boolean }) {
   const accessStore = useWorkspaceDataStore((state) => state.accessStore);
   void accessStore;
   const revealLatest = useChatTabsStore((state) => state.revealLatest[tab.id] ?? 0);
-  const onTabUpdate = useCallback((tabId: string, patch: Parameters<typeof handleTabUpdate>[1]) => handleTabUpdate(tabId, patch), []);
+  const onTabUpdate = useCallback((tabId: string, patch: Parameters<typeof handleTabUpdate>[1] & { workspacePath?: string }) => {
+    const { workspacePath, ...rest } = patch;
+    // A moved workspace comes back with the refreshed list, which the tabs follow.
+    if (workspacePath !== undefined) void refreshWorkspaces().catch(() => undefined);
+    handleTabUpdate(tabId, rest);
+  }, []);
+  const onSwitchThreadRuntime = useCallback(
+    (input: Omit<RuntimeSwitch, "tabId" | "workspace" | "currentProfileId" | "currentSupplierId" | "currentRealProviderOverride" | "accessMode">) =>
+      handleSwitchThreadRuntime({
+        ...input,
+        tabId: tab.id,
+        workspace: tab.workspace,
+        currentProfileId: tab.profileId,
+        currentSupplierId: tab.supplierId,
+        currentRealProviderOverride: tab.realProviderOverride,
+        accessMode: effectiveAccessMode(tab.workspace.id, tab.threadId, tab.accessMode),
+      }),
+    [tab],
+  );
   const onViewStateChange = useCallback((tabId: string, patch: Parameters<typeof handleTabViewStateUpdate>[1]) => handleTabViewStateUpdate(tabId, patch), []);
   const onRefreshThreads = useCallback(async (workspaceId: string, profileId: string) => {
     await refreshThreadsForWorkspace(workspaceId, profileId).catch(() => undefined);
@@ -66,6 +85,7 @@ function ChatTabPage({ tab, active }: { tab: ChatTab; active: boolean }) {
         onPendingApprovalChange={setTabPendingApproval}
         onApplyThreadPresentationPatch={applyThreadPresentationPatch}
         onDeriveThread={deriveThread}
+        onSwitchThreadRuntime={onSwitchThreadRuntime}
         onOpenRiskControlSettings={openRiskControlSettings}
       />
     </div>
