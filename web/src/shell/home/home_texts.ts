@@ -79,6 +79,24 @@ export interface HomeText {
   cannotConnectSession: (label: string) => string;
   importThreadSuccess: (thread: string, profile: string) => string;
   threadAlreadyImported: (thread: string, workspace: string) => string;
+  selectProjects: string;
+  projectSelected: string;
+  gridView: string;
+  listView: string;
+  scanSubdirectoryThreads: string;
+  symphonyState: (state: string) => string;
+  symphonyRunning: string;
+  symphonyRetry: (attempt: number | null) => string;
+  symphonyAutoRun: string;
+  openThreadDetached: string;
+  auto: string;
+  providerLabel: string;
+  supplierLabel: string;
+  officialSupplier: string;
+  forkThread: string;
+  deleteThread: string;
+  confirmRemove: string;
+  deleteThreadHint: string;
 }
 
 const ZH: HomeText = {
@@ -160,6 +178,24 @@ const ZH: HomeText = {
   cannotConnectSession: (label) => `无法连接 ${label} 对应的会话。`,
   importThreadSuccess: (thread, profile) => `已导入 ${thread}，并切换到 ${profile} 视图。`,
   threadAlreadyImported: (thread, workspace) => `${thread} 已存在于工作区 ${workspace}，已复用现有归属。`,
+  selectProjects: "选择",
+  projectSelected: "已选择",
+  gridView: "网格",
+  listView: "列表",
+  scanSubdirectoryThreads: "扫描子目录 thread",
+  symphonyState: (state) => ({ in_progress: "进行中", rework: "返工", human_review: "人工复核", merging: "合并中", done: "完成" })[state] ?? "待办",
+  symphonyRunning: "运行中",
+  symphonyRetry: (attempt) => (attempt === null ? "重试中" : `重试 #${attempt}`),
+  symphonyAutoRun: "自动执行",
+  openThreadDetached: "以剥离终端打开",
+  auto: "自动",
+  providerLabel: "提供商",
+  supplierLabel: "供应商",
+  officialSupplier: "[官方]",
+  forkThread: "派生会话",
+  deleteThread: "删除会话",
+  confirmRemove: "确认将",
+  deleteThreadHint: "从当前项目的会话列表中删除？删除后不会自动再显示，除非你重新导入。",
 };
 
 const EN: HomeText = {
@@ -241,6 +277,24 @@ const EN: HomeText = {
   cannotConnectSession: (label) => `Could not connect the session for ${label}.`,
   importThreadSuccess: (thread, profile) => `Imported ${thread} and switched to the ${profile} view.`,
   threadAlreadyImported: (thread, workspace) => `${thread} already exists in workspace ${workspace}. Reused the existing import.`,
+  selectProjects: "Select",
+  projectSelected: "Selected",
+  gridView: "Grid",
+  listView: "List",
+  scanSubdirectoryThreads: "Scan Subdirectory Threads",
+  symphonyState: (state) => ({ in_progress: "In Progress", rework: "Rework", human_review: "Human Review", merging: "Merging", done: "Done" })[state] ?? "Todo",
+  symphonyRunning: "Running",
+  symphonyRetry: (attempt) => (attempt === null ? "Retrying" : `Retry #${attempt}`),
+  symphonyAutoRun: "Auto-run",
+  openThreadDetached: "Open with detached terminal",
+  auto: "Auto",
+  providerLabel: "Provider",
+  supplierLabel: "Supplier",
+  officialSupplier: "[Official]",
+  forkThread: "Fork Thread",
+  deleteThread: "Delete Thread",
+  confirmRemove: "Remove",
+  deleteThreadHint: "from the current project's thread list? It will not appear again unless you import it again.",
 };
 
 export function getHomeText(locale: string): HomeText {

@@ -110,36 +110,48 @@ export function RenameWorkspaceDialog(props: { workspace: WorkspaceEntry; texts:
   );
 }
 
-export function DeleteWorkspaceDialog(props: { workspace: WorkspaceEntry; texts: HomeText; onClose: () => void }) {
+/** "Remove {name} …?" with Cancel and the confirming button; it cannot be dismissed while busy. */
+export function ConfirmRemovalDialog(props: { title: string; lead: string; name: string; hint: string; texts: HomeText; busy?: boolean; testId?: string; onCancel: () => void; onConfirm: () => void }) {
   const { texts } = props;
-  const [busy, setBusy] = useState(false);
   return (
-    <div className="lu-dialog-overlay">
-      <div className="lu-dialog-content lu-add-project" role="alertdialog" aria-label={texts.deleteWorkspaceTitle}>
-        <strong>{texts.deleteWorkspaceTitle}</strong>
+    <div className="lu-dialog-overlay" data-testid={props.testId}>
+      <div className="lu-dialog-content lu-add-project" role="alertdialog" aria-modal="true" aria-label={props.title}>
+        <strong>{props.title}</strong>
         <p>
-          {texts.confirmRemoveWorkspace} {workspaceName(props.workspace)} {texts.deleteWorkspaceHint}
+          {props.lead} {props.name} {props.hint}
         </p>
         <div className="lu-approval-actions">
-          <button type="button" disabled={busy} onClick={props.onClose}>
+          <button type="button" disabled={props.busy} onClick={props.onCancel}>
             {texts.cancel}
           </button>
-          <button
-            type="button"
-            className="lu-approval-allow"
-            disabled={busy}
-            onClick={() => {
-              setBusy(true);
-              handleRemoveWorkspace(props.workspace, (ids) => closeTabsByIds(ids, async () => void (await refreshWorkspaces())))
-                .then(props.onClose)
-                .catch((failure: unknown) => toast({ variant: "destructive", title: texts.deleteWorkspaceTitle, description: message(failure) }))
-                .finally(() => setBusy(false));
-            }}
-          >
-            {busy ? texts.deleting : texts.confirmDelete}
+          <button type="button" className="lu-approval-allow" data-testid={props.testId ? `${props.testId}-confirm` : undefined} disabled={props.busy} onClick={props.onConfirm}>
+            {props.busy ? texts.deleting : texts.confirmDelete}
           </button>
         </div>
       </div>
     </div>
+  );
+}
+
+export function DeleteWorkspaceDialog(props: { workspace: WorkspaceEntry; texts: HomeText; onClose: () => void }) {
+  const { texts } = props;
+  const [busy, setBusy] = useState(false);
+  return (
+    <ConfirmRemovalDialog
+      title={texts.deleteWorkspaceTitle}
+      lead={texts.confirmRemoveWorkspace}
+      name={workspaceName(props.workspace)}
+      hint={texts.deleteWorkspaceHint}
+      texts={texts}
+      busy={busy}
+      onCancel={props.onClose}
+      onConfirm={() => {
+        setBusy(true);
+        handleRemoveWorkspace(props.workspace, (ids) => closeTabsByIds(ids, async () => void (await refreshWorkspaces())))
+          .then(props.onClose)
+          .catch((failure: unknown) => toast({ variant: "destructive", title: texts.deleteWorkspaceTitle, description: message(failure) }))
+          .finally(() => setBusy(false));
+      }}
+    />
   );
 }

@@ -26,6 +26,12 @@ export interface ThreadSummary {
   realProviderOverride: string | null;
   forkedFromId: string | null;
   imported: boolean | null;
+  /** The orchestration of the thread: its primary work unit's reference and workflow state, its run. */
+  symphonyReference: string | null;
+  symphonyWorkflowState: string | null;
+  symphonyRunStatus: string | null;
+  symphonyRetryAttempt: number | null;
+  symphonyAutoRun: boolean;
 }
 
 export interface ThreadListCacheEntry {
@@ -73,7 +79,28 @@ export function normalizeThreadSummary(value: unknown): ThreadSummary | null {
     realProviderOverride: text(raw.realProviderOverride),
     forkedFromId: text(raw.forkedFromId),
     imported: typeof raw.imported === "boolean" ? raw.imported : null,
+    ...symphonyFields(raw),
   };
+}
+
+function symphonyFields(raw: JsonRecord): Pick<ThreadSummary, "symphonyReference" | "symphonyWorkflowState" | "symphonyRunStatus" | "symphonyRetryAttempt" | "symphonyAutoRun"> {
+  const units = Array.isArray(raw.symphonyWorkUnits) ? raw.symphonyWorkUnits.filter(isPlainObject) : [];
+  const primaryId = text(raw.symphonyPrimaryWorkUnitId);
+  const primary = units.find((unit) => text(unit.childThreadId) === primaryId || text(unit.id) === primaryId) ?? units.find((unit) => unit.primary === true) ?? units[0];
+  const retry = asRecord(raw.symphonyRetry);
+  return {
+    symphonyReference: primary ? text(primary.identifier) : null,
+    symphonyWorkflowState: text(raw.symphonyPrimaryWorkflowState),
+    symphonyRunStatus: text(raw.symphonyRunStatus),
+    symphonyRetryAttempt: number(retry.attempt),
+    symphonyAutoRun: raw.symphonyAutoRun === true,
+  };
+}
+
+/** A workflow state as the chips show it: lower case, blanks as "_", the finished states as "done". */
+export function symphonyStateKey(state: string): string {
+  const key = state.trim().toLowerCase().replace(/\s+/g, "_");
+  return ["done", "closed", "cancelled", "canceled", "duplicate"].includes(key) ? "done" : key;
 }
 
 /** Threads of a list answer: `data` of the agent's result, or a bare list. */
@@ -124,8 +151,9 @@ export function normalizeThreadListCache(value: unknown): ThreadListCacheEntry[]
 }
 
 /**
- * The cache in the stored row form: the native rows hold texts and times
- * where the summary may have none (a new thread has no preview yet).
+ * The cache in the stored row form: the row's own keys (the Symphony fields
+ * are not stored), with texts and times where the summary may have none (a
+ * new thread has no preview yet).
  */
 export function threadListCacheForStorage(cache: readonly ThreadListCacheEntry[]): JsonRecord {
   return {
@@ -133,12 +161,27 @@ export function threadListCacheForStorage(cache: readonly ThreadListCacheEntry[]
       workspaceId: entry.workspaceId,
       updatedAt: entry.updatedAt,
       threads: entry.threads.map((thread) => ({
-        ...thread,
+        id: thread.id,
         preview: thread.preview ?? "",
+        messageCount: thread.messageCount,
+        userMessageCount: thread.userMessageCount,
+        lastMessagePreview: thread.lastMessagePreview,
+        lastMessageRole: thread.lastMessageRole,
         createdAt: thread.createdAt ?? 0,
         updatedAt: thread.updatedAt ?? 0,
         cwd: thread.cwd ?? "",
+        path: thread.path,
+        name: thread.name,
         statusType: thread.statusType ?? "",
+        modelProvider: thread.modelProvider,
+        preferredProfileId: thread.preferredProfileId,
+        providerId: thread.providerId,
+        supplierId: thread.supplierId,
+        modelId: thread.modelId,
+        serviceTier: thread.serviceTier,
+        realProviderOverride: thread.realProviderOverride,
+        forkedFromId: thread.forkedFromId,
+        imported: thread.imported ?? false,
       })),
     })),
   };

@@ -22,6 +22,11 @@ import {
   removeWorkspaceThread,
   setWorkspacePinned,
   updateThreadListCache,
+  scanWorkspaceSubdirectoryThreads,
+  focusChatTab,
+  setWorkspaceDefaultProfile,
+  updateProviderStore,
+  updateSupplierStore,
 } from "../../api/command_table";
 import { pickWorkspaceDirectory } from "../../api/dialog_api";
 import { asRecord, isPlainObject } from "../../api/normalize";
@@ -63,6 +68,8 @@ export interface WorkspaceDataState {
   connecting: Record<string, boolean>;
   connectionErrors: Record<string, string>;
   pendingDeletions: string[];
+  /** The last subdirectory-scan event of each workspace. */
+  scanStatus: Record<string, { phase: string; matched: number; processed: number }>;
 }
 
 export const useWorkspaceDataStore = create<WorkspaceDataState>(() => ({
@@ -74,6 +81,7 @@ export const useWorkspaceDataStore = create<WorkspaceDataState>(() => ({
   connecting: {},
   connectionErrors: {},
   pendingDeletions: [],
+  scanStatus: {},
 }));
 
 const connectionsInFlight = new Map<string, Promise<WorkspaceEntry | null>>();
@@ -225,13 +233,25 @@ function windowHost(): { hostWindowId: string; windowMode: "main" | "detached" }
   return { hostWindowId: context.id, windowMode: context.kind === "main" ? "main" : "detached" };
 }
 
-export function handleOpenThread(workspace: WorkspaceEntry, thread: ThreadSummary, explicitProfileId?: string | null, explicitSupplierId?: string | null): void {
+export function handleOpenThread(
+  workspace: WorkspaceEntry,
+  thread: ThreadSummary,
+  explicitProfileId?: string | null,
+  explicitSupplierId?: string | null,
+  terminalOverride?: "attached" | "detached" | null,
+): void {
   const providerStore = useWorkspaceDataStore.getState().providerStore;
   const routingEntry = useWorkspaceDataStore.getState().routingStore.routes.find((route) => route.workspaceId === workspace.id && route.threadId === thread.id) ?? null;
   const explicit = (explicitProfileId && explicitProfileId !== INHERIT_PROFILE_SELECTION_ID) || (explicitSupplierId ?? "").trim().length > 0;
   const existing = useChatTabsStore.getState().tabs.find((tab) => tab.workspace.id === workspace.id && tab.threadId === thread.id);
+  // A tab in another window is brought to the front there.
+  if (existing && existing.hostWindowId !== windowHost().hostWindowId) {
+    void focusChatTab({ tabId: existing.id, revealLatest: false }).catch((error: unknown) => appLog("warn", "tabs", "failed to focus the thread's tab", error));
+    return;
+  }
+  const terminal = terminalOverride ? { terminalRuntimeModeOverride: terminalOverride } : {};
   if (existing && !explicit) {
-    openTab({ workspace, threadId: thread.id, profileId: existing.profileId, supplierId: existing.supplierId, realProviderOverride: existing.realProviderOverride, label: existing.label, ...windowHost() });
+    openTab({ workspace, threadId: thread.id, profileId: existing.profileId, supplierId: existing.supplierId, realProviderOverride: existing.realProviderOverride, label: existing.label, ...terminal, ...windowHost() });
     return;
   }
   if (useAppShellStore.getState().windowContext.kind === "detachedTab" && !existing) return;
@@ -250,6 +270,7 @@ export function handleOpenThread(workspace: WorkspaceEntry, thread: ThreadSummar
     serviceTier: routingEntry?.serviceTier ?? thread.serviceTier,
     accessMode: effectiveAccessMode(workspace.id, thread.id, null),
     label: thread.name?.trim() || thread.preview?.trim() || workspaceName(workspace),
+    ...terminal,
     ...windowHost(),
   });
 }
@@ -324,7 +345,10 @@ export async function handleSetWorkspacePinned(workspace: WorkspaceEntry, pinned
 }
 
 /** Threads found by a subdirectory scan join the workspace's list in memory (not persisted). */
-export function applyWorkspaceThreadScan(payload: { workspaceId: string; threads: unknown[] }): void {
+export function applyWorkspaceThreadScan(payload: { workspaceId: string; threads: unknown[]; phase?: string; matched?: number; processed?: number }): void {
+  useWorkspaceDataStore.setState((state) => ({
+    scanStatus: { ...state.scanStatus, [payload.workspaceId]: { phase: payload.phase ?? "", matched: payload.matched ?? 0, processed: payload.processed ?? 0 } },
+  }));
   const found = payload.threads
     .filter((thread) => asRecord(thread).imported !== false)
     .map(normalizeThreadSummary)
@@ -491,3 +515,37 @@ export function defaultSupplierFor(profileId: string): string | null {
 }
 
 export { BUILTIN_DEFAULT_PROFILE_ID };
+
+/** Starts a scan of the workspace's subfolders for threads; progress arrives as scan events. */
+export async function handleScanWorkspaceSubdirectoryThreads(workspaceId: string): Promise<void> {
+  await scanWorkspaceSubdirectoryThreads({ workspaceId });
+}
+
+/** Connects the selected workspace again ("manual"), then lists its threads. */
+export async function handleReconnectWorkspace(workspace: WorkspaceEntry): Promise<void> {
+  const profileId = workspaceProfileId(workspace);
+  await ensureWorkspaceConnected(workspace, { profileId, supplierId: defaultSupplierFor(profileId) }, { mode: "manual" });
+  await refreshThreadsForWorkspace(workspace.id, profileId);
+}
+
+/** The workspace's own profile (none: inherit); its threads are listed again under the new profile. */
+export async function handleWorkspaceDefaultProfileChange(workspace: WorkspaceEntry, profileId: string | null): Promise<void> {
+  await setWorkspaceDefaultProfile({ workspaceId: workspace.id, profileId });
+  const workspaces = await refreshWorkspaces();
+  const updated = workspaces.find((entry) => entry.id === workspace.id) ?? workspace;
+  await refreshThreadsForWorkspace(workspace.id, workspaceProfileId(updated));
+}
+
+export async function handleProviderStoreChange(store: ProviderStore): Promise<void> {
+  await updateProviderStore({ store });
+  await refreshSettingsData();
+}
+
+export async function handleSupplierStoreChange(store: SupplierStore): Promise<void> {
+  await updateSupplierStore({ store });
+  await refreshSettingsData();
+}
+
+export async function handleRefreshThreads(workspace: WorkspaceEntry, profileId?: string | null): Promise<ThreadSummary[]> {
+  return refreshThreadsForWorkspace(workspace.id, profileId ?? workspaceProfileId(workspace));
+}
