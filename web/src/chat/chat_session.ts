@@ -106,6 +106,7 @@ export interface ChatViewPatch {
   queueAutoDrainPaused?: boolean;
   dynamicIslandLivePreview?: string | null;
   dynamicIslandCompletionSeq?: number;
+  messageScrollTop?: number | null;
 }
 
 export interface ChatSessionInputs {

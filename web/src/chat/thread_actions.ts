@@ -7,40 +7,6 @@ import { asRecord, asText } from "../api/normalize";
 import type { ChatSession } from "./chat_session";
 import type { TurnRoad } from "./turn_road";
 
-export interface ThreadActionTexts {
-  reloadFailed: (message: string) => string;
-  threadArchived: string;
-  cwdChanged: (cwd: string) => string;
-  cwdChangeFailed: (message: string) => string;
-  selectSupplierFirst: string;
-  switchedWithCodexOverride: (supplier: string) => string;
-  switchedSupplier: (supplier: string) => string;
-}
-
-const ZH: ThreadActionTexts = {
-  reloadFailed: (message) => `重载对话失败: ${message}`,
-  threadArchived: "线程已归档。",
-  cwdChanged: (cwd) => `工作目录已切换并重载当前对话：${cwd}`,
-  cwdChangeFailed: (message) => `工作目录切换失败: ${message}`,
-  selectSupplierFirst: "请先选择一个提供商。",
-  switchedWithCodexOverride: (supplier) => `已切换到提供商 ${supplier}，并使用 codex override 恢复当前 thread。`,
-  switchedSupplier: (supplier) => `已切换到提供商 ${supplier}。`,
-};
-
-const EN: ThreadActionTexts = {
-  reloadFailed: (message) => `Reload chat failed: ${message}`,
-  threadArchived: "Thread archived.",
-  cwdChanged: (cwd) => `Working directory changed and the current thread was reloaded: ${cwd}`,
-  cwdChangeFailed: (message) => `Failed to change working directory: ${message}`,
-  selectSupplierFirst: "Select a supplier first.",
-  switchedWithCodexOverride: (supplier) => `Switched to supplier ${supplier} and resumed the current thread with a codex override.`,
-  switchedSupplier: (supplier) => `Switched to supplier ${supplier}.`,
-};
-
-export function getThreadActionText(locale: string): ThreadActionTexts {
-  return locale === "zh-CN" ? ZH : EN;
-}
-
 function errorText(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
 }
@@ -81,8 +47,8 @@ export class ThreadActions {
     private readonly road: TurnRoad,
   ) {}
 
-  private get texts(): ThreadActionTexts {
-    return getThreadActionText(this.session.inputs.locale);
+  private get texts() {
+    return this.session.texts;
   }
 
   /** The thread again from the agent: reconnect, resume, the history and runtime state from the answer. */
@@ -112,7 +78,7 @@ export class ThreadActions {
       this.session.loadedThreads.delete(this.session.loadedKey(threadId));
       this.session.setError(errorText(error));
       this.session.setPhase("error");
-      this.session.pushSystemMessage(this.texts.reloadFailed(errorText(error)));
+      this.session.pushSystemMessage(this.texts.threadReloadFailed(errorText(error)));
     }
   }
 
@@ -142,11 +108,11 @@ export class ThreadActions {
       await this.reloadFromAgent(threadId, { cwd });
       session.applyRuntimeOverrides({ cwd });
       await session.inputs.onRefreshThreads(session.inputs.workspace.id, session.inputs.profileId);
-      session.pushSystemMessage(this.texts.cwdChanged(cwd));
+      session.pushSystemMessage(this.texts.threadCwdSwitchSuccess(cwd));
     } catch (error) {
       session.setError(errorText(error));
       session.setPhase("error");
-      session.pushSystemMessage(this.texts.cwdChangeFailed(errorText(error)));
+      session.pushSystemMessage(this.texts.threadCwdSwitchFailed(errorText(error)));
     } finally {
       this.busy = false;
     }
@@ -162,13 +128,13 @@ export class ThreadActions {
     const session = this.session;
     if (this.busy || session.initializing || session.processing || !queuesEmpty) return null;
     if (selection.supplierMissing) {
-      session.setError(this.texts.selectSupplierFirst);
-      return this.texts.selectSupplierFirst;
+      session.setError(this.texts.routingSelectSupplier);
+      return this.texts.routingSelectSupplier;
     }
     const inputs = session.inputs;
     const same = selection.profileId === inputs.profileId && (selection.supplierId ?? null) === (inputs.supplierId ?? null) && (selection.realProviderOverride ?? null) === (inputs.realProviderOverride ?? null);
     if (same) return null;
-    const notice = selection.realProviderOverride === "codex" ? this.texts.switchedWithCodexOverride(selection.supplierLabel) : this.texts.switchedSupplier(selection.supplierLabel);
+    const notice = selection.realProviderOverride === "codex" ? this.texts.switchedSupplierWithOverride(selection.supplierLabel) : this.texts.switchedSupplier(selection.supplierLabel);
     const routePatch = { profileId: selection.profileId, supplierId: selection.supplierId, realProviderOverride: selection.realProviderOverride };
     const threadId = session.activeThreadId;
     if (threadId === null) {

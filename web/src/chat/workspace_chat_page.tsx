@@ -196,7 +196,7 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
   useEffect(() => {
     session.start();
     return () => {
-      props.onViewStateChange(props.tabId, { composerDocument: road.store.getState().document });
+      props.onViewStateChange(props.tabId, { composerDocument: road.store.getState().document, messageScrollTop: scrollTop.current });
       session.stop();
     };
     // The page owns one session for its lifetime; inputs flow in through updateInputs.
@@ -223,11 +223,48 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
   const elapsed = useElapsed(view.processingStartedAt);
   const listRef = useRef<HTMLDivElement>(null);
   const stickToBottom = useRef(true);
+  const scrollTop = useRef<number | null>(props.initialMessageScrollTop ?? null);
 
+  // After the transcript changes the list follows the bottom while it is there, once more at the next frame.
   useEffect(() => {
     const element = listRef.current;
-    if (element && stickToBottom.current) element.scrollTop = element.scrollHeight;
-  }, [merged.length, view.live?.content, props.revealLatestRequestKey]);
+    if (!element || !stickToBottom.current) return undefined;
+    element.scrollTop = element.scrollHeight;
+    const frame = requestAnimationFrame(() => {
+      if (stickToBottom.current) element.scrollTop = element.scrollHeight;
+    });
+    return () => cancelAnimationFrame(frame);
+  }, [merged.length, view.live?.content]);
+
+  // The tab's restored offset is applied at the next frame after mount.
+  useEffect(() => {
+    const restored = props.initialMessageScrollTop ?? null;
+    if (restored === null) return undefined;
+    const frame = requestAnimationFrame(() => {
+      const element = listRef.current;
+      if (!element) return;
+      element.scrollTop = restored;
+      stickToBottom.current = element.scrollHeight - element.scrollTop - element.clientHeight < 48;
+    });
+    return () => cancelAnimationFrame(frame);
+    // Once, for the offset the tab was restored with.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  // "Reveal latest" on the active tab: leave a search window and go to the newest message.
+  const revealKey = useRef(props.revealLatestRequestKey);
+  useEffect(() => {
+    if (props.revealLatestRequestKey <= revealKey.current) return undefined;
+    revealKey.current = props.revealLatestRequestKey;
+    if (!props.isActiveTab) return undefined;
+    if (session.history.getState().searchWindowActive) session.history.restoreTail();
+    stickToBottom.current = true;
+    const frame = requestAnimationFrame(() => {
+      const element = listRef.current;
+      if (element) element.scrollTop = element.scrollHeight;
+    });
+    return () => cancelAnimationFrame(frame);
+  }, [props.revealLatestRequestKey, props.isActiveTab, session]);
 
   // Report the unsent document so that the tab memory keeps it.
   useEffect(() => {
@@ -476,6 +513,7 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
           onScroll={(event) => {
             const element = event.currentTarget;
             stickToBottom.current = element.scrollHeight - element.scrollTop - element.clientHeight < 48;
+            scrollTop.current = element.scrollTop;
           }}
         >
           {initializing ? (
