@@ -34,6 +34,7 @@ import {
   type TurnStartContext,
 } from "./event_routing";
 import { ThreadHistoryLoader } from "./history_loader";
+import { CoalescedTask } from "./coalesced_task";
 import { inspectForRepair, repairTexts, runRepair, type RepairPrompt } from "./thread_repairs";
 import type { QueueState } from "./message_queue";
 import { applyRuntimeOverrides, deriveRuntimeState, dynamicIslandLivePreview, type RuntimeState } from "./runtime_state";
@@ -202,8 +203,10 @@ export class ChatSession {
   private appliedSeqs = new Set<number>();
   private lastJournalSeq: number | null = null;
   private listening = false;
-  private replayRunning: Promise<void> | null = null;
-  private replayAgain = false;
+  private readonly replays = new CoalescedTask(
+    () => this.replayOnce(this.scopeAlive),
+    (error) => console.warn("[zazava app-server] failed to replay event journal", error),
+  );
   private replayTimer: ReturnType<typeof setTimeout> | null = null;
   private turnIdleTimer: ReturnType<typeof setTimeout> | null = null;
   private intervals: Array<ReturnType<typeof setInterval>> = [];
@@ -918,32 +921,13 @@ export class ChatSession {
 
   requestReplay(): Promise<void> {
     if (!this.listening) return Promise.resolve();
-    if (this.replayRunning) {
-      this.replayAgain = true;
-      return this.replayRunning;
-    }
     const scope = this.scopeAlive;
-    this.replayRunning = (async () => {
-      try {
-        do {
-          this.replayAgain = false;
-          await this.replayOnce(scope);
-        } while (this.replayAgain && scope === this.scopeAlive);
-      } catch (error) {
-        console.warn("[zazava app-server] failed to replay event journal", error);
-      } finally {
-        this.replayRunning = null;
-      }
-    })();
-    return this.replayRunning;
+    return this.replays.request(() => scope === this.scopeAlive);
   }
 
   private scheduleReplay(): void {
     if (this.replayTimer !== null) return;
-    if (this.replayRunning) {
-      this.replayAgain = true;
-      return;
-    }
+    if (this.replays.askAgain()) return;
     this.replayTimer = setTimeout(() => {
       this.replayTimer = null;
       void this.requestReplay();

@@ -407,6 +407,8 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
     );
   }
   useEffect(() => () => sidePane.current?.closeAll(), []);
+  // The side threads share the page's browser as the tab's browser settings say; the browser panel is not built yet.
+  const sideBrowserPolicy = useMemo(() => ({ sharedWithParent: false, audioMuted: false }), []);
   const [pendingImagePastes, setPendingImagePastes] = useState(0);
   const [goalEditOpen, setGoalEditOpen] = useState(false);
   const [installedPlugins, setInstalledPlugins] = useState<{ plugins: InstalledPlugin[]; loading: boolean }>({ plugins: [], loading: false });
@@ -787,6 +789,17 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
             texts={sideTexts}
             locale={locale}
             sendBehavior={props.appSettings.composerSendBehavior}
+            pickers={{
+              models: roadState.models.map((model) => ({ id: model.id, label: model.label })),
+              activeModelId,
+              activeModelLabel: activeModel?.label ?? activeModelId,
+              thinkingOptions,
+              activeThinking,
+              permissionOptions: texts.permissionOptions,
+              fastAvailable: fastSupported,
+              planMode: (model, effort) => ({ mode: "plan", settings: { model: model ?? activeModelId, developer_instructions: null, ...(effort ? { reasoning_effort: effort } : {}) } }),
+            }}
+            browserPolicy={sideBrowserPolicy}
             onClose={() => {
               sidePane.current?.closeAll();
               setSideOpen(false);

@@ -4,14 +4,17 @@
 // folded here.
 import { createStore, type StoreApi } from "zustand/vanilla";
 import type { UnlistenFn } from "../bridge/globals";
-import { closeSideConversation, interruptSideConversation, sendSideConversationMessage, startSideConversation, turnSteer } from "../api/command_table";
+import { closeSideConversation, interruptSideConversation, sendSideConversationMessage, startSideConversation, turnSteer, updateSideConversationBrowserPolicy } from "../api/command_table";
+import { getAppServerEventJournalCursor, readAppServerEventJournal } from "../api/journal_api";
 import { listenAppServerEvents } from "../api/events";
 import { createFrontendId } from "../api/ids";
 import type { AppServerEvent } from "../api/journal_api";
 import { asRecord, asText, type JsonRecord } from "../api/normalize";
-import { classifyTurnActivity, createTerminalTurnLedger, getAppServerEventThreadId, getAppServerEventTurnId, recordTerminalTurn } from "../chat/event_routing";
-import { buildItemMessage, buildSystemMessage, isInternalAgentCommandMessageItem, upsertMessage, type ChatMessage } from "../chat/transcript";
-import { createEmptyComposerDocument, prepareComposerDocumentForSend, type ComposerDocument, type PreparedMessage } from "./composer_document";
+import { classifyTurnActivity, createTerminalTurnLedger, getAppServerEventThreadId, getAppServerEventTurnId, shouldDeferAppServerEventToJournal } from "../chat/event_routing";
+import { buildSystemMessage, keepTail, type ChatMessage } from "../chat/transcript";
+import { foldSideChatEvent, type SideChatFoldContext } from "./side_chat_fold";
+import { CoalescedTask } from "../chat/coalesced_task";
+import { cloneComposerDocument, createEmptyComposerDocument, prepareComposerDocumentForSend, type ComposerDocument, type PreparedMessage } from "./composer_document";
 
 export interface SideChatBinding {
   workspaceId: string;
@@ -23,6 +26,10 @@ export interface SideChatBinding {
   accessMode: string;
   model: string | null;
   effort: string | null;
+  modelOverrideExplicit?: boolean;
+  serviceTier?: string | null;
+  serviceTierExplicit?: boolean;
+  collaborationMode?: JsonRecord | null;
 }
 
 export interface SideChatTab {
@@ -35,6 +42,9 @@ export interface SideChatTab {
   queue: PreparedMessage[];
   status: "creating" | "idle" | "running" | "error";
   error: string | null;
+  liveReasoningHeader: string | null;
+  /** The last journal sequence number read for the side thread. */
+  journalCursor: number | null;
 }
 
 export interface SideChatTexts {
@@ -57,6 +67,10 @@ export interface SideChatTexts {
   sideChatAlreadyOpen: string;
   actionName: string;
   actionDescription: string;
+  attachmentNotSendable: string;
+  goalUnsupported: string;
+  unsupportedCommand: (command: string) => string;
+  turnFailedDefault: string;
 }
 
 const ZH: SideChatTexts = {
@@ -79,6 +93,10 @@ const ZH: SideChatTexts = {
   sideChatAlreadyOpen: "侧边聊天已打开。",
   actionName: "侧边聊天",
   actionDescription: "在当前对话旁打开一个临时聊天",
+  attachmentNotSendable: "当前附件还未接入发送协议。",
+  goalUnsupported: "侧边聊天是临时线程，不支持追求目标。",
+  unsupportedCommand: (command) => `侧边聊天不支持执行 ${command}`,
+  turnFailedDefault: "本轮对话执行失败。",
 };
 
 const EN: SideChatTexts = {
@@ -101,11 +119,18 @@ const EN: SideChatTexts = {
   sideChatAlreadyOpen: "Side chat is already open.",
   actionName: "Side Chat",
   actionDescription: "Open a temporary chat beside the current conversation",
+  attachmentNotSendable: "The current attachment is not sendable yet.",
+  goalUnsupported: "Side chat is an ephemeral thread and does not support goals.",
+  unsupportedCommand: (command) => `Side chat cannot run ${command}.`,
+  turnFailedDefault: "This turn failed.",
 };
 
 export function getSideChatText(locale: string): SideChatTexts {
   return locale === "zh-CN" ? ZH : EN;
 }
+
+const REPLAY_INTERVAL_MS = 1_200;
+const TOOL_OUTPUT_FLUSH_MS = 50;
 
 function errorText(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
@@ -119,6 +144,21 @@ export class SideChatPane {
   private readonly inFlight = new Set<string>();
   private unlisten: UnlistenFn | null = null;
   private closed = false;
+  private initialCursor: number | null = null;
+  private readonly replays = new CoalescedTask(
+    () => this.replayOnce(),
+    (error) => console.warn("[zazava side-chat] event replay failed", error),
+  );
+  private replayDebounce: ReturnType<typeof setTimeout> | null = null;
+  private replayTimer: ReturnType<typeof setInterval> | null = null;
+  private readonly reasoning = new Map<string, { summary: string[]; content: string[] }>();
+  private readonly toolBuffers = new Map<string, { toolType: string; text: string }>();
+  private toolFlushTimer: ReturnType<typeof setTimeout> | null = null;
+  private readonly interrupted = new Set<string>();
+  private readonly interrupts = new Map<string, Promise<void>>();
+  private browserPolicyKey: string | null = null;
+  private browserPolicyRevision = 0;
+  private browserPolicyFailureLogged = false;
 
   constructor(
     private readonly texts: () => SideChatTexts,
@@ -128,12 +168,115 @@ export class SideChatPane {
     this.store = createStore(() => ({ tabs: [] as SideChatTab[], selectedId: null as string | null }));
   }
 
+  /** Reads the journal cursor, subscribes, replays, and creates the first side chat. */
   async open(): Promise<void> {
     this.closed = false;
     if (!this.previewMode && this.unlisten === null) {
-      this.unlisten = await listenAppServerEvents((event) => this.accept(event)).catch(() => null);
+      const cursor = await getAppServerEventJournalCursor().catch(() => null);
+      this.initialCursor = cursor?.latestSeq ?? null;
+      this.unlisten = await listenAppServerEvents((event) => this.accept(event, "live")).catch((error: unknown) => {
+        console.warn("[zazava side-chat] listen failed", error);
+        return null;
+      });
+      this.replayTimer = setInterval(() => {
+        if (this.store.getState().tabs.some((tab) => tab.binding !== null && (tab.status === "running" || tab.status === "creating"))) void this.requestReplay();
+      }, REPLAY_INTERVAL_MS);
+      void this.requestReplay();
     }
     if (this.store.getState().tabs.length === 0) await this.createTab();
+  }
+
+  // ---- journal replay --------------------------------------------------------
+
+  requestReplay(): Promise<void> {
+    return this.replays.request(() => !this.closed);
+  }
+
+  private scheduleReplay(): void {
+    if (this.replayDebounce !== null) return;
+    this.replayDebounce = setTimeout(() => {
+      this.replayDebounce = null;
+      void this.requestReplay();
+    }, 16);
+  }
+
+  private async replayOnce(): Promise<void> {
+    for (const tab of this.store.getState().tabs) {
+      if (!tab.binding || !tab.threadId || this.closed) continue;
+      const page = await readAppServerEventJournal({
+        workspaceId: tab.binding.workspaceId,
+        profileId: tab.binding.sessionProfileId,
+        profileIds: [tab.binding.sessionProfileId],
+        threadId: tab.threadId,
+        threadIds: [tab.threadId],
+        afterSeq: tab.journalCursor,
+        limit: 20_000,
+        includeTransient: false,
+      });
+      let cursor = tab.journalCursor;
+      for (const event of page.events) {
+        this.accept(event, "replay");
+        if (event.seq !== null) cursor = Math.max(cursor ?? event.seq, event.seq);
+      }
+      if (page.latestSeq !== null) cursor = Math.max(cursor ?? page.latestSeq, page.latestSeq);
+      this.patch(tab.id, { journalCursor: cursor });
+    }
+  }
+
+  // ---- what the next message is sent with -------------------------------------
+
+  /** Edits the selected tab's binding (the next message carries it). */
+  editBinding(id: string, edit: (binding: SideChatBinding) => SideChatBinding): void {
+    this.patch(id, (tab) => (tab.binding ? { binding: edit(tab.binding) } : {}));
+  }
+
+  /**
+   * A slash command typed into a side chat: fast, reasoning, model,
+   * permissions and plan are the side chat's own; anything else is refused.
+   * Answers the picker to open, if any.
+   */
+  runSlashCommand(id: string, name: string, options: { fastAvailable: boolean; planModeFor: (binding: SideChatBinding, enabled: boolean) => JsonRecord | null }): "model" | "reasoning" | "permission" | null {
+    const command = name.toLowerCase();
+    if (command === "fast" && options.fastAvailable) {
+      this.editBinding(id, (binding) => ({ ...binding, serviceTier: binding.serviceTier === "fast" ? "default" : "fast", serviceTierExplicit: true }));
+      return null;
+    }
+    if (command === "reasoning") return "reasoning";
+    if (command === "model") return "model";
+    if (command === "permissions" || command === "approvals") return "permission";
+    if (command === "plan") {
+      this.editBinding(id, (binding) => ({ ...binding, collaborationMode: binding.collaborationMode ? null : options.planModeFor(binding, true) }));
+      return null;
+    }
+    this.patch(id, { error: this.texts().unsupportedCommand(`/${name}`) });
+    return null;
+  }
+
+  setError(id: string, error: string | null): void {
+    this.patch(id, { error });
+  }
+
+  /** The browser's sharing and mute settings for every bound side thread, once per change. */
+  updateBrowserPolicy(policy: { sharedWithParent: boolean; audioMuted: boolean }): void {
+    const bound = this.store.getState().tabs.filter((tab) => tab.binding !== null && tab.threadId !== null);
+    const key = JSON.stringify([policy, bound.map((tab) => [tab.threadId, tab.binding?.parentThreadId])]);
+    if (key === this.browserPolicyKey) return;
+    this.browserPolicyKey = key;
+    this.browserPolicyRevision += 1;
+    for (const tab of bound) {
+      void updateSideConversationBrowserPolicy({
+        workspaceId: tab.binding?.workspaceId,
+        parentThreadId: tab.binding?.parentThreadId,
+        sideThreadId: tab.threadId,
+        sharedWithParent: policy.sharedWithParent,
+        audioMuted: policy.audioMuted,
+        revision: this.browserPolicyRevision,
+      }).catch((error: unknown) => {
+        if (this.browserPolicyFailureLogged) return;
+        this.browserPolicyFailureLogged = true;
+        console.warn("[zazava side-chat] browser policy update failed", error);
+      });
+    }
   }
 
   private patch(id: string, patch: Partial<SideChatTab> | ((tab: SideChatTab) => Partial<SideChatTab>)): void {
@@ -150,7 +293,19 @@ export class SideChatPane {
     const texts = this.texts();
     const binding = this.binding();
     const id = createFrontendId();
-    const base: SideChatTab = { id, threadId: null, activeTurnId: null, binding, messages: [], document: createEmptyComposerDocument(), queue: [], status: "creating", error: null };
+    const base: SideChatTab = {
+      id,
+      threadId: null,
+      activeTurnId: null,
+      binding,
+      messages: [],
+      document: createEmptyComposerDocument(),
+      queue: [],
+      status: "creating",
+      error: null,
+      liveReasoningHeader: null,
+      journalCursor: this.initialCursor,
+    };
     this.store.setState((state) => ({ tabs: [...state.tabs, base], selectedId: id }));
     if (this.previewMode || binding === null) {
       const text = this.previewMode ? texts.previewDisabled : texts.noThread;
@@ -185,13 +340,30 @@ export class SideChatPane {
     this.patch(id, { document });
   }
 
+  cancelQueue(id: string): void {
+    this.patch(id, { queue: [] });
+  }
+
+  cancelQueued(id: string, messageId: string): void {
+    this.patch(id, (tab) => ({ queue: tab.queue.filter((message) => message.id !== messageId) }));
+  }
+
+  /** A queued message back in the composer. */
+  editQueued(id: string, messageId: string): void {
+    this.patch(id, (tab) => {
+      const message = tab.queue.find((entry) => entry.id === messageId);
+      if (!message) return {};
+      return { queue: tab.queue.filter((entry) => entry.id !== messageId), document: cloneComposerDocument(message.composerDocument) };
+    });
+  }
+
   send(id: string): void {
     const tab = this.store.getState().tabs.find((entry) => entry.id === id);
     if (!tab || !tab.binding || !tab.threadId || tab.status === "creating") return;
     const prepared = prepareComposerDocumentForSend(tab.document);
     if (prepared === null) return;
     if (prepared.blockedAttachmentIds.length > 0) {
-      this.patch(id, { status: "error", error: this.texts().sendFailed(this.texts().attachmentUnsupported) });
+      this.patch(id, { status: "error", error: this.texts().sendFailed(this.texts().attachmentNotSendable) });
       return;
     }
     this.patch(id, { document: createEmptyComposerDocument(), error: null });
@@ -216,13 +388,14 @@ export class SideChatPane {
           sideThreadId: tab.threadId,
           text,
           inputItems: prepared.inputItems,
-          modelOverrideExplicit: tab.binding.model !== null,
+          modelOverrideExplicit: tab.binding.modelOverrideExplicit ?? tab.binding.model !== null,
         }),
       );
       const turnId = asText(asRecord(answer.result).turnId) || asText(answer.turnId);
       if (turnId && classifyTurnActivity({ ledger: this.ledger, eventTurnId: turnId, activeTurnId: tab.activeTurnId, allowReplace: true }) === "apply") {
         this.patch(id, { activeTurnId: turnId });
       }
+      void this.requestReplay();
       return true;
     } catch (error) {
       this.patch(id, { activeTurnId: null, status: "error", error: errorText(error) });
@@ -264,12 +437,25 @@ export class SideChatPane {
   async interrupt(id: string): Promise<void> {
     const tab = this.store.getState().tabs.find((entry) => entry.id === id);
     if (!tab || !tab.binding || !tab.threadId || !tab.activeTurnId) return;
-    try {
-      await interruptSideConversation({ ...tab.binding, sideThreadId: tab.threadId, turnId: tab.activeTurnId });
-    } catch (error) {
-      this.patch(id, { error: errorText(error) });
-      this.system(id, this.texts().turnFailed(errorText(error)));
-    }
+    const turnId = tab.activeTurnId;
+    if (this.interrupted.has(turnId)) return;
+    const running = this.interrupts.get(turnId);
+    if (running) return running;
+    const request = (async () => {
+      try {
+        await interruptSideConversation({ ...tab.binding, sideThreadId: tab.threadId, turnId });
+        if (!this.ledger.ids.has(turnId)) this.interrupted.add(turnId);
+      } catch (error) {
+        if (this.store.getState().tabs.find((entry) => entry.id === id)?.activeTurnId === turnId) {
+          this.patch(id, { status: "running", error: errorText(error) });
+          this.system(id, this.texts().turnFailed(errorText(error)));
+        }
+      } finally {
+        this.interrupts.delete(turnId);
+      }
+    })();
+    this.interrupts.set(turnId, request);
+    return request;
   }
 
   closeTab(id: string, reason = "tab-close"): void {
@@ -290,6 +476,13 @@ export class SideChatPane {
     for (const tab of this.store.getState().tabs) this.closeTab(tab.id, "unmount");
     this.unlisten?.();
     this.unlisten = null;
+    if (this.replayTimer !== null) clearInterval(this.replayTimer);
+    if (this.replayDebounce !== null) clearTimeout(this.replayDebounce);
+    if (this.toolFlushTimer !== null) clearTimeout(this.toolFlushTimer);
+    this.replayTimer = null;
+    this.replayDebounce = null;
+    this.toolFlushTimer = null;
+    this.toolBuffers.clear();
   }
 
   select(id: string): void {
@@ -297,11 +490,17 @@ export class SideChatPane {
   }
 
   /** Folds one agent event of a side thread into its tab. */
-  accept(event: AppServerEvent): void {
+  accept(event: AppServerEvent, source: "live" | "replay" = "live"): void {
     const message: JsonRecord = event.message;
     const threadId = getAppServerEventThreadId(message);
     const tab = this.store.getState().tabs.find((entry) => entry.threadId !== null && entry.threadId === threadId);
-    if (!tab || event.workspaceId !== tab.binding?.workspaceId) return;
+    if (!tab || !tab.binding || event.workspaceId !== tab.binding.workspaceId) return;
+    if (event.profileId && tab.binding.sessionProfileId && event.profileId !== tab.binding.sessionProfileId) return;
+    const method = asText(message.method);
+    if (shouldDeferAppServerEventToJournal({ source, seq: event.seq, currentThreadId: tab.threadId, method })) {
+      this.scheduleReplay();
+      return;
+    }
     if (event.seq !== null) {
       if (this.applied.has(event.seq)) return;
       this.applied.add(event.seq);
@@ -311,65 +510,47 @@ export class SideChatPane {
         newest.forEach((seq) => this.applied.add(seq));
       }
     }
-    const method = asText(message.method);
-    const params = asRecord(message.params);
-    const turnId = getAppServerEventTurnId(message);
-    const applies = () => turnId !== null && classifyTurnActivity({ ledger: this.ledger, eventTurnId: turnId, activeTurnId: tab.activeTurnId, allowReplace: method === "turn/started" }) === "apply";
-    switch (method) {
-      case "turn/started":
-        if (applies()) this.patch(tab.id, { activeTurnId: turnId, status: "running" });
-        return;
-      case "item/agentMessage/delta": {
-        if (!applies()) return;
-        const key = `${tab.id}:${turnId ?? ""}`;
-        const liveId = this.liveMessageIds.get(key) ?? `side-live:${createFrontendId()}`;
-        this.liveMessageIds.set(key, liveId);
-        this.patch(tab.id, (current) => {
-          const existing = current.messages.find((entry) => entry.id === liveId);
-          const content = (existing?.content ?? "") + asText(params.delta);
-          return { activeTurnId: turnId, status: "running", messages: upsertMessage(current.messages, { id: liveId, role: "assistant", content, timestamp: existing?.timestamp ?? Date.now(), status: "streaming" }) };
-        });
-        return;
-      }
-      case "item/completed": {
-        const item = asRecord(params.item);
-        if (item.type === "agentMessage") {
-          const key = `${tab.id}:${turnId ?? ""}`;
-          const liveId = this.liveMessageIds.get(key);
-          this.liveMessageIds.delete(key);
-          if (isInternalAgentCommandMessageItem(item)) {
-            if (liveId) this.patch(tab.id, (current) => ({ messages: current.messages.filter((entry) => entry.id !== liveId) }));
-            return;
-          }
-          const built = buildItemMessage(item, "completed");
-          if (!built) return;
-          this.patch(tab.id, (current) => ({ messages: upsertMessage(current.messages.filter((entry) => entry.id !== liveId), { ...built, status: "done" }) }));
-          return;
-        }
-        const built = buildItemMessage(item, "completed");
-        if (built && built.variant === "tool") this.patch(tab.id, (current) => ({ messages: upsertMessage(current.messages, built) }));
-        return;
-      }
-      case "turn/completed": {
-        if (turnId === null) return;
-        recordTerminalTurn(this.ledger, turnId);
-        if (tab.activeTurnId !== null && tab.activeTurnId !== turnId) return;
-        const turn = asRecord(params.turn);
-        const status = asText(turn.status) || asText(params.status);
-        const failure = status === "failed" ? asText(asRecord(turn.error).message) || "This turn failed." : null;
-        this.patch(tab.id, (current) => ({
-          activeTurnId: null,
-          status: failure ? "error" : "idle",
-          error: failure,
-          messages: current.messages.map((entry) => (entry.status === "streaming" ? { ...entry, status: "done" } : entry)),
-        }));
-        if (failure) this.system(tab.id, this.texts().turnFailed(failure));
-        this.drain(tab.id);
-        return;
-      }
-      default:
-        return;
-    }
+    foldSideChatEvent(this.foldContext(tab.id), tab, method, asRecord(message.params), getAppServerEventTurnId(message));
+  }
+
+  private foldContext(id: string): SideChatFoldContext {
+    return {
+      ledger: this.ledger,
+      texts: this.texts(),
+      patch: (patch) => this.patch(id, patch),
+      current: () => this.store.getState().tabs.find((tab) => tab.id === id) ?? null,
+      reasoning: this.reasoning,
+      liveMessageIds: this.liveMessageIds,
+      queueToolOutput: (itemId, toolType, delta) => this.queueToolOutput(itemId, toolType, delta),
+      flushToolOutput: () => this.flushToolOutput(),
+      dropToolOutput: (itemId) => this.toolBuffers.delete(itemId),
+      interrupted: this.interrupted,
+      settled: () => this.drain(id),
+    };
+  }
+
+  private queueToolOutput(itemId: string, toolType: string, delta: string): void {
+    const buffer = this.toolBuffers.get(itemId) ?? { toolType, text: "" };
+    buffer.text += delta;
+    this.toolBuffers.set(itemId, buffer);
+    if (this.toolFlushTimer === null) this.toolFlushTimer = setTimeout(() => this.flushToolOutput(), TOOL_OUTPUT_FLUSH_MS);
+  }
+
+  private flushToolOutput(): void {
+    if (this.toolFlushTimer !== null) clearTimeout(this.toolFlushTimer);
+    this.toolFlushTimer = null;
+    if (this.toolBuffers.size === 0) return;
+    const buffers = new Map(this.toolBuffers);
+    this.toolBuffers.clear();
+    this.store.setState((state) => ({
+      tabs: state.tabs.map((tab) => ({
+        ...tab,
+        messages: tab.messages.map((entry) => {
+          const buffer = buffers.get(entry.id);
+          return buffer ? { ...entry, variant: "tool" as const, toolType: entry.toolType ?? buffer.toolType, content: keepTail(entry.content + buffer.text) } : entry;
+        }),
+      })),
+    }));
   }
 
   private drain(id: string): void {

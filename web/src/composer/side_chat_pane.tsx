@@ -1,39 +1,111 @@
 // The side-chat pane beside the conversation: its tabs, the selected side
-// chat's transcript and a reduced composer.
-import { useEffect } from "react";
+// chat's transcript and its composer, whose pickers set what the next
+// message is sent with.
+import { useEffect, useRef, useState } from "react";
 import { useStore } from "zustand";
+import { appLog } from "../api/app_log";
+import type { JsonRecord } from "../api/normalize";
 import { getWorkspaceChatPageText } from "../chat/chat_texts";
 import { MessageList } from "../chat/message_list";
-import { composerDocumentPlainText, normalizeComposerSendBehavior, resolveComposerEnterAction } from "./composer_document";
+import { composerDocumentPlainText, normalizeComposerSendBehavior, removeComposerAttachment, resolveComposerEnterAction } from "./composer_document";
 import { ComposerEditor } from "./composer_editor";
-import type { SideChatPane, SideChatTexts } from "./side_chat";
-import { appLog } from "../api/app_log";
+import { getComposerText } from "./composer_texts";
+import { ComposerView, type PickerOption } from "./composer_view";
 import { pasteIntoComposer } from "./paste_into_composer";
+import type { SideChatBinding, SideChatPane, SideChatTab, SideChatTexts } from "./side_chat";
 
-export function SideChatPaneView(props: { pane: SideChatPane; texts: SideChatTexts; locale: string; sendBehavior: unknown; onClose: () => void }) {
-  const { pane, texts } = props;
+const TITLE_LIMIT = 24;
+
+/** The tab's title: its first user message (white space collapsed), else the pane title and its position; long titles keep both ends. */
+export function sideChatTabTitle(tab: Pick<SideChatTab, "messages">, index: number, paneTitle: string): string {
+  const first = tab.messages.find((message) => message.role === "user" && message.content.trim().length > 0)?.content.replace(/\s+/g, " ").trim();
+  const title = first || `${paneTitle} ${index + 1}`;
+  return title.length > TITLE_LIMIT ? `${title.slice(0, 14)}...${title.slice(-7)}` : title;
+}
+
+export interface SidePickers {
+  models: PickerOption[];
+  activeModelId: string;
+  activeModelLabel: string;
+  thinkingOptions: PickerOption[];
+  activeThinking: string | null;
+  permissionOptions: PickerOption[];
+  fastAvailable: boolean;
+  /** The plan collaboration mode for a model and effort. */
+  planMode: (model: string | null, effort: string | null) => JsonRecord;
+}
+
+function accessModeOf(permission: string): string {
+  return permission === "read-only" ? "read-only" : permission === "full" ? "full-access" : "default";
+}
+
+function permissionOf(binding: SideChatBinding | null): "read-only" | "default" | "full" {
+  return binding?.accessMode === "read-only" ? "read-only" : binding?.accessMode === "full-access" ? "full" : "default";
+}
+
+export function SideChatPaneView(props: { pane: SideChatPane; texts: SideChatTexts; locale: string; sendBehavior: unknown; pickers: SidePickers; browserPolicy: { sharedWithParent: boolean; audioMuted: boolean }; onClose: () => void }) {
+  const { pane, texts, pickers } = props;
   const state = useStore(pane.store);
+  const composerTexts = getComposerText(props.locale);
+  const [expanded, setExpanded] = useState(false);
+  const [openPicker, setOpenPicker] = useState<"model" | "permission" | null>(null);
+  const listRef = useRef<HTMLDivElement>(null);
+  const stick = useRef(true);
   useEffect(() => {
     void pane.open();
   }, [pane]);
+  const bound = state.tabs.map((tab) => `${tab.threadId ?? ""}:${tab.binding?.parentThreadId ?? ""}`).join("|");
+  useEffect(() => {
+    pane.updateBrowserPolicy(props.browserPolicy);
+    void pane.requestReplay();
+  }, [pane, bound, props.browserPolicy]);
   const tab = state.tabs.find((entry) => entry.id === state.selectedId) ?? null;
+  useEffect(() => {
+    stick.current = true;
+  }, [tab?.id]);
+  useEffect(() => {
+    const list = listRef.current;
+    if (list && stick.current) list.scrollTop = list.scrollHeight;
+  });
   const behavior = normalizeComposerSendBehavior(props.sendBehavior);
   const running = tab?.status === "running";
+  const binding = tab?.binding ?? null;
+  const activeModel = binding?.model ?? pickers.activeModelId;
+  const activeEffort = binding?.effort ?? pickers.activeThinking;
+  const planOn = Boolean(binding?.collaborationMode);
+  const fastOn = binding?.serviceTier === "fast";
+  const edit = (change: (binding: SideChatBinding) => SideChatBinding) => tab && pane.editBinding(tab.id, change);
+  const send = () => {
+    if (!tab) return;
+    const slash = /^\/([A-Za-z0-9_-]+)\s*$/.exec(composerDocumentPlainText(tab.document).trim());
+    if (slash) {
+      pane.setDocument(tab.id, { ...tab.document, body: [{ id: "empty-body", type: "text", text: "" }] });
+      const picker = pane.runSlashCommand(tab.id, slash[1] ?? "", { fastAvailable: pickers.fastAvailable, planModeFor: (current) => pickers.planMode(current.model, current.effort) });
+      if (picker) setOpenPicker(picker === "permission" ? "permission" : "model");
+      return;
+    }
+    pane.send(tab.id);
+  };
+  const models = pickers.models.length > 0 ? pickers.models : [{ id: activeModel ?? "current", label: activeModel ?? "Current" }];
   return (
     <aside className="lu-side-chat" data-testid="side-chat-pane">
       <div className="lu-side-chat-header">
-        <strong>{texts.title}</strong>
         <div className="lu-side-chat-tabs">
-          {state.tabs.map((entry, index) => (
-            <span key={entry.id} className="lu-side-chat-tab" data-selected={entry.id === state.selectedId}>
-              <button type="button" onClick={() => pane.select(entry.id)}>
-                #{index + 1}
-              </button>
-              <button type="button" aria-label={texts.closeTab} onClick={() => pane.closeTab(entry.id)}>
-                ×
-              </button>
-            </span>
-          ))}
+          {state.tabs.map((entry, index) => {
+            const title = sideChatTabTitle(entry, index, texts.title);
+            const busy = entry.status === "creating" || entry.status === "running";
+            const detail = entry.status === "creating" ? texts.creating : entry.status === "running" ? texts.running : (entry.error ?? entry.binding?.model ?? pickers.activeModelLabel);
+            return (
+              <span key={entry.id} className="lu-side-chat-tab" data-selected={entry.id === state.selectedId}>
+                <button type="button" title={`${title} · ${detail}`} onClick={() => pane.select(entry.id)}>
+                  {busy ? <span className="lu-spinner lu-spinner--small" aria-hidden="true" /> : <span aria-hidden="true">•</span>} {title}
+                </button>
+                <button type="button" aria-label={texts.closeTab} onClick={() => pane.closeTab(entry.id)}>
+                  ×
+                </button>
+              </span>
+            );
+          })}
         </div>
         <button type="button" aria-label={texts.newChat} title={texts.newChat} onClick={() => void pane.createTab()}>
           +
@@ -42,65 +114,102 @@ export function SideChatPaneView(props: { pane: SideChatPane; texts: SideChatTex
           ×
         </button>
       </div>
-      <div className="lu-side-chat-body">
-        {tab?.status === "creating" ? <div className="lu-loading-cover">{texts.creating}</div> : null}
-        {tab ? (
-          <MessageList
-            messages={tab.messages}
-            texts={getWorkspaceChatPageText(props.locale)}
-            isProcessing={running && !tab.messages.some((message) => message.status === "streaming")}
-            liveReasoningHeader={null}
-            processingElapsedLabel={null}
-            hasOlder={false}
-            loadingOlder={false}
-            historyError={null}
-            onLoadOlder={() => undefined}
-            rollbackActionMessageId={null}
-          />
-        ) : null}
+      <div
+        className="lu-side-chat-body"
+        ref={listRef}
+        onScroll={(event) => {
+          const element = event.currentTarget;
+          stick.current = element.scrollHeight - element.scrollTop - element.clientHeight < 48;
+        }}
+      >
+        {tab === null ? (
+          <div className="lu-loading-cover">
+            <span className="lu-spinner" aria-hidden="true" />
+            {texts.creating}
+          </div>
+        ) : (
+          <>
+            {tab.status === "creating" ? <div className="lu-loading-cover">{texts.creating}</div> : null}
+            <MessageList
+              messages={tab.messages}
+              texts={getWorkspaceChatPageText(props.locale)}
+              isProcessing={running && !tab.messages.some((message) => message.status === "streaming")}
+              liveReasoningHeader={tab.liveReasoningHeader}
+              processingElapsedLabel={null}
+              hasOlder={false}
+              loadingOlder={false}
+              historyError={null}
+              onLoadOlder={() => undefined}
+              rollbackActionMessageId={null}
+            />
+          </>
+        )}
       </div>
       {tab ? (
-        <div className="lu-side-chat-composer">
-          {tab.queue.map((message) => (
-            <div key={message.id} className="lu-queue-row">
-              <span className="lu-queue-text">{message.previewText}</span>
-              <button type="button" disabled={!running} onClick={() => void pane.steer(tab.id, message.id)}>
-                ↪
-              </button>
-            </div>
-          ))}
-          {tab.error ? <div className="lu-composer-notice lu-composer-notice--error">{tab.error}</div> : null}
-          <ComposerEditor
-            key={tab.id}
-            namespace={`zazava-side-composer:${tab.id}`}
-            document={tab.document}
-            placeholder={texts.inputPlaceholder}
-            onDocumentChange={(document) => pane.setDocument(tab.id, document)}
-            onBodyPaste={(event, api) =>
-              pasteIntoComposer(event, api, {
-                locale: props.locale,
-                document: () => pane.store.getState().tabs.find((entry) => entry.id === tab.id)?.document ?? tab.document,
-                setDocument: (document) => pane.setDocument(tab.id, document),
-                onError: (error) => appLog("warn", "side-chat", "Failed to parse composer clipboard paste", error),
-              })
-            }
-            onEnterCommand={(event) => {
-              if (event === null || resolveComposerEnterAction(event, behavior) !== "send") return false;
-              pane.send(tab.id);
-              return true;
-            }}
-          />
-          <button
-            type="button"
-            className="lu-composer-primary"
-            data-testid="side-chat-primary"
-            aria-label={running ? texts.running : texts.send}
-            disabled={running ? tab.activeTurnId === null : composerDocumentPlainText(tab.document).trim().length === 0 || tab.status === "creating"}
-            onClick={() => (running ? void pane.interrupt(tab.id) : pane.send(tab.id))}
-          >
-            {running ? "■" : "↵"}
-          </button>
-        </div>
+        <ComposerView
+          texts={composerTexts}
+          document={tab.document}
+          expanded={expanded}
+          onToggleExpanded={() => setExpanded((value) => !value)}
+          error={tab.error}
+          planModeEnabled={planOn}
+          onTogglePlanMode={() => edit((current) => ({ ...current, collaborationMode: current.collaborationMode ? null : pickers.planMode(current.model, current.effort) }))}
+          messageQueue={tab.queue}
+          remoteMessageQueue={[]}
+          canSubmitQueuedMessages={running && tab.activeTurnId !== null}
+          onCancelQueue={() => pane.cancelQueue(tab.id)}
+          onCancelQueuedMessage={(id) => pane.cancelQueued(tab.id, id)}
+          onEditQueuedMessage={(id) => pane.editQueued(tab.id, id)}
+          onSubmitQueuedMessage={(id) => void pane.steer(tab.id, id)}
+          onRemoveAttachment={(id) => pane.setDocument(tab.id, removeComposerAttachment(tab.document, id))}
+          onPickAttachment={() => pane.setError(tab.id, texts.attachmentUnsupported)}
+          activeModelLabel={models.find((model) => model.id === activeModel)?.label ?? activeModel ?? pickers.activeModelLabel}
+          activeModelId={activeModel ?? ""}
+          availableModels={models}
+          onSelectModel={(id) => edit((current) => ({ ...current, model: id, modelOverrideExplicit: true, collaborationMode: current.collaborationMode ? pickers.planMode(id, current.effort) : null }))}
+          activeThinking={activeEffort}
+          activeThinkingLabel={pickers.thinkingOptions.find((option) => option.id === activeEffort)?.label ?? activeEffort ?? composerTexts.defaultThinking}
+          thinkingOptions={pickers.thinkingOptions}
+          onSelectThinking={(id) => edit((current) => ({ ...current, effort: id, collaborationMode: current.collaborationMode ? pickers.planMode(current.model, id) : null }))}
+          activePermission={permissionOf(binding)}
+          permissionOptions={pickers.permissionOptions}
+          onSelectPermission={(id) => edit((current) => ({ ...current, accessMode: accessModeOf(id) }))}
+          fastModeAvailable={pickers.fastAvailable}
+          fastModeEnabled={fastOn}
+          onToggleFastMode={() => edit((current) => ({ ...current, serviceTier: current.serviceTier === "fast" ? "default" : "fast", serviceTierExplicit: true }))}
+          contextRemainingPercent={null}
+          primaryActionMode={running ? "interrupt" : "send"}
+          primaryActionDisabled={running ? tab.activeTurnId === null : composerDocumentPlainText(tab.document).trim().length === 0 || tab.status === "creating"}
+          onPrimaryAction={() => (running ? void pane.interrupt(tab.id) : send())}
+          openPicker={openPicker}
+          onOpenPickerChange={setOpenPicker}
+          goalComposeMode={false}
+          onToggleGoalMode={() => pane.setError(tab.id, texts.goalUnsupported)}
+          editor={
+            <ComposerEditor
+              key={tab.id}
+              namespace={`zazava-side-composer:${tab.id}`}
+              document={tab.document}
+              placeholder={texts.inputPlaceholder}
+              editable={tab.threadId !== null}
+              expanded={expanded}
+              onDocumentChange={(document) => pane.setDocument(tab.id, document)}
+              onBodyPaste={(event, api) =>
+                pasteIntoComposer(event, api, {
+                  locale: props.locale,
+                  document: () => pane.store.getState().tabs.find((entry) => entry.id === tab.id)?.document ?? tab.document,
+                  setDocument: (document) => pane.setDocument(tab.id, document),
+                  onError: (error) => appLog("warn", "side-chat", "Failed to parse composer clipboard paste", error),
+                })
+              }
+              onEnterCommand={(event) => {
+                if (event === null || resolveComposerEnterAction(event, behavior) !== "send") return false;
+                send();
+                return true;
+              }}
+            />
+          }
+        />
       ) : null}
     </aside>
   );
