@@ -51,7 +51,8 @@ struct ProcessGroup {
   static ProcessGroup inherit() { return {Kind::inherit, 0}; }
   static ProcessGroup new_group() { return {Kind::new_group, 0}; }
   static ProcessGroup join(pid_t pgid) { return {Kind::join, pgid}; }
-  // A session of its own: for processes that must outlive us (brokers).
+  // A session of its own: for programs that must outlive us (what the user
+  // opens through us).
   static ProcessGroup new_session() { return {Kind::new_session, 0}; }
 };
 

@@ -25,7 +25,7 @@ RoleEntry helper_role_entry(const HelperRole& role,
                             std::function<RoleOutcome(std::span<const std::string>)> body) {
   return [role, body = std::move(body)](std::span<const std::string> args) -> RoleOutcome {
     if (!first_argument_is(args, role.argument)) return NotThisRole{};
-    if (role.exits_with_owner) process::spawn_owner_watchdog(role.watchdog_label);
+    process::spawn_owner_watchdog(role.watchdog_label);
     return body(args);
   };
 }

@@ -31,9 +31,6 @@ struct HelperRole {
   std::string_view argument;        // the exact first argument
   std::string_view watchdog_label;  // the owner watchdog's label
   std::string_view failure_prefix;  // written before the failure text
-  // The owner watchdog ends the process once the starter is gone. The
-  // session broker outlives its starter by design and watches it itself.
-  bool exits_with_owner = true;
 };
 
 inline constexpr std::string_view kUpdateHelperFailurePrefix =
@@ -42,7 +39,7 @@ inline constexpr std::string_view kUpdateHelperFailurePrefix =
 // The helper roles in the order they are tried.
 inline constexpr HelperRole kWorkspaceSessionBrokerRole{
     "__workspace_session_broker", "workspace-session-broker",
-    "workspace session broker bootstrap failed: ", false};
+    "workspace session broker bootstrap failed: "};
 inline constexpr HelperRole kTerminalBrokerRole{"__terminal_broker", "terminal-broker",
                                                 "terminal broker bootstrap failed: "};
 inline constexpr HelperRole kDevtoolsMcpRole{"__zazava_devtools_mcp_server", "zazava-devtools-mcp",
@@ -78,8 +75,7 @@ EntryDecision decide_process_entry(std::span<const std::string> args,
 std::vector<RoleCandidate> process_role_candidates();
 
 // Wraps a role's body: recognises its argument, starts the owner watchdog
-// with its label before anything else (for roles that end with their
-// owner), then runs `body`.
+// with its label before anything else, then runs `body`.
 RoleEntry helper_role_entry(const HelperRole& role,
                             std::function<RoleOutcome(std::span<const std::string>)> body);
 

@@ -1,11 +1,11 @@
 // A detached session of the desktop program, driven through the command
-// bridge of its main window: the session's `codex app-server` child lives in
+// bridge of its main window. The session's `codex app-server` child lives in
 // the workspace session broker (the program's own executable in its broker
-// role), so it keeps running when the program is killed with SIGKILL; the
-// restarted program re-attaches to that same child, reads the thread and
-// completes a turn against the fake model; once no program uses the broker
-// any more, it ends itself and its child after the idle time-out, set short
-// through ZAZAVA_SESSION_BROKER_IDLE_TIMEOUT_MS.
+// role), so it outlasts the window page that opened it: re-attaching finds
+// the same agent, which completes a second turn. The broker belongs to the
+// program, though: once the program is killed with SIGKILL, the broker and
+// its agent end too. A restarted program starts a fresh broker, resumes the
+// thread from its rollout and completes a third turn on it.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync } from "node:fs";
@@ -28,9 +28,8 @@ import {
 const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..");
 const MODEL_TOKEN = "detached-e2e-model-token-4711";
 const SESSION_KEY = "detached::tab::e2e";
-// Long enough for the restarted program to come up and reach the broker
-// before an unused broker gives up, short enough to watch it give up.
-const IDLE_TIMEOUT_MS = 45_000;
+// Far beyond the owner watchdog's two seconds: only a broker that stays is caught.
+const END_WITH_PROGRAM_MS = 20_000;
 
 function codexProgram() {
   const pinned = join(repoRoot, ".deps", "codex", "node_modules", ".bin", "codex");
@@ -102,12 +101,28 @@ async function brokerAndAgent(page) {
 
 const running = ({ pid, startTime }) => alive(pid, startTime);
 
+/** The parent pid of a running process. */
+function parentOf(pid) {
+  const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+  return Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+}
+
 function brokerLog(home) {
   const file = join(home.logDir, "workspace-session-broker.log");
   return existsSync(file) ? readFileSync(file, "utf8") : "(no broker log)";
 }
 
-/** Runs `body` with the main window's page of a freshly started program. */
+/** Waits until none of `processes` runs any more. */
+async function waitForEnd(home, processes, what) {
+  await waitFor(() => Object.values(processes).every((one) => !running(one)), {
+    timeout: END_WITH_PROGRAM_MS,
+    what,
+  }).catch((error) => {
+    throw new Error(`${error.message}\n${brokerLog(home)}`);
+  });
+}
+
+/** Runs `body` with the main window's page of a freshly started program; kills the program after it. */
 async function withDesktop(home, body) {
   const desktop = await startDesktop(home);
   const browser = await connectOverCdp(desktop.port);
@@ -124,17 +139,14 @@ async function withDesktop(home, body) {
 const codex = codexProgram();
 
 describe("a detached session of the desktop program", { skip: codex ? false : "codex is not installed (scripts/setup)" }, () => {
-  it("keeps its agent across a killed program, re-attaches, and ends with its broker", async () => {
+  it("outlasts its window, ends with the program, and resumes in a restarted one", async () => {
     const home = makeHome();
     const workspaceDir = join(home.root, "workspace");
     for (const folder of [workspaceDir, join(home.root, "codex-home"), join(home.root, "home")]) {
       mkdirSync(folder, { recursive: true });
     }
-    // The agent's own folders, and the broker's idle rule made short.
     home.env.CODEX_HOME = join(home.root, "codex-home");
     home.env.HOME = join(home.root, "home");
-    home.env.ZAZAVA_SESSION_BROKER_IDLE_TIMEOUT_MS = String(IDLE_TIMEOUT_MS);
-    home.env.ZAZAVA_SESSION_BROKER_IDLE_POLL_MS = "200";
     delete home.env.ZAZAVA_OWNER_PID;
     delete home.env.ZAZAVA_OWNER_EXE;
     const model = await startFakeSupplier(
@@ -143,10 +155,11 @@ describe("a detached session of the desktop program", { skip: codex ? false : "c
       [
         { kind: "text", text: "first answer" },
         { kind: "text", text: "second answer" },
+        { kind: "text", text: "third answer" },
       ],
       MODEL_TOKEN,
     );
-    let processes = {};
+    const seen = [];
     try {
       // A first run makes the stores; the model's provider goes in while no program runs.
       const setup = await startDesktop(home);
@@ -172,57 +185,66 @@ describe("a detached session of the desktop program", { skip: codex ? false : "c
         },
       });
 
-      const first = await withDesktop(home, async (page, desktop) => {
+      let first;
+      const { route, threadId } = await withDesktop(home, async (page, desktop) => {
         const workspace = await invoke(page, "add_workspace", { path: workspaceDir, codexBin: codex });
         const route = { workspaceId: workspace.id, profileId: "fake", sessionProfileId: SESSION_KEY };
         const started = await invoke(page, "start_thread", { ...route, accessMode: "read-only" });
         const threadId = started.result.thread.id;
         assert.equal(await runTurn(page, route, threadId, "first"), "first answer");
-        processes = await brokerAndAgent(page);
-        assert.notEqual(processes.broker.pid, desktop.pid);
+        first = await brokerAndAgent(page);
+        seen.push(first);
+        assert.equal(parentOf(first.broker.pid), desktop.pid, "the program started the broker");
 
-        // The program dies without a word: the broker and the agent stay.
-        await desktop.kill();
-        await new Promise((done) => setTimeout(done, 1000));
-        assert.ok(running(processes.broker), "the broker outlives the killed program");
-        assert.ok(running(processes.agent), "the agent outlives the killed program");
+        // The window's page that opened the session goes away with its tasks
+        // and comes back (this build's only window: closing it ends the program).
+        await page.reload();
+        await page.waitForFunction(() => window.__ZAZAVA_INTERNALS__ !== undefined, null, { timeout: 20_000 });
+        await recordEvents(page);
+        await invoke(page, "connect_workspace", {
+          id: route.workspaceId,
+          profileId: route.profileId,
+          sessionProfileId: SESSION_KEY,
+        });
+        assert.deepEqual(await brokerAndAgent(page), first, "the same broker and agent are still there");
+        assert.equal(await runTurn(page, route, threadId, "second"), "second answer");
+        assert.deepEqual(await brokerAndAgent(page), first, "the same agent served the second turn");
         return { route, threadId };
       });
 
-      // The next program finds the broker and the same agent, reads the thread and goes on with it.
-      await withDesktop(home, async (page) => {
-        const { route, threadId } = first;
+      // The program was killed without a word: its broker and the agent went with it.
+      await waitForEnd(home, first, "the end of the killed program's broker and agent");
+
+      // A restarted program starts a fresh broker and resumes the thread from its rollout.
+      const second = await withDesktop(home, async (page) => {
         // As the front end does for the tab it shows again.
         await invoke(page, "connect_workspace", {
           id: route.workspaceId,
           profileId: route.profileId,
           sessionProfileId: SESSION_KEY,
         });
+        const resumed = await invoke(page, "resume_thread", { ...route, threadId });
+        assert.equal(resumed.result.thread.id, threadId, JSON.stringify(resumed));
         const turns = await invoke(page, "list_thread_turns", { ...route, threadId });
-        assert.equal(turns.result.data.length, 1, JSON.stringify(turns));
-        const read = await invoke(page, "read_thread_runtime_status", { ...route, threadId });
-        assert.equal(read.result.thread.id, threadId);
-        assert.equal(await runTurn(page, route, threadId, "second"), "second answer");
-        assert.deepEqual(await brokerAndAgent(page), processes, "the same broker and the same agent served it");
+        assert.equal(turns.result.data.length, 2, JSON.stringify(turns));
+        assert.equal(await runTurn(page, route, threadId, "third"), "third answer");
+        const fresh = await brokerAndAgent(page);
+        seen.push(fresh);
+        assert.notDeepEqual(fresh.broker, first.broker, "a new broker");
+        assert.notDeepEqual(fresh.agent, first.agent, "a new agent");
+        return fresh;
       });
+      await waitForEnd(home, second, "the end of the restarted program's broker and agent");
 
-      // No program uses the broker any more: after the idle time-out it ends with its agent.
-      await waitFor(() => !running(processes.broker), { timeout: IDLE_TIMEOUT_MS + 45_000, what: "the broker's end" }).catch(
-        (error) => {
-          throw new Error(`${error.message}\n${brokerLog(home)}`);
-        },
-      );
-      await waitFor(() => !running(processes.agent), { timeout: 15_000, what: "the agent's end" });
-      assert.equal(existsSync(join(home.dataDir, "workspace-session-broker.json")), false);
       const stored = execFileSync(
         "sqlite3",
         [join(home.dataDir, "app-state.sqlite"), "SELECT status FROM thread_turn_telemetry ORDER BY started_at_ms"],
         { encoding: "utf8" },
       );
-      assert.deepEqual(stored.trim().split("\n"), ["completed", "completed"], "the broker stored both turns");
+      assert.deepEqual(stored.trim().split("\n"), ["completed", "completed", "completed"], "the brokers stored every turn");
     } finally {
       model.stop();
-      for (const { pid, startTime } of Object.values(processes)) {
+      for (const { pid, startTime } of seen.flatMap(Object.values)) {
         if (alive(pid, startTime)) process.kill(pid, "SIGKILL");
       }
       home.remove();

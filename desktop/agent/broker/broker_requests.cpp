@@ -1,10 +1,7 @@
 #include "desktop/agent/broker/broker_requests.h"
 
-#include <array>
 #include <set>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/write.hpp>
@@ -189,35 +186,12 @@ asio::awaitable<Outcome> handle_response(BrokerResponseRequest request, Workspac
   co_return co_await reply(socket, WorkspaceBrokerResponse::success());
 }
 
-// Ends the subscriber when the client closes its side (it never writes after
-// "subscribe"), so that a departed desktop is noticed at once.
-asio::awaitable<void> watch_subscriber_peer(std::shared_ptr<tcp::socket> socket,
-                                            std::shared_ptr<BrokerSubscriber> subscriber) {
-  std::array<char, 256> sink{};
-  while (!subscriber->closed()) {
-    boost::system::error_code ec;
-    co_await socket->async_read_some(asio::buffer(sink),
-                                     asio::redirect_error(asio::use_awaitable, ec));
-    if (ec) break;
-  }
-  subscriber->close("peer closed");
-}
-
 asio::awaitable<Outcome> handle_subscribe(const BrokerSubscribeRequest& request,
-                                          WorkspaceBrokerState& state,
-                                          std::shared_ptr<tcp::socket> connection) {
-  tcp::socket& socket = *connection;
+                                          WorkspaceBrokerState& state, tcp::socket& socket) {
   DetachedSessionPtr hosted = co_await find_session(state, request.session_key);
   if (!hosted) co_return co_await session_not_found(socket);
   auto subscriber = std::make_shared<BrokerSubscriber>(co_await asio::this_coro::executor);
   hosted->add_subscriber(subscriber);
-  ++state.live_subscriptions;
-  struct Release {
-    WorkspaceBrokerState& state;
-    ~Release() { --state.live_subscriptions; }
-  } release{state};
-  asio::co_spawn(co_await asio::this_coro::executor, watch_subscriber_peer(connection, subscriber),
-                 asio::detached);
   Outcome outcome;
   // What piled up while the last write ran goes out in one write.
   std::vector<asio::const_buffer> buffers;
@@ -276,6 +250,20 @@ asio::awaitable<Outcome> handle_reap(const BrokerReapOrphansRequest& request,
   co_return co_await reply(socket, WorkspaceBrokerResponse::success());
 }
 
+// Empties the table and closes what it held; close failures are logged and
+// ignored.
+asio::awaitable<void> close_all_broker_sessions(WorkspaceBrokerState& state) {
+  std::vector<DetachedSessionPtr> removed;
+  {
+    auto guard = co_await state.table_lock.lock();
+    for (auto& [key, hosted] : state.sessions)
+      removed.push_back(std::move(hosted));
+    state.sessions.clear();
+    state.table_changed();
+  }
+  co_await close_sessions(std::move(removed));
+}
+
 asio::awaitable<Outcome> handle_shutdown(WorkspaceBrokerState& state, tcp::socket& socket) {
   co_await close_all_broker_sessions(state);
   auto written = co_await reply(socket, WorkspaceBrokerResponse::success());
@@ -305,18 +293,6 @@ asio::awaitable<Outcome> handle_list(WorkspaceBrokerState& state, tcp::socket& s
 
 }  // namespace
 
-asio::awaitable<void> close_all_broker_sessions(WorkspaceBrokerState& state) {
-  std::vector<DetachedSessionPtr> removed;
-  {
-    auto guard = co_await state.table_lock.lock();
-    for (auto& [key, hosted] : state.sessions)
-      removed.push_back(std::move(hosted));
-    state.sessions.clear();
-    state.table_changed();
-  }
-  co_await close_sessions(std::move(removed));
-}
-
 asio::awaitable<Outcome> handle_broker_request(WorkspaceBrokerRequest request,
                                                WorkspaceBrokerState& state,
                                                std::shared_ptr<tcp::socket> connection) {
@@ -342,7 +318,7 @@ asio::awaitable<Outcome> handle_broker_request(WorkspaceBrokerRequest request,
         } else if constexpr (std::is_same_v<Kind, BrokerResponseRequest>) {
           return handle_response(std::move(kind), state, socket);
         } else if constexpr (std::is_same_v<Kind, BrokerSubscribeRequest>) {
-          return handle_subscribe(kind, state, connection);
+          return handle_subscribe(kind, state, socket);
         } else if constexpr (std::is_same_v<Kind, BrokerCloseRequest>) {
           return handle_close(kind, state, socket);
         } else if constexpr (std::is_same_v<Kind, BrokerReapOrphansRequest>) {

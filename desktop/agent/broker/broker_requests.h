@@ -21,8 +21,4 @@ asio::awaitable<std::expected<void, std::string>> handle_broker_request(
     WorkspaceBrokerRequest request, WorkspaceBrokerState& state,
     std::shared_ptr<asio::ip::tcp::socket> connection);
 
-// Closes every session of the table (shutdown, and the end of an ownerless
-// broker); failures are logged and ignored.
-asio::awaitable<void> close_all_broker_sessions(WorkspaceBrokerState& state);
-
 }  // namespace zazava::agent

@@ -1,8 +1,7 @@
 #pragma once
 // The state every task of the workspace session broker shares: its token
 // and info file, the table of hosted sessions, the lock that serialises
-// opens, the activity stamp of the idle rule and the count of subscribed
-// connections (a live subscription means a desktop still uses the broker).
+// opens and the activity stamp of the idle rule.
 
 #include <atomic>
 #include <cstdint>
@@ -40,7 +39,6 @@ struct WorkspaceBrokerState {
   AsyncMutex open_lock;
 
   std::atomic<std::uint64_t> last_activity{now_ms()};
-  std::atomic<std::size_t> live_subscriptions{0};
 
   // Ends the process after an answered "shutdown" (a thread that waits 80 ms,
   // removes the info file and exits 0); tests replace it.

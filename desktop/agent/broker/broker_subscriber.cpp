@@ -51,11 +51,6 @@ void BrokerSubscriber::close(std::string reason) {
   doorbell_.try_send(boost::system::error_code{});
 }
 
-bool BrokerSubscriber::closed() const {
-  std::lock_guard lock(mutex_);
-  return closed_reason_.has_value();
-}
-
 std::optional<std::string> BrokerSubscriber::close_reason() const {
   std::lock_guard lock(mutex_);
   return closed_reason_;

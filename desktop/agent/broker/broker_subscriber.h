@@ -40,7 +40,6 @@ class BrokerSubscriber {
 
   // Ends the subscription; queued lines are dropped. The first reason stays.
   void close(std::string reason);
-  bool closed() const;
   std::optional<std::string> close_reason() const;
   std::size_t queued_events() const;
   std::size_t queued_bytes() const;

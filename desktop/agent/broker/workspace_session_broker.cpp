@@ -1,12 +1,8 @@
 #include "desktop/agent/broker/workspace_session_broker.h"
 
-#include <poll.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <future>
 #include <thread>
 
 #include <boost/asio/co_spawn.hpp>
@@ -19,11 +15,8 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
-#include <boost/asio/use_future.hpp>
 
 #include "common/log/log.h"
-#include "common/process/owner_watchdog.h"
-#include "common/process/runtime_job.h"
 #include "common/text/unicode_text.h"
 #include "common/util/atomic_file.h"
 #include "desktop/agent/broker/broker_requests.h"
@@ -118,73 +111,19 @@ asio::awaitable<std::string> accept_connections(tcp::acceptor& acceptor,
   }
 }
 
-// The desktop that started the broker, held by a pidfd taken at start: its
-// pid alone names another process once the system hands the number out
-// again, which a busy machine does within minutes.
-class StarterWatch {
- public:
-  explicit StarterWatch(std::optional<process::OwnerProcess> owner) : owner_(std::move(owner)) {
-    if (owner_ && process::is_owner_process_alive(owner_->pid, owner_->exe)) {
-      pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(owner_->pid), 0));
-      if (pidfd_ < 0 && errno == ESRCH) started_gone_ = true;
-    } else {
-      started_gone_ = owner_.has_value();
-    }
-  }
-  ~StarterWatch() {
-    if (pidfd_ >= 0) ::close(pidfd_);
-  }
-  StarterWatch(const StarterWatch&) = delete;
-  StarterWatch& operator=(const StarterWatch&) = delete;
-
-  const std::optional<process::OwnerProcess>& owner() const { return owner_; }
-
-  // True once the named starter has ended; never without one.
-  bool gone() const {
-    if (!owner_) return false;
-    if (started_gone_) return true;
-    if (pidfd_ < 0) return !process::is_owner_process_alive(owner_->pid, owner_->exe);
-    pollfd ended{pidfd_, POLLIN, 0};
-    return ::poll(&ended, 1, 0) > 0;
-  }
-
- private:
-  std::optional<process::OwnerProcess> owner_;
-  int pidfd_ = -1;
-  bool started_gone_ = false;
-};
-
-// The idle and owner rules, on a thread of their own.
-void watch_broker_idle(WorkspaceBrokerState& state, asio::io_context& io,
-                       std::optional<process::OwnerProcess> owner) {
-  const StarterWatch starter(std::move(owner));
-  bool owner_gone_logged = false;
+// The idle rule, on a thread of its own: the broker ends once its session
+// table has stayed empty, and no connection has arrived, for the idle
+// time-out. A hosted session keeps it running however long nobody calls.
+void watch_broker_idle(WorkspaceBrokerState& state) {
   while (true) {
     std::this_thread::sleep_for(state.options.poll_interval);
-    const bool owner_gone = starter.gone();
-    if (owner_gone && !owner_gone_logged) {
-      owner_gone_logged = true;
-      broker_log()->warn(
-          "[zazava lifecycle] owner process is gone; workspace-session-broker stays while a "
-          "desktop is subscribed or requests arrive owner_pid={}",
-          starter.owner()->pid);
-    }
-    const bool in_use = !owner_gone || state.live_subscriptions.load() > 0;
-    const std::size_t sessions = state.session_count.load();
-    if (sessions > 0 && in_use) {
+    if (state.session_count.load() > 0) {
       state.touch_broker_activity();
       continue;
     }
     const std::uint64_t now = now_ms(), last = state.last_activity.load();
     const std::uint64_t idle = now > last ? now - last : 0;
     if (idle < static_cast<std::uint64_t>(state.options.idle_timeout.count())) continue;
-    if (sessions > 0) {
-      broker_log()->info(
-          "[zazava lifecycle] workspace session broker unused and idle; closing sessions={}",
-          sessions);
-      auto closed = asio::co_spawn(io, close_all_broker_sessions(state), asio::use_future);
-      closed.wait_for(kOwnerlessCloseLimit);
-    }
     broker_log()->info("[zazava lifecycle] workspace session broker idle exit pid={}", state.pid);
     remove_own_broker_info(state.options.info_path, state.pid, state.options.token);
     end_process();
@@ -246,9 +185,7 @@ std::string run_workspace_session_broker(BrokerOptions options) {
                      info.pid, port);
 
   try {
-    std::thread([state_owner, io_owner, blocking, owner = process::owner_from_environment()] {
-      watch_broker_idle(*state_owner, *io_owner, owner);
-    }).detach();
+    std::thread([state_owner, io_owner, blocking] { watch_broker_idle(*state_owner); }).detach();
   } catch (const std::system_error&) {
     std::fprintf(stderr, "failed to spawn thread\n");
     std::abort();

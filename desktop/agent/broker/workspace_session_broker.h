@@ -1,13 +1,13 @@
 #pragma once
 // The workspace session broker process: the helper role of the desktop
 // executable that owns the `codex app-server` children of detached sessions,
-// so that they outlive the desktop's windows, a crash and a restart of the
-// desktop. It listens on a fresh port of 127.0.0.1, publishes port and token
-// in its info file (0600, written atomically), serves one request per
-// connection, and ends when told to, or when it has been idle: with no
-// session and no connection for the idle time-out, or, once no desktop uses
-// it (its starter is gone and no subscription is open), with no connection
-// for the idle time-out, then closing its sessions.
+// so that they outlive the windows and desktop tasks that opened them. It
+// listens on a fresh port of 127.0.0.1, publishes port and token in its info
+// file (0600, written atomically) and serves one request per connection.
+// It ends after an answered "shutdown", when it has had no session and no
+// connection for the idle time-out, or when the desktop that started it is
+// gone (the owner watchdog of its role, and the desktop's runtime job); its
+// own runtime job ends its agents with it.
 
 #include <chrono>
 #include <expected>
@@ -26,8 +26,6 @@ inline constexpr std::size_t kMaxBrokerRequestLineBytes = 64 * 1024 * 1024;
 inline constexpr std::chrono::seconds kBrokerRequestReadTimeout{60};
 // After an answered "shutdown", the process ends this much later.
 inline constexpr std::chrono::milliseconds kBrokerShutdownExitDelay{80};
-// How long an ownerless broker gives its sessions to close before it ends.
-inline constexpr std::chrono::seconds kOwnerlessCloseLimit{15};
 
 // Runs the broker until it ends the process; returns only the text of a
 // start-up (or accept) failure.

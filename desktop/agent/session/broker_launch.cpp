@@ -6,6 +6,7 @@
 #include "common/log/log.h"
 #include "common/process/child_process.h"
 #include "common/process/owner_watchdog.h"
+#include "common/process/runtime_job.h"
 #include "common/util/random_id.h"
 
 namespace zazava::agent {
@@ -20,9 +21,10 @@ void remove_info_file(const std::filesystem::path& path) {
   std::filesystem::remove(path, ignored);
 }
 
-// Starts the broker in a session of its own, outside this process's runtime
-// job: it must outlive this process (a crash or a restart of the desktop),
-// and ends by its own rules (idle, shutdown, no owner).
+// Starts the broker inside this process's runtime job, naming this process
+// as its owner: it outlives the windows and tasks that open its sessions,
+// never the desktop itself. It is not waited for here; it ends by its own
+// rules (idle, shutdown, its owner gone) or with the job.
 asio::awaitable<std::expected<void, std::string>> start_broker_process(
     const BrokerLaunchSettings& launch, const std::filesystem::path& info_path,
     const std::string& token) {
@@ -42,8 +44,7 @@ asio::awaitable<std::expected<void, std::string>> start_broker_process(
   options.stdin_ = process::Stdio::null();
   options.stdout_ = process::Stdio::null();
   options.stderr_ = process::Stdio::null();
-  options.group = process::ProcessGroup::new_session();
-  options.parent_death_signal = 0;
+  process::place_in_runtime_job(options);
   auto child = process::spawn_process(co_await asio::this_coro::executor, options);
   if (!child) {
     co_return std::unexpected("Failed to spawn workspace session broker: " + child.error());
@@ -51,6 +52,10 @@ asio::awaitable<std::expected<void, std::string>> start_broker_process(
   if (child->pid() > 0) {
     lifecycle_log()->info("[zazava lifecycle] spawned workspace session broker pid={}",
                           child->pid());
+  }
+  if (auto assigned = process::assign_process_to_runtime_job(*child, "workspace session broker");
+      !assigned) {
+    lifecycle_log()->warn("[zazava lifecycle] {}", assigned.error());
   }
   child->detach();
   co_return std::expected<void, std::string>{};

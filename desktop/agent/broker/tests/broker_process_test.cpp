@@ -372,36 +372,43 @@ TEST_F(BrokerProcessTest, ShutdownClosesTheSessionsAndEndsTheBroker) {
   EXPECT_FALSE(process_alive(child));
 }
 
-TEST_F(BrokerProcessTest, BrokerWithoutItsStarterStaysWhileSubscribedThenEndsWithItsChildren) {
+TEST_F(BrokerProcessTest, SessionsOutlastTheIdleTimeOutButNotTheOwner) {
   boost::asio::io_context io;
   process::SpawnOptions sleeper;
   sleeper.program = "sleep";
   sleeper.args = {"600"};
   auto owner = process::spawn_process(io.get_executor(), sleeper);
   ASSERT_TRUE(owner) << owner.error();
-  auto broker = start({{"ZAZAVA_OWNER_PID", std::to_string(owner->pid())},
-                       {"ZAZAVA_SESSION_BROKER_IDLE_TIMEOUT_MS", "1500"},
+  const std::string owner_pid = std::to_string(owner->pid());
+  auto broker = start({{"ZAZAVA_OWNER_PID", owner_pid},
+                       {"ZAZAVA_SESSION_BROKER_IDLE_TIMEOUT_MS", "3000"},
                        {"ZAZAVA_SESSION_BROKER_IDLE_POLL_MS", "100"}});
   const auto info = broker->info();
   const std::string key(kKey);
   ASSERT_TRUE(runtime_.run(open_detached_session(info, key, open_parameters(folder_))));
   const auto child = static_cast<pid_t>(*list(info)[0].child_pid);
-  auto stream = std::make_unique<RawConnection>(
-      info.port, request_line(BrokerSubscribeRequest{info.token, key}));
+  RawConnection stream(info.port, request_line(BrokerSubscribeRequest{info.token, key}));
 
-  owner->send_signal(SIGKILL);
-  owner->wait();
-  // A desktop still follows the session: the broker stays.
-  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  // A hosted session keeps the broker beyond the idle time-out.
+  std::this_thread::sleep_for(std::chrono::milliseconds(4500));
   EXPECT_FALSE(broker->wait_exit(std::chrono::milliseconds(0)));
   EXPECT_TRUE(process_alive(child));
 
-  stream->close();
-  auto status = broker->wait_exit(std::chrono::seconds(20));
-  ASSERT_TRUE(status);
-  EXPECT_TRUE(status->success());
+  // Its owner's end ends it, whatever it hosts or streams, and its agent
+  // with it; the info file stays for the next starter's ping to discard.
+  owner->send_signal(SIGKILL);
+  owner->wait();
+  auto status = broker->wait_exit(std::chrono::seconds(30));
+  ASSERT_TRUE(status) << folder_.log_text();
+  EXPECT_TRUE(status->success()) << status->describe();
   EXPECT_TRUE(wait_until([&] { return !process_alive(child); }));
-  EXPECT_FALSE(std::filesystem::exists(folder_.info_path()));
+  EXPECT_TRUE(std::filesystem::exists(folder_.info_path()));
+  EXPECT_NE(folder_.log_text().find(
+                "[zazava lifecycle] owner process is gone; stopping workspace-session-broker "
+                "owner_pid=" +
+                owner_pid),
+            std::string::npos)
+      << folder_.log_text();
 }
 
 TEST_F(BrokerProcessTest, SlowSubscriberIsDroppedWithAReasonAndTheBrokerServesOn) {

@@ -18,6 +18,7 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
+#include "common/process/runtime_job.h"
 #include "desktop/agent/session/agent_sessions.h"
 #include "desktop/agent/session/broker_launch.h"
 #include "desktop/agent/session/detached_diagnostics.h"
@@ -250,7 +251,7 @@ TEST_F(BrokerClientTest, ShutdownRequestCarriesTheTokenAndReportsRefusals) {
   EXPECT_EQ(refused.error(), "busy");
 }
 
-TEST_F(BrokerClientTest, ABrokerOfAnotherProtocolIsShutDownAndANewOneStarted) {
+TEST_F(BrokerClientTest, ABrokerOfAnotherProtocolIsShutDownAndANewOneStartedInTheRuntimeJob) {
   std::atomic<int> shutdowns{0};
   FakeBroker old(runtime_.executor(),
                  [&](const boost::json::object& request) -> boost::json::value {
@@ -258,11 +259,13 @@ TEST_F(BrokerClientTest, ABrokerOfAnotherProtocolIsShutDownAndANewOneStarted) {
                    return ok();
                  });
   write_info(old.port(), 4);
-  // A "broker" that records how it was started and never publishes itself.
+  // A "broker" that records how it was started (its arguments, token, owner
+  // and process group) and never publishes itself.
   const auto record = dir_.path() / "started.txt";
   const auto program = dir_.path() / "broker.sh";
-  std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" \"$ZAZAVA_SESSION_BROKER_TOKEN\" > "
-                         << record.string() << "\n";
+  std::ofstream(program) << "#!/bin/sh\ngroup=$(cut -d' ' -f5 /proc/$$/stat)\n"
+                         << "printf '%s\\n' \"$@\" \"$ZAZAVA_SESSION_BROKER_TOKEN\" "
+                         << "\"$ZAZAVA_OWNER_PID\" \"$group\" > " << record.string() << "\n";
   std::filesystem::permissions(program, std::filesystem::perms::owner_all);
   const auto started = std::chrono::steady_clock::now();
   auto session = runtime_.run(ensure_workspace_session_broker(
@@ -273,13 +276,17 @@ TEST_F(BrokerClientTest, ABrokerOfAnotherProtocolIsShutDownAndANewOneStarted) {
   EXPECT_EQ(shutdowns.load(), 1);
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / kBrokerInfoFileName));
   std::ifstream in(record);
-  std::string role, info_path, token;
-  std::getline(in, role);
-  std::getline(in, info_path);
-  std::getline(in, token);
+  std::string role, info_path, token, owner, group;
+  for (std::string* line : {&role, &info_path, &token, &owner, &group})
+    std::getline(in, *line);
   EXPECT_EQ(role, "__workspace_session_broker");
   EXPECT_EQ(info_path, (dir_.path() / kBrokerInfoFileName).string());
   EXPECT_EQ(token.size(), 36u) << "a version-4 UUID, in the environment only";
+  // It ends with this process: owned by it, and a member of its runtime job.
+  EXPECT_EQ(owner, std::to_string(::getpid()));
+  auto job_group = process::runtime_job_process_group();
+  ASSERT_TRUE(job_group) << job_group.error();
+  EXPECT_EQ(group, std::to_string(*job_group));
 }
 
 TEST_F(BrokerClientTest, ABrokerThatCannotProveItsTokenIsNotUsed) {
