@@ -360,11 +360,11 @@ export class ThreadHistoryLoader {
   private async syncOnce(threadId: string, settledTurnId: string | null): Promise<boolean> {
     const generation = this.bootstrapGeneration;
     const start = this.savedLive ?? this.state;
-    if (start.threadId !== threadId || start.historyMode === null) {
-      throw new Error(`thread history is not initialized for ${threadId}`);
-    }
     const current = () => generation === this.bootstrapGeneration && this.state.threadId === threadId;
     try {
+      if (start.threadId !== threadId || start.historyMode === null) {
+        throw new Error(`thread history is not initialized for ${threadId}`);
+      }
       let pages = start.pages;
       let items = start.paginatedItems;
       let turnsCursor = start.turnsSyncCursor;
@@ -379,7 +379,9 @@ export class ThreadHistoryLoader {
         turnsCursor = page.backwardsCursor;
         if (!paginated) nextOlderCursor = page.nextCursor;
       } else {
-        if (turnsCursor === null) throw new Error(`thread turn sync cursor is missing for ${threadId}`);
+        if (turnsCursor === null) {
+          throw new Error(paginated ? `thread turn sync cursor is missing for ${threadId}` : `thread history sync cursor is missing for ${threadId}`);
+        }
         const seen = new Set<string>();
         let cursor: string | null = turnsCursor;
         while (cursor !== null) {

@@ -38,6 +38,7 @@ import {
   type QueueState,
 } from "./message_queue";
 import { modelSupportsFast, normalizeModelPickerModels, normalizePickerModel, resolveActiveModelId, resolveActiveThinkingForModel, resolveTurnServiceTier, type SpeedOverride } from "./pickers";
+import { TurnModes } from "./turn_modes";
 import { accessModeRuntimeOverrides } from "./runtime_state";
 import { getGoalText, goalSummary, normalizeThreadGoal, type GoalTexts, type ThreadGoal } from "./thread_goals";
 import { resolveWorkspaceChatSlashCommand } from "../composer/slash_catalogue";
@@ -54,6 +55,8 @@ export interface TurnRoadState {
   interruptWhenTurnKnown: boolean;
   rollbackPending: { messageId: string; action: "withdraw" | "edit" } | null;
   modelsHydrated: boolean;
+  /** The models are the supplier's own catalogue, not the agent's list. */
+  supplierCatalog: boolean;
   goal: ThreadGoal | null;
   goalComposeMode: boolean;
   goalBusy: boolean;
@@ -76,8 +79,8 @@ export class TurnRoad {
   private readonly sentRecords = new Map<string, SentRecord>();
   private readonly manualInterrupts = new Map<string, { threadId: string; requestedAt: number }>();
   private readonly interruptsInFlight = new Map<string, Promise<boolean>>();
-  private readonly threadTierPreference = new Map<string, string>();
   private drainScheduled = false;
+  readonly modes: TurnModes;
 
   constructor(
     private readonly session: ChatSession,
@@ -94,10 +97,16 @@ export class TurnRoad {
       interruptWhenTurnKnown: false,
       rollbackPending: null,
       modelsHydrated: false,
+      supplierCatalog: false,
       goal: null,
       goalComposeMode: initial.goalComposeMode ?? false,
       goalBusy: false,
     }));
+    this.modes = new TurnModes(session, this.store, {
+      activeModel: () => this.activeModel(),
+      resolvedModel: () => this.resolvedModel(),
+      activeThinking: () => this.activeThinking(),
+    });
     session.set({ queue: { queue: initial.queue, paused: initial.paused && initial.queue.length > 0, resumeDrainAfterReply: false } });
     session.hooks.onAssistantReplyCompleted = (info) => this.onAssistantReplyCompleted(info);
     session.hooks.onTurnIdKnown = (turnId) => {
@@ -112,7 +121,11 @@ export class TurnRoad {
       if (threadId === session.activeThreadId) this.store.setState({ goal: null });
     };
     session.store.subscribe((state, previous) => {
-      if (state.activeThreadId !== previous.activeThreadId) void this.loadGoal();
+      if (state.activeThreadId !== previous.activeThreadId) {
+        void this.loadGoal();
+        // The thread created for the first message takes the choices made for that message.
+        if (!(previous.activeThreadId === null && state.threadBootstrap)) this.modes.resetForThreadOrRoute();
+      }
       if (state.queue !== previous.queue) {
         session.inputs.onViewStateChange(session.inputs.tabId, { messageQueue: state.queue.queue, queueAutoDrainPaused: state.queue.paused });
       }
@@ -329,7 +342,8 @@ export class TurnRoad {
 
   toggleGoalComposeMode(): void {
     const on = !this.store.getState().goalComposeMode;
-    this.store.setState({ goalComposeMode: on, planMode: false });
+    this.store.setState({ goalComposeMode: on });
+    if (this.modes.planEnabled()) void this.modes.togglePlan();
   }
 
   /** The goal controls: pause an active goal, resume any other, or delete it. */
@@ -369,16 +383,38 @@ export class TurnRoad {
   // ---- model and speed -----------------------------------------------------
 
   private modelsLoading = false;
+  private catalogKey: string | null = null;
+
+  /**
+   * The list the pickers offer: a supplier's own catalogue when it has one,
+   * else the built-in list until the agent's is read. Another catalogue key
+   * (route or runtime session) starts the list over and drops the model
+   * override, except the first time.
+   */
+  selectModelCatalog(key: string, supplierCatalog: PickerModel[] | null): void {
+    if (this.catalogKey === key) return;
+    const first = this.catalogKey === null;
+    this.catalogKey = key;
+    if (first && supplierCatalog === null) return;
+    this.store.setState({
+      models: supplierCatalog ?? DADEZE_CHAT_MODELS,
+      modelsHydrated: supplierCatalog !== null,
+      supplierCatalog: supplierCatalog !== null,
+      ...(first ? {} : { modelOverride: null }),
+    });
+    if (!first) this.modes.resetForThreadOrRoute();
+  }
 
   /** Replaces the built-in list by the agent's models once the tab's session is connected. */
   async hydrateModels(): Promise<void> {
     if (this.store.getState().modelsHydrated || this.modelsLoading || this.session.inputs.previewMode) return;
     this.modelsLoading = true;
+    const key = this.catalogKey;
     try {
       const answer = asRecord(await listModels({ workspaceId: this.session.inputs.workspace.id, includeHidden: true, ...this.session.routeArgs() }));
       const data = asRecord(answer.result).data ?? answer.data;
       const models = normalizeModelPickerModels((Array.isArray(data) ? data : []).map(normalizePickerModel).filter((model): model is PickerModel => model !== null));
-      if (models.length > 0) this.store.setState({ models, modelsHydrated: true });
+      if (models.length > 0 && key === this.catalogKey && !this.store.getState().supplierCatalog) this.store.setState({ models, modelsHydrated: true });
     } catch (error) {
       appLog("warn", "model-picker", "failed to load models", error);
     } finally {
@@ -389,7 +425,7 @@ export class TurnRoad {
   activeModel(): { id: string; model: PickerModel | null } {
     const state = this.store.getState();
     const runtime = this.session.store.getState().runtime;
-    const id = resolveActiveModelId({ models: state.models, supplierCatalog: false, override: state.modelOverride, runtimeModel: runtime?.model ?? null, configuredModel: this.session.configuredModel() });
+    const id = resolveActiveModelId({ models: state.models, supplierCatalog: state.supplierCatalog, override: state.modelOverride, runtimeModel: runtime?.model ?? null, configuredModel: this.session.configuredModel() });
     return { id, model: state.models.find((model) => model.id === id) ?? null };
   }
 
@@ -398,12 +434,10 @@ export class TurnRoad {
     return resolveActiveThinkingForModel({ model, override: this.store.getState().thinkingOverride, baseline: this.session.store.getState().runtime?.reasoningEffort ?? null });
   }
 
-  private threadPreference(threadId: string | null): string | null {
-    if (threadId === null) return null;
-    const stored = this.threadTierPreference.get(threadId);
-    const listed = this.session.inputs.threads.find((thread) => thread.id === threadId)?.serviceTier ?? null;
-    const value = stored ?? listed ?? this.session.inputs.tabServiceTier;
-    return value === "fast" || value === "default" ? value : null;
+  /** The model the next turn runs on; the request names only an explicit override. */
+  resolvedModel(): string {
+    const runtime = this.session.store.getState().runtime;
+    return this.store.getState().modelOverride ?? runtime?.model ?? this.session.configuredModel() ?? this.activeModel().id;
   }
 
   // ---- composer send ---------------------------------------------------------
@@ -567,6 +601,7 @@ export class TurnRoad {
     threadId = started;
     session.inputs.onTabUpdate(session.inputs.tabId, { threadBootstrapThreadId: threadId });
     session.takeRuntimeState(answer);
+    this.modes.carryPlanIntoNewThread();
     session.loadedThreads.add(session.loadedKey(threadId));
     session.setActiveThread(threadId);
     this.onThreadCreated?.(threadId);
@@ -589,18 +624,16 @@ export class TurnRoad {
     const session = this.session;
     const state = this.store.getState();
     const runtime = session.store.getState().runtime;
-    const { id: activeModelId, model } = this.activeModel();
-    const resolvedModel = state.modelOverride ?? runtime?.model ?? this.session.configuredModel() ?? activeModelId;
+    const { model } = this.activeModel();
+    const resolvedModel = this.resolvedModel();
     if (!resolvedModel) throw new Error("turn model routing requires a resolved model");
     const effort = this.activeThinking() ?? runtime?.reasoningEffort ?? null;
     const tier = resolveTurnServiceTier({
       fastSupported: modelSupportsFast(model, resolvedModel),
       override: state.speedOverride,
       runtimeTier: runtime?.serviceTier ?? null,
-      threadPreference: this.threadPreference(threadId),
+      threadPreference: this.modes.threadPreference(threadId),
     });
-    const settings: JsonRecord = { model: resolvedModel, developer_instructions: null };
-    if (effort !== null) settings.reasoning_effort = effort;
     return {
       workspaceId: session.inputs.workspace.id,
       threadId,
@@ -611,7 +644,7 @@ export class TurnRoad {
       effort,
       serviceTier: tier.serviceTier,
       serviceTierExplicit: tier.serviceTierExplicit,
-      collaborationMode: { mode: state.planMode ? "plan" : "default", settings },
+      collaborationMode: this.modes.collaborationModeFor(this.modes.planEnabled(), resolvedModel, effort),
       personality: runtime?.personality ?? null,
       accessMode: session.inputs.accessMode,
       ingressSource: "desktop",
@@ -649,8 +682,10 @@ export class TurnRoad {
         session.set({ threadBootstrap: true });
         session.setPhase("sending");
       }
+      const created = session.activeThreadId === null;
       const threadId = await this.ensureThread(prepared);
       const record = this.buildSendRecord(threadId, expanded);
+      if (created && record.serviceTierExplicit === true) await this.modes.storeCreatedThreadTier(threadId, record.serviceTier as string | null);
       session.setPhase("sending");
       session.gate = "pending-turn";
       const context = session.captureTurnStartContext(threadId);
@@ -962,22 +997,20 @@ export class TurnRoad {
       return true;
     }
     if (nameMatches("plan")) {
-      this.store.setState({ planMode: !this.store.getState().planMode });
+      void this.modes.togglePlan();
       return true;
     }
     if (this.onCommand?.(id, rawArgument)) return true;
     if (nameMatches("fast")) {
-      const { id, model } = this.activeModel();
-      if (!modelSupportsFast(model, id)) {
-        this.store.setState({ speedOverride: "__clear__" });
+      if (!this.modes.fastSupported()) {
+        void this.modes.setFast(false);
         session.pushSystemMessage(this.texts.fastModeOff);
         return true;
       }
-      const on = this.store.getState().speedOverride === "fast";
+      const on = this.modes.fastEnabled();
       if (argument === "" || argument === "on" || argument === "off") {
         const next = argument === "" ? !on : argument === "on";
-        this.store.setState({ speedOverride: next ? "fast" : "__clear__" });
-        if (session.activeThreadId) this.threadTierPreference.set(session.activeThreadId, next ? "fast" : "default");
+        void this.modes.setFast(next);
         session.pushSystemMessage(next ? this.texts.fastModeOn : this.texts.fastModeOff);
       } else if (argument === "status") {
         session.pushSystemMessage(this.texts.fastModeStatus(on));

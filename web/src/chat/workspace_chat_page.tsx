@@ -27,7 +27,7 @@ import { RepairDialog } from "./repair_dialog";
 import { ChatSession, type ChatTabPatch, type ChatViewPatch, type ThreadSummaryRef } from "./chat_session";
 import { MessageList } from "./message_list";
 import { canSubmitQueuedMessages } from "./message_queue";
-import { buildModelThinkingOptions, ensureActiveThinkingOption, isFastModeEnabled, modelSupportsFast } from "./pickers";
+import { buildModelThinkingOptions, ensureActiveThinkingOption } from "./pickers";
 import { accessModeRuntimeOverrides, contextRemainingPercent, formatProcessingElapsed } from "./runtime_state";
 import { mergeHistoryAndLive } from "./transcript";
 import { TurnRoad } from "./turn_road";
@@ -54,6 +54,8 @@ import { CommandDialogs, CommandPanels } from "./command_panels";
 import { listenAppServerEvents } from "../api/events";
 import { asRecord, asText } from "../api/normalize";
 import { createSoundPlayerSlot, playNotificationSound, resolveNotificationSoundUrl } from "../shell/attention/notification_sounds";
+import { useWorkspaceDataStore } from "../shell/workspaces/workspace_controller";
+import { modelCatalogForSupplier } from "../settings/provider_store";
 
 export interface WorkspaceChatPageProps {
   tabId: string;
@@ -282,13 +284,21 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
     road.composerSend();
   });
 
+  const supplier = useWorkspaceDataStore((state) => state.supplierStore.suppliers.find((entry) => entry.id === props.supplierId) ?? null);
+  const supplierCatalog = useMemo(() => modelCatalogForSupplier(supplier), [supplier]);
+  road.selectModelCatalog(
+    [props.workspace.id, session.sessionProfileId, props.profileId, props.supplierId ?? "", props.realProviderOverride ?? "", supplierCatalog ? "catalog" : "agent"].join("\u0000"),
+    supplierCatalog,
+  );
   const { id: activeModelId, model: activeModel } = road.activeModel();
   const thinkingDefaults = texts.thinkingOptions;
   const activeThinking = road.activeThinking();
   const thinkingOptions = ensureActiveThinkingOption(buildModelThinkingOptions(activeModel, thinkingDefaults), activeThinking, thinkingDefaults);
   const activeThinkingLabel = activeThinking === null ? composerTexts.defaultThinking : (thinkingOptions.find((option) => option.id === activeThinking)?.label ?? activeThinking);
-  const fastSupported = modelSupportsFast(activeModel, activeModelId);
-  const fastEnabled = isFastModeEnabled({ supported: fastSupported, override: roadState.speedOverride, threadPreference: null, runtimeTier: view.runtime?.serviceTier ?? null });
+  const fastSupported = road.modes.fastSupported();
+  const fastEnabled = road.modes.fastEnabled();
+  const planModeEnabled = road.modes.planEnabled();
+  useEffect(() => road.modes.clearFastIfUnsupported(), [road, activeModelId, fastSupported, roadState.speedOverride, view.runtime?.serviceTier]);
   const processing = view.phase === "sending" || view.phase === "streaming";
   const initializing = ["connecting", "restoring", "resuming", "switching"].includes(view.phase);
   const sendBehavior = normalizeComposerSendBehavior(props.appSettings.composerSendBehavior);
@@ -388,9 +398,10 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
       stop?.();
     };
   }, [commands, props.workspace.id]);
+  const activeModelKnown = activeModel !== null;
   useEffect(() => {
-    if (openPicker === "model" && !initializing) void road.hydrateModels();
-  }, [openPicker, initializing, road]);
+    if ((openPicker === "model" || !activeModelKnown) && !initializing) void road.hydrateModels();
+  }, [openPicker, activeModelKnown, initializing, road]);
   const sideTexts = getSideChatText(locale);
   const [sideOpen, setSideOpen] = useState(false);
   const sidePane = useRef<SideChatPane | null>(null);
@@ -566,8 +577,8 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
           expanded={expanded}
           onToggleExpanded={() => setExpanded((value) => !value)}
           error={switchState.blockedNoticeVisible && isRiskControlBlockedText(view.error) ? null : view.error}
-          planModeEnabled={roadState.planMode}
-          onTogglePlanMode={() => road.store.setState({ planMode: !roadState.planMode })}
+          planModeEnabled={planModeEnabled}
+          onTogglePlanMode={() => void road.modes.togglePlan()}
           messageQueue={view.queue.queue}
           remoteMessageQueue={view.remoteQueue}
           canSubmitQueuedMessages={canSubmitQueuedMessages({
@@ -594,7 +605,7 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
           onSelectPermission={selectPermission}
           fastModeAvailable={fastSupported}
           fastModeEnabled={fastEnabled}
-          onToggleFastMode={() => road.store.setState({ speedOverride: fastEnabled ? "__clear__" : "fast" })}
+          onToggleFastMode={() => void road.modes.toggleFast()}
           contextRemainingPercent={view.tokenUsage ? contextRemainingPercent(view.tokenUsage.modelContextWindow, view.tokenUsage.last.totalTokens) : null}
           primaryActionMode={primaryMode}
           primaryActionDisabled={primaryDisabled}
@@ -797,7 +808,7 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
               activeThinking,
               permissionOptions: texts.permissionOptions,
               fastAvailable: fastSupported,
-              planMode: (model, effort) => ({ mode: "plan", settings: { model: model ?? activeModelId, developer_instructions: null, ...(effort ? { reasoning_effort: effort } : {}) } }),
+              planMode: (model, effort) => road.modes.collaborationModeFor(true, model ?? activeModelId, effort),
             }}
             browserPolicy={sideBrowserPolicy}
             onClose={() => {

@@ -109,6 +109,19 @@ describe("chat session and turn road", () => {
     expect(state.completionSeq).toBe(1);
   });
 
+  it("commits the streamed text for a blank completed reply and replaces a bubble the next reply repeats", async () => {
+    road.setDocument(createComposerDocumentFromPlainText("hello"));
+    road.composerSend();
+    await settle();
+    const params = { threadId: "thr-1", turnId: "turn-1" };
+    emit(world, { method: "item/agentMessage/delta", params: { ...params, itemId: "a", delta: "Streamed answer" } });
+    emit(world, { method: "item/completed", params: { ...params, item: { type: "agentMessage", id: "a", text: "  " } } });
+    emit(world, { method: "item/completed", params: { ...params, item: { type: "agentMessage", id: "b", text: "Streamed answer, in full." } } });
+    const assistant = session.store.getState().messages.filter((message) => message.role === "assistant");
+    expect(assistant.map((message) => [message.id, message.content])).toEqual([["b", "Streamed answer, in full."]]);
+    expect(session.store.getState().live).toBeNull();
+  });
+
   it("keeps the running turn's plan, usage and rate limits, and the IM bridge's action notices", async () => {
     road.setDocument(createComposerDocumentFromPlainText("plan it"));
     road.composerSend();
