@@ -6,6 +6,40 @@ import { useGlobalModalLayerOpen } from "./modal/modal_layer_hooks";
 import { modalLayerRegistry } from "./modal/modal_layer_registry";
 import { useAppShellStore } from "./app_store";
 import type { ShellTexts } from "./shell_texts";
+import { GettingStartedPage } from "./onboarding/getting_started_page";
+import { persistOnboardingSettings } from "./onboarding/use_first_run";
+import { useWorkspaceDataStore } from "./workspaces/workspace_controller";
+
+/** The settings sections this build has; a request for another one shows an empty body. */
+function GettingStartedSection() {
+  const { locale } = useI18n();
+  const section = useAppShellStore((state) => state.settingsSectionRequest?.section ?? "gettingStarted");
+  const settings = useAppShellStore((state) => state.settings);
+  const workspaceCount = useAppShellStore((state) => state.workspaces.filter((workspace) => !workspace.internal).length);
+  const providerStore = useWorkspaceDataStore((state) => state.providerStore);
+  const supplierStore = useWorkspaceDataStore((state) => state.supplierStore);
+  if (section !== "gettingStarted") return null;
+  const shell = useAppShellStore.getState();
+  return (
+    <GettingStartedPage
+      locale={locale}
+      appSettings={settings}
+      workspaceCount={workspaceCount}
+      providerStore={providerStore}
+      supplierStore={supplierStore}
+      onPersistAppSettings={persistOnboardingSettings}
+      onNavigate={(next) => shell.set({ settingsSectionRequest: { section: next, revision: Date.now() } })}
+      onOpenOnboarding={() => {
+        shell.goHome("start");
+        shell.set({ onboardingOpen: true });
+      }}
+      onOpenAddProject={() => {
+        shell.goHome("start");
+        shell.set({ addProjectRequest: { firstProject: false } });
+      }}
+    />
+  );
+}
 
 export function SettingsFrame({ texts }: { texts: ShellTexts }) {
   const { t } = useI18n();
@@ -50,7 +84,7 @@ export function SettingsFrame({ texts }: { texts: ShellTexts }) {
             </button>
           </div>
         </header>
-        <div className="lu-settings-body" />
+        <div className="lu-settings-body">{open ? <GettingStartedSection /> : null}</div>
       </section>
     </div>
   );
