@@ -2,7 +2,8 @@
 // (zazava://chat-layout-updated) and follows "activateTab" app-control events.
 import { useEffect } from "react";
 import { appLog } from "../../api/app_log";
-import { listenAppControlEvents, listenChatLayoutUpdated, listenWorkspaceThreadScan } from "../../api/events";
+import { listenAppControlEvents, listenChatLayoutUpdated, listenSymphonyStoreUpdated, listenWorkspaceThreadScan } from "../../api/events";
+import { applySymphonyStore } from "../workspaces/symphony_threads";
 import { applyExternalRouteUpdate, handleOpenThreadEvent } from "../workspaces/thread_routes";
 import { asRecord } from "../../api/normalize";
 import { useAppShellStore } from "../app_store";
@@ -67,6 +68,7 @@ export function useChatLayoutSync(): void {
       .then((release) => (alive ? releases.push(release) : release()))
       .catch((error: unknown) => appLog("warn", "tabs", "failed to listen for app-control events", error));
     releases.push(listenWorkspaceThreadScan((scan) => applyWorkspaceThreadScan(scan)));
+    releases.push(listenSymphonyStoreUpdated((store) => useWorkspaceDataStore.setState((state) => ({ threadCache: applySymphonyStore(state.threadCache, store) }))));
     return () => {
       alive = false;
       releases.forEach((release) => release());

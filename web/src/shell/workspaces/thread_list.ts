@@ -83,10 +83,11 @@ export function normalizeThreadSummary(value: unknown): ThreadSummary | null {
   };
 }
 
-function symphonyFields(raw: JsonRecord): Pick<ThreadSummary, "symphonyReference" | "symphonyWorkflowState" | "symphonyRunStatus" | "symphonyRetryAttempt" | "symphonyAutoRun"> {
+/** The orchestration fields of a thread from its raw Symphony summary (list answer or store merge). */
+export function symphonyFields(raw: JsonRecord): Pick<ThreadSummary, "symphonyReference" | "symphonyWorkflowState" | "symphonyRunStatus" | "symphonyRetryAttempt" | "symphonyAutoRun"> {
   const units = Array.isArray(raw.symphonyWorkUnits) ? raw.symphonyWorkUnits.filter(isPlainObject) : [];
   const primaryId = text(raw.symphonyPrimaryWorkUnitId);
-  const primary = units.find((unit) => text(unit.childThreadId) === primaryId || text(unit.id) === primaryId) ?? units.find((unit) => unit.primary === true) ?? units[0];
+  const primary = units.find((unit) => text(unit.childThreadId) === primaryId || text(unit.id) === primaryId) ?? units.find((unit) => unit.isPrimary === true || unit.primary === true) ?? units[0];
   const retry = asRecord(raw.symphonyRetry);
   return {
     symphonyReference: primary ? text(primary.identifier) : null,

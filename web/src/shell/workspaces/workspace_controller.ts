@@ -293,17 +293,29 @@ export function handleStartThread(options: StartThreadOptions = {}, requestedPro
   const shell = useAppShellStore.getState();
   const workspace = shell.workspaces.find((entry) => entry.id === shell.selectedWorkspaceId);
   if (!workspace || shell.windowContext.kind === "detachedTab") return null;
-  const route = resolveNewThreadRoute({
+  return openNewThreadTab(workspace, options, newThreadRoute(workspace, requestedProfileId, requestedSupplierId));
+}
+
+/** The route a new thread of the workspace takes: the requested provider and supplier, else the workspace's. */
+export function newThreadRoute(workspace: WorkspaceEntry, requestedProfileId?: string | null, requestedSupplierId?: string | null) {
+  return resolveNewThreadRoute({
     requestedProfileId,
     fallbackProfileId: workspaceProfileId(workspace) === INHERIT_PROFILE_SELECTION_ID ? null : workspaceProfileId(workspace),
     requestedSupplierId,
     providerStore: useWorkspaceDataStore.getState().providerStore,
   });
+}
+
+export function openNewThreadTab(
+  workspace: WorkspaceEntry,
+  options: StartThreadOptions & { label?: string | null },
+  route: { profileId: string; supplierId: string | null; realProviderOverride: string | null },
+): string {
   return openTab({
     workspace,
     threadId: null,
     ...route,
-    label: workspaceName(workspace),
+    label: options.label ?? workspaceName(workspace),
     serviceTier: options.serviceTier ?? null,
     accessMode: options.accessMode ?? defaultAccessMode(),
     initialPrompt: options.initialPrompt ?? null,
