@@ -47,6 +47,7 @@ import { quickInsertStore, recordClipboardText, updatePhrase, upsertPhrase } fro
 import { appendComposerBodyText, appendInstalledPluginMention } from "../composer/composer_document";
 import { useSyncExternalStore } from "react";
 import { ChatCommands } from "./chat_commands";
+import { SIDE_CONVERSATION_SPLIT, splitStorageKey, useRememberedSplit } from "./split_sizes";
 import { isRiskControlBlockedText, riskControlAvailable, ThreadSwitches } from "./thread_switches";
 import { getThreadSwitchBarText, ThreadSwitchBar, ThreadSwitchNotices } from "./thread_switch_bar";
 import { isDesktopRuntime } from "../api/runtime";
@@ -404,6 +405,8 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
   }, [openPicker, activeModelKnown, initializing, road]);
   const sideTexts = getSideChatText(locale);
   const [sideOpen, setSideOpen] = useState(false);
+  const pageRef = useRef<HTMLElement>(null);
+  const sideSplit = useRememberedSplit(sideOpen ? splitStorageKey("side-conversation", props.workspace.id, view.activeThreadId) : null, SIDE_CONVERSATION_SPLIT, pageRef);
   const sidePane = useRef<SideChatPane | null>(null);
   if (sidePane.current === null) {
     sidePane.current = new SideChatPane(
@@ -513,13 +516,14 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
       }}
     >
       <section
+        ref={pageRef}
         className={`lu-chat-page${sideOpen ? " lu-chat-page--with-side" : ""}`}
         data-testid="chat-page"
         data-tab-id={props.tabId}
         data-phase={view.phase}
         data-thread-id={view.activeThreadId ?? ""}
       >
-        <div className="lu-chat-main">
+        <div className="lu-chat-main" style={sideOpen ? { flex: `0 0 ${sideSplit.first}%` } : undefined}>
         <div
           className="lu-chat-scroll"
           ref={listRef}
@@ -794,6 +798,7 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
         <CommandDialogs commands={commands} />
         <ApprovalDialog approvals={view.approvals} texts={texts} onRespond={(approval, decision) => road.respondToApproval(approval, decision)} />
         </div>
+        {sideOpen ? <div className="lu-split-divider" role="separator" aria-orientation="vertical" onPointerDown={sideSplit.onDividerPointerDown} /> : null}
         {sideOpen && sidePane.current ? (
           <SideChatPaneView
             pane={sidePane.current}
