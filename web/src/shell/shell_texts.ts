@@ -50,7 +50,7 @@ export interface ShellTexts {
     settings: string;
     details: string;
   };
-  windowControls: { minimize: string; maximize: string; close: string };
+  windowControls: { minimize: string; maximize: string; restore: string; close: string };
   toastRegion: string;
   toastClose: string;
   notFoundTitle: string;
@@ -117,7 +117,7 @@ const ZH: ShellTexts = {
     settings: "设置",
     details: "详情",
   },
-  windowControls: { minimize: "最小化", maximize: "最大化", close: "关闭" },
+  windowControls: { minimize: "最小化", maximize: "最大化", restore: "还原", close: "关闭" },
   toastRegion: "通知",
   toastClose: "关闭通知",
   notFoundTitle: "页面不存在",
@@ -183,7 +183,7 @@ const EN: ShellTexts = {
     settings: "Settings",
     details: "Details",
   },
-  windowControls: { minimize: "Minimize", maximize: "Maximize", close: "Close" },
+  windowControls: { minimize: "Minimize", maximize: "Maximize", restore: "Restore", close: "Close" },
   toastRegion: "Notifications",
   toastClose: "Close notification",
   notFoundTitle: "Page not found",

@@ -3,6 +3,9 @@
 import type { MouseEvent } from "react";
 import { appLog } from "../api/app_log";
 import { minimizeCurrentWindow, startDraggingCurrentWindow, toggleMaximizeCurrentWindow } from "../api/window_api";
+import { useI18n } from "../i18n/use_i18n";
+import { getTabStripText } from "./tabs/tab_texts";
+import { useWindowMaximized } from "./use_window_maximized";
 import { EntrySettingsMenu } from "./entry_settings_menu";
 import { requestWindowClose } from "./quit_guard";
 import { TabStrip } from "./tabs/tab_strip";
@@ -13,6 +16,9 @@ function logWindowFailure(operation: string) {
 }
 
 export function TitleBar({ texts }: { texts: ShellTexts }) {
+  const { locale } = useI18n();
+  const stripTexts = getTabStripText(locale);
+  const maximized = useWindowMaximized();
   const onDragStart = (event: MouseEvent<HTMLElement>) => {
     if (event.button !== 0 || event.target !== event.currentTarget) return;
     startDraggingCurrentWindow().catch(logWindowFailure("drag"));
@@ -22,13 +28,19 @@ export function TitleBar({ texts }: { texts: ShellTexts }) {
       <TabStrip />
       <div className="lu-title-bar-actions">
         <EntrySettingsMenu texts={texts} />
-        <button type="button" className="lu-window-button" aria-label={texts.windowControls.minimize} onClick={() => void minimizeCurrentWindow().catch(logWindowFailure("minimize"))}>
+        <button type="button" className="lu-window-button" aria-label={stripTexts.minimizeWindow} title={stripTexts.minimizeWindow} onClick={() => void minimizeCurrentWindow().catch(logWindowFailure("minimize"))}>
           –
         </button>
-        <button type="button" className="lu-window-button" aria-label={texts.windowControls.maximize} onClick={() => void toggleMaximizeCurrentWindow().catch(logWindowFailure("maximize"))}>
-          □
+        <button
+          type="button"
+          className="lu-window-button"
+          aria-label={maximized ? stripTexts.restoreWindow : stripTexts.maximizeWindow}
+          title={maximized ? stripTexts.restoreWindow : stripTexts.maximizeWindow}
+          onClick={() => void toggleMaximizeCurrentWindow().catch(logWindowFailure("maximize"))}
+        >
+          {maximized ? "❐" : "□"}
         </button>
-        <button type="button" className="lu-window-button lu-window-button--close" aria-label={texts.windowControls.close} onClick={requestWindowClose}>
+        <button type="button" className="lu-window-button lu-window-button--close" aria-label={stripTexts.closeWindow} title={stripTexts.closeWindow} onClick={requestWindowClose}>
           ×
         </button>
       </div>

@@ -9,10 +9,13 @@ import { toast } from "../modal/toast_store";
 import type { ShellTexts } from "../shell_texts";
 import { useChatTabsStore } from "./chat_tabs_store";
 import { getTabStripText } from "./tab_texts";
+import { useWindowMaximized } from "../use_window_maximized";
 
 export function DetachedTitleBar({ texts }: { texts: ShellTexts }) {
   const { locale } = useI18n();
   const stripTexts = getTabStripText(locale);
+  const maximized = useWindowMaximized();
+  const maximizeLabel = maximized ? texts.windowControls.restore : texts.windowControls.maximize;
   const tabId = useAppShellStore((state) => state.windowContext.tabId);
   const tab = useChatTabsStore((state) => state.tabs.find((entry) => entry.id === tabId));
   const title = tab ? `${tab.label} @ ${workspaceName(tab.workspace)}` : "Zazava";
@@ -40,13 +43,13 @@ export function DetachedTitleBar({ texts }: { texts: ShellTexts }) {
             {stripTexts.restoreToMainWindow}
           </button>
         ) : null}
-        <button type="button" className="lu-window-button" aria-label={texts.windowControls.minimize} onClick={() => void minimizeCurrentWindow().catch(() => undefined)}>
+        <button type="button" className="lu-window-button" aria-label={texts.windowControls.minimize} title={texts.windowControls.minimize} onClick={() => void minimizeCurrentWindow().catch(() => undefined)}>
           –
         </button>
-        <button type="button" className="lu-window-button" aria-label={texts.windowControls.maximize} onClick={() => void toggleMaximizeCurrentWindow().catch(() => undefined)}>
-          □
+        <button type="button" className="lu-window-button" aria-label={maximizeLabel} title={maximizeLabel} onClick={() => void toggleMaximizeCurrentWindow().catch(() => undefined)}>
+          {maximized ? "❐" : "□"}
         </button>
-        <button type="button" className="lu-window-button lu-window-button--close" aria-label={texts.windowControls.close} onClick={() => void closeCurrentWindow().catch(() => undefined)}>
+        <button type="button" className="lu-window-button lu-window-button--close" aria-label={texts.windowControls.close} title={texts.windowControls.close} onClick={() => void closeCurrentWindow().catch(() => undefined)}>
           ×
         </button>
       </div>

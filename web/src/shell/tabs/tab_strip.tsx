@@ -5,6 +5,9 @@ import { workspaceName, workspacePath } from "../../api/workspace_api";
 import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
 import { detachChatTab, syncRuntimeChatTabsState } from "../../api/command_table";
 import { useI18n } from "../../i18n/use_i18n";
+import { appLog } from "../../api/app_log";
+import { isDesktopRuntime } from "../../api/runtime";
+import { openCurrentWebviewDevtools } from "../../api/shell_api";
 import { useAppShellStore, visibleSurface } from "../app_store";
 import { toast } from "../modal/toast_store";
 import { handleStartThread, refreshWorkspaces } from "../workspaces/workspace_controller";
@@ -250,6 +253,17 @@ export function TabStrip() {
         <button type="button" className="lu-tab-action" aria-label={texts.searchTabs} onClick={() => setSearchOpen((value) => !value)}>
           ⌕
         </button>
+        {isDesktopRuntime() ? (
+          <button
+            type="button"
+            className="lu-tab-action"
+            aria-label={texts.openTools}
+            title={texts.openTools}
+            onClick={() => void openCurrentWebviewDevtools().catch((error: unknown) => appLog("error", "zazava devtools", "failed to open webview devtools", error))}
+          >
+            ⚙
+          </button>
+        ) : null}
         <UpdateButton locale={locale} />
       </div>
       {searchOpen ? (

@@ -18,6 +18,11 @@ export interface TabStripText {
   more: string;
   confirm: string;
   detachToNewWindow: string;
+  openTools: string;
+  minimizeWindow: string;
+  maximizeWindow: string;
+  restoreWindow: string;
+  closeWindow: string;
   detachFailed: string;
   reattachFailed: string;
   restoreDetachedFailed: string;
@@ -44,6 +49,11 @@ const ZH: TabStripText = {
   more: "更多",
   confirm: "确定",
   detachToNewWindow: "分离到新窗口",
+  openTools: "打开工具",
+  minimizeWindow: "最小化窗口",
+  maximizeWindow: "最大化窗口",
+  restoreWindow: "还原窗口",
+  closeWindow: "关闭窗口",
   detachFailed: "分离窗口失败",
   reattachFailed: "恢复到主窗口失败",
   restoreDetachedFailed: "恢复分离窗口失败",
@@ -70,6 +80,11 @@ const EN: TabStripText = {
   more: "More",
   confirm: "Confirm",
   detachToNewWindow: "Detach to new window",
+  openTools: "Open tools",
+  minimizeWindow: "Minimize window",
+  maximizeWindow: "Maximize window",
+  restoreWindow: "Restore window",
+  closeWindow: "Close window",
   detachFailed: "Failed to detach tab",
   reattachFailed: "Failed to restore tab",
   restoreDetachedFailed: "Failed to restore detached windows",
