@@ -6,6 +6,7 @@ import { useEffect, useMemo, useState } from "react";
 import { useStore } from "zustand";
 import type { WorkspaceEntry } from "../../api/workspace_api";
 import { formatRelativeTime } from "../../i18n/relative_time";
+import { useRiskControlReads, WorkspaceRiskControlButton } from "./workspace_risk_control";
 import { useI18n } from "../../i18n/use_i18n";
 import { useAppShellStore } from "../app_store";
 import { toast, toastStore } from "../modal/toast_store";
@@ -298,8 +299,12 @@ function ProjectCard({ workspace, selected, marked, texts }: { workspace: Worksp
         {workspace.createdAt > 0 ? <span>{formatRelativeTime(workspace.createdAt * 1000, locale)}</span> : null}
         <span className="lu-project-path">{workspacePath(workspace)}</span>
       </button>
+      <WorkspaceRiskControlButton workspaceId={workspace.id} locale={locale} />
       <button type="button" aria-label={workspace.pinned ? texts.unpinWorkspace : texts.pinWorkspace} onClick={() => void handleSetWorkspacePinned(workspace, !workspace.pinned)}>
         {workspace.pinned ? "★" : "☆"}
+      </button>
+      <button type="button" aria-label={texts.renameWorkspace} onClick={() => setDialog("rename")}>
+        ✎
       </button>
     </div>
   );
@@ -307,6 +312,7 @@ function ProjectCard({ workspace, selected, marked, texts }: { workspace: Worksp
 
 export function HomeView() {
   const { locale } = useI18n();
+  useRiskControlReads();
   const texts = getHomeText(locale);
   const homeView = useAppShellStore((state) => state.homeView);
   const workspaces = useAppShellStore((state) => state.workspaces).filter((workspace) => !workspace.internal);
