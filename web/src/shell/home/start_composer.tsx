@@ -4,6 +4,8 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { getRemoteCodexEnvironmentStore, listModels, listWorkspaceGitBranches, readWorkspaceGitStatus } from "../../api/command_table";
 import { pickComposerAttachmentFile } from "../../api/dialog_api";
+import { getComposerText, type ComposerText } from "../../composer/composer_texts";
+import { loadInstalledPlugins, type InstalledPlugin, type SuggestionRoute } from "../../composer/composer_suggestions";
 import { createFrontendId } from "../../api/ids";
 import { asRecord, asText } from "../../api/normalize";
 import { BUILTIN_DEFAULT_PROFILE, INHERIT_PROFILE_SELECTION_ID } from "../../api/profiles";
@@ -16,6 +18,7 @@ import { pasteIntoComposer } from "../../composer/paste_into_composer";
 import { appLog } from "../../api/app_log";
 import {
   appendComposerAttachment,
+  appendInstalledPluginMention,
   composerDocumentPlainText,
   createComposerDocumentFromPlainText,
   createEmptyComposerDocument,
@@ -422,6 +425,14 @@ export function StartComposer({ workspace, workspaces, texts, onAddProject }: { 
         >
           {launch.attach}
         </button>
+        {workspaceId !== null ? (
+          <HomePluginMenu
+            disabled={!editable}
+            texts={getComposerText(locale)}
+            route={{ workspaceId, profileId: resolvedProvider, supplierId, realProviderOverride: null, sessionProfileId }}
+            onChoose={(plugin) => setDocument((current) => appendInstalledPluginMention(current, plugin))}
+          />
+        ) : null}
         <Menu label={launch.model} value={modelId} testId="home-model" onChange={(value) => setModelOverride(value)} options={models.map((model) => ({ value: model.id, label: model.label }))} />
         <Menu
           label={launch.thinking}
@@ -468,5 +479,48 @@ export function StartComposer({ workspace, workspaces, texts, onAddProject }: { 
         ))}
       </div>
     </div>
+  );
+}
+
+/** The home composer's plug-in list: the workspace's installed plug-ins; an enabled one is mentioned in the composer. */
+function HomePluginMenu(props: { disabled: boolean; texts: ComposerText; route: SuggestionRoute; onChoose: (plugin: InstalledPlugin) => void }) {
+  const [open, setOpen] = useState(false);
+  const [plugins, setPlugins] = useState<InstalledPlugin[] | null>(null);
+  const { route } = props;
+  useEffect(() => {
+    if (!open) return undefined;
+    let alive = true;
+    setPlugins(null);
+    void loadInstalledPlugins(route).then((list) => alive && setPlugins(list));
+    return () => {
+      alive = false;
+    };
+  }, [open, route.workspaceId, route.profileId, route.supplierId, route.sessionProfileId]); // eslint-disable-line react-hooks/exhaustive-deps
+  return (
+    <span className="lu-menu-anchor">
+      <button type="button" aria-expanded={open} disabled={props.disabled} onClick={() => setOpen((value) => !value)}>
+        {props.texts.plugins}
+      </button>
+      {open ? (
+        <div className="lu-context-menu" role="menu" data-testid="home-plugin-menu">
+          {plugins === null ? <div>{props.texts.loadingInstalledPlugins}</div> : null}
+          {plugins !== null && plugins.length === 0 ? <div>{props.texts.noInstalledPlugins}</div> : null}
+          {(plugins ?? []).map((plugin) => (
+            <button
+              key={plugin.path}
+              type="button"
+              role="menuitem"
+              disabled={!plugin.enabled}
+              onClick={() => {
+                setOpen(false);
+                props.onChoose(plugin);
+              }}
+            >
+              <strong>{plugin.label}</strong> <small>{plugin.enabled ? props.texts.pluginEnabled : props.texts.pluginDisabled}</small>
+            </button>
+          ))}
+        </div>
+      ) : null}
+    </span>
   );
 }

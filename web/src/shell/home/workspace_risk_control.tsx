@@ -78,7 +78,7 @@ export function WorkspaceRiskControlButton({ workspaceId, locale }: { workspaceI
       .finally(() => setSaving(false));
   };
   return (
-    <span className="lu-risk-control">
+    <span className="lu-menu-anchor">
       <button
         type="button"
         className={`lu-risk-shield lu-risk-shield--${mode}`}
