@@ -1,6 +1,6 @@
 // The chat page's side of dictation: one controller per page, its state for
 // the composer, the push-to-talk hotkey, and delivering transcripts into
-// the main composer.
+// the composer that started the dictation (the main one or the side chat's).
 import { useEffect, useMemo, useRef } from "react";
 import { useStore } from "zustand";
 import type { AppSettings } from "../api/settings/app_settings";
@@ -22,8 +22,10 @@ export function usePageDictation(options: {
   initializing: boolean;
   previewMode: boolean;
   insertText: (text: string) => void;
+  /** A transcript for the side chat's composer. */
+  insertSideText: (text: string) => void;
   focusComposer: () => void;
-}): DictationControls {
+}): DictationControls & { side: DictationControls } {
   const latest = useRef(options);
   latest.current = options;
   const controller = useMemo(() => {
@@ -43,11 +45,13 @@ export function usePageDictation(options: {
   }, [controller]);
   const view = useStore(controller.store);
 
-  // Transcripts for the main composer go in at its selection.
+  // A transcript goes to the composer that started the dictation, at its selection.
   useEffect(() => {
-    if (view.transcript === null || view.target !== "main") return;
-    const text = controller.consumeTranscript("main");
-    if (text) latest.current.insertText(text);
+    if (view.transcript === null) return;
+    const text = controller.consumeTranscript(view.target);
+    if (!text) return;
+    if (view.target === "main") latest.current.insertText(text);
+    else latest.current.insertSideText(text);
   }, [controller, view.transcript, view.target]);
 
   const available = isDesktopRuntime() && !options.previewMode;
@@ -89,18 +93,20 @@ export function usePageDictation(options: {
     };
   }, [controller, available]);
 
-  return {
+  const controlsFor = (target: "main" | "side"): DictationControls => ({
     available,
     initializing: options.initializing,
-    state: view.state,
-    level: view.level,
+    state: view.target === target ? view.state : "idle",
+    level: view.target === target ? view.level : 0,
     downloading: view.modelStatus?.state === "downloading",
-    error: view.error ? voiceInputErrorText(view.error, options.locale) : null,
+    error: view.error && view.target === target ? voiceInputErrorText(view.error, options.locale) : null,
     onToggle: () => {
-      controller.setTarget("main");
+      // One dictation per page: a running one belongs to the composer that started it.
+      if (controller.store.getState().state === "idle") controller.setTarget(target);
       controller.toggle();
     },
     onCancel: () => void controller.cancel(),
     onClearError: () => controller.clearError(),
-  };
+  });
+  return { ...controlsFor("main"), side: controlsFor("side") };
 }

@@ -405,6 +405,7 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
   }, [openPicker, activeModelKnown, initializing, road]);
   const sideTexts = getSideChatText(locale);
   const [sideOpen, setSideOpen] = useState(false);
+  const [sideTranscript, setSideTranscript] = useState<{ id: string; text: string } | null>(null);
   const pageRef = useRef<HTMLElement>(null);
   const sideSplit = useRememberedSplit(sideOpen ? splitStorageKey("side-conversation", props.workspace.id, view.activeThreadId) : null, SIDE_CONVERSATION_SPLIT, pageRef);
   const sidePane = useRef<SideChatPane | null>(null);
@@ -438,6 +439,7 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
     initializing,
     previewMode: Boolean(session.inputs.previewMode),
     insertText: (text) => editorRef.current?.insertTextAtSelection(text),
+    insertSideText: (text) => setSideTranscript({ id: createFrontendId(), text }),
     focusComposer: () => editorRef.current?.focus(),
   });
   const menus = useComposerMenus({
@@ -816,6 +818,9 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
               planMode: (model, effort) => road.modes.collaborationModeFor(true, model ?? activeModelId, effort),
             }}
             browserPolicy={sideBrowserPolicy}
+            dictation={dictation.side}
+            dictationTranscript={sideTranscript}
+            onConsumeDictationTranscript={(id) => setSideTranscript((current) => (current?.id === id ? null : current))}
             onClose={() => {
               sidePane.current?.closeAll();
               setSideOpen(false);

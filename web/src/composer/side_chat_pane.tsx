@@ -8,10 +8,11 @@ import type { JsonRecord } from "../api/normalize";
 import { getWorkspaceChatPageText } from "../chat/chat_texts";
 import { MessageList } from "../chat/message_list";
 import { composerDocumentPlainText, normalizeComposerSendBehavior, removeComposerAttachment, resolveComposerEnterAction } from "./composer_document";
-import { ComposerEditor } from "./composer_editor";
+import { ComposerEditor, type ComposerEditorHandle } from "./composer_editor";
 import { getComposerText } from "./composer_texts";
-import { ComposerView, type PickerOption } from "./composer_view";
+import { ComposerView, type DictationControls, type PickerOption } from "./composer_view";
 import { pasteIntoComposer } from "./paste_into_composer";
+import { useSideSlashMenu } from "./side_slash_menu";
 import type { SideChatBinding, SideChatPane, SideChatTab, SideChatTexts } from "./side_chat";
 
 const TITLE_LIMIT = 24;
@@ -43,13 +44,28 @@ function permissionOf(binding: SideChatBinding | null): "read-only" | "default" 
   return binding?.accessMode === "read-only" ? "read-only" : binding?.accessMode === "full-access" ? "full" : "default";
 }
 
-export function SideChatPaneView(props: { pane: SideChatPane; texts: SideChatTexts; locale: string; sendBehavior: unknown; pickers: SidePickers; browserPolicy: { sharedWithParent: boolean; audioMuted: boolean }; onClose: () => void }) {
+export interface SideChatPaneViewProps {
+  pane: SideChatPane;
+  texts: SideChatTexts;
+  locale: string;
+  sendBehavior: unknown;
+  pickers: SidePickers;
+  browserPolicy: { sharedWithParent: boolean; audioMuted: boolean };
+  dictation?: DictationControls;
+  /** A dictation transcript for this composer; inserted at the caret, then reported as consumed. */
+  dictationTranscript?: { id: string; text: string } | null;
+  onConsumeDictationTranscript?: (id: string) => void;
+  onClose: () => void;
+}
+
+export function SideChatPaneView(props: SideChatPaneViewProps) {
   const { pane, texts, pickers } = props;
   const state = useStore(pane.store);
   const composerTexts = getComposerText(props.locale);
   const [expanded, setExpanded] = useState(false);
   const [openPicker, setOpenPicker] = useState<"model" | "permission" | null>(null);
   const listRef = useRef<HTMLDivElement>(null);
+  const editorRef = useRef<ComposerEditorHandle>(null);
   const stick = useRef(true);
   useEffect(() => {
     void pane.open();
@@ -60,6 +76,14 @@ export function SideChatPaneView(props: { pane: SideChatPane; texts: SideChatTex
     void pane.requestReplay();
   }, [pane, bound, props.browserPolicy]);
   const tab = state.tabs.find((entry) => entry.id === state.selectedId) ?? null;
+  const transcript = props.dictationTranscript ?? null;
+  useEffect(() => {
+    if (transcript === null || !editorRef.current) return;
+    editorRef.current.insertTextAtSelection(transcript.text);
+    props.onConsumeDictationTranscript?.(transcript.id);
+    // Each transcript is inserted once, by its id.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [transcript?.id, tab?.id]);
   useEffect(() => {
     stick.current = true;
   }, [tab?.id]);
@@ -75,17 +99,22 @@ export function SideChatPaneView(props: { pane: SideChatPane; texts: SideChatTex
   const planOn = Boolean(binding?.collaborationMode);
   const fastOn = binding?.serviceTier === "fast";
   const edit = (change: (binding: SideChatBinding) => SideChatBinding) => tab && pane.editBinding(tab.id, change);
+  // Typed commands are sent as text; only a command chosen from the menu runs.
   const send = () => {
-    if (!tab) return;
-    const slash = /^\/([A-Za-z0-9_-]+)\s*$/.exec(composerDocumentPlainText(tab.document).trim());
-    if (slash) {
-      pane.setDocument(tab.id, { ...tab.document, body: [{ id: "empty-body", type: "text", text: "" }] });
-      const picker = pane.runSlashCommand(tab.id, slash[1] ?? "", { fastAvailable: pickers.fastAvailable, planModeFor: (current) => pickers.planMode(current.model, current.effort) });
-      if (picker) setOpenPicker(picker === "permission" ? "permission" : "model");
-      return;
-    }
-    pane.send(tab.id);
+    if (tab) pane.send(tab.id);
   };
+  const slashMenu = useSideSlashMenu({
+    document: tab?.document ?? null,
+    locale: props.locale,
+    texts: composerTexts,
+    fastAvailable: pickers.fastAvailable,
+    setDocument: (document) => tab && pane.setDocument(tab.id, document),
+    run: (commandId) => {
+      if (!tab) return;
+      const picker = pane.runSlashCommand(tab.id, commandId, { fastAvailable: pickers.fastAvailable, planModeFor: (current) => pickers.planMode(current.model, current.effort) });
+      if (picker) setOpenPicker(picker === "permission" ? "permission" : "model");
+    },
+  });
   const models = pickers.models.length > 0 ? pickers.models : [{ id: activeModel ?? "current", label: activeModel ?? "Current" }];
   return (
     <aside className="lu-side-chat" data-testid="side-chat-pane">
@@ -183,17 +212,27 @@ export function SideChatPaneView(props: { pane: SideChatPane; texts: SideChatTex
           onPrimaryAction={() => (running ? void pane.interrupt(tab.id) : send())}
           openPicker={openPicker}
           onOpenPickerChange={setOpenPicker}
+          slashMenu={slashMenu.element}
+          dictation={props.dictation}
+          menuOpen={slashMenu.open}
           goalComposeMode={false}
           onToggleGoalMode={() => pane.setError(tab.id, texts.goalUnsupported)}
           editor={
             <ComposerEditor
+              ref={editorRef}
               key={tab.id}
               namespace={`zazava-side-composer:${tab.id}`}
               document={tab.document}
               placeholder={texts.inputPlaceholder}
               editable={tab.threadId !== null}
               expanded={expanded}
-              onDocumentChange={(document) => pane.setDocument(tab.id, document)}
+              onDocumentChange={(document) => {
+                pane.setDocument(tab.id, document);
+                slashMenu.onDocumentChanged();
+              }}
+              onArrowCommand={(direction) => slashMenu.onArrow(direction)}
+              onEscapeCommand={() => slashMenu.onEscape()}
+              onTabCommand={() => slashMenu.onChoose()}
               onBodyPaste={(event, api) =>
                 pasteIntoComposer(event, api, {
                   locale: props.locale,
@@ -203,7 +242,9 @@ export function SideChatPaneView(props: { pane: SideChatPane; texts: SideChatTex
                 })
               }
               onEnterCommand={(event) => {
-                if (event === null || resolveComposerEnterAction(event, behavior) !== "send") return false;
+                if (event === null) return false;
+                if (slashMenu.open && !event.shiftKey && !event.ctrlKey && slashMenu.onChoose()) return true;
+                if (resolveComposerEnterAction(event, behavior) !== "send") return false;
                 send();
                 return true;
               }}

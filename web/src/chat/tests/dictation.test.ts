@@ -1,9 +1,11 @@
 // Dictation against a stand-in native side: one owner per window, the
 // model download before listening, and transcripts kept to their session.
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { act, renderHook } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell, removeFakeShell, type FakeShell } from "../../api/tests/fake_shell";
 import { createDefaultAppSettings } from "../../api/settings/app_settings";
 import { DictationController, resetDictationGuard } from "../dictation";
+import { usePageDictation } from "../use_page_dictation";
 
 async function settle(): Promise<void> {
   for (let index = 0; index < 8; index += 1) await new Promise((resolve) => setTimeout(resolve, 0));
@@ -93,5 +95,45 @@ describe("dictation", () => {
     expect(page.store.getState().error).toBeNull();
     event({ type: "error", message: "microphone exploded" });
     expect(page.store.getState().error).toBe("microphone exploded");
+  });
+});
+
+describe("page dictation delivery", () => {
+  let shell: FakeShell;
+  beforeEach(() => {
+    resetDictationGuard();
+    shell = installFakeShell({
+      answer: (cmd) => {
+        if (cmd === "dictation_request_permission") return true;
+        if (cmd === "dictation_model_status") return { modelId: "contextual", state: "ready", error: null };
+        return null;
+      },
+    });
+  });
+  afterEach(() => removeFakeShell());
+
+  it("hands a transcript to the composer that started the dictation", async () => {
+    const main = vi.fn();
+    const side = vi.fn();
+    const { result, unmount } = renderHook(() =>
+      usePageDictation({ tabId: "tab-1", locale: "en-US", settings: createDefaultAppSettings(), active: true, initializing: false, previewMode: false, insertText: main, insertSideText: side, focusComposer: () => undefined }),
+    );
+    await act(async () => {
+      result.current.side.onToggle();
+      await settle();
+    });
+    await act(async () => {
+      shell.emit("dictation-event", { type: "state", state: "listening" });
+      await settle();
+    });
+    expect(result.current.side.state).toBe("listening");
+    expect(result.current.state).toBe("idle");
+    await act(async () => {
+      shell.emit("dictation-event", { type: "transcript", text: "from the side" });
+      await settle();
+    });
+    expect(side).toHaveBeenCalledWith("from the side");
+    expect(main).not.toHaveBeenCalled();
+    unmount();
   });
 });

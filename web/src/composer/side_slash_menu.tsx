@@ -1,0 +1,74 @@
+// The side chat's "/" menu: only the commands that change what its next
+// message is sent with (fast, reasoning, model, permissions, plan). A typed
+// command is not run on send; only a command chosen here is.
+import { useState, type ReactNode } from "react";
+import { composerDocumentPlainText, detectComposerTrigger, removeTrailingComposerBodyTextToken, type ComposerDocument } from "./composer_document";
+import type { ComposerText } from "./composer_texts";
+import { buildWorkspaceChatSlashCommands, filterSlashCommands } from "./slash_catalogue";
+import { SuggestionMenu } from "./suggestion_menu";
+
+export const SIDE_CHAT_SLASH_COMMAND_IDS = ["fast", "reasoning", "model", "permissions", "plan"] as const;
+
+export interface SideSlashMenu {
+  element: ReactNode;
+  open: boolean;
+  onArrow: (direction: "up" | "down") => boolean;
+  onChoose: () => boolean;
+  onEscape: () => boolean;
+  onDocumentChanged: () => void;
+}
+
+export function useSideSlashMenu(input: {
+  document: ComposerDocument | null;
+  locale: string;
+  texts: ComposerText;
+  fastAvailable: boolean;
+  setDocument: (document: ComposerDocument) => void;
+  run: (commandId: string) => void;
+}): SideSlashMenu {
+  const plain = input.document ? composerDocumentPlainText(input.document) : "";
+  const trigger = detectComposerTrigger(plain);
+  const [dismissed, setDismissed] = useState<string | null>(null);
+  const [index, setIndex] = useState(0);
+  const active = trigger?.menu === "slash" && dismissed !== plain ? trigger : null;
+  const allowed = new Set<string>(SIDE_CHAT_SLASH_COMMAND_IDS);
+  const commands = active ? filterSlashCommands(buildWorkspaceChatSlashCommands(input.locale), active.word, input.fastAvailable).filter((command) => allowed.has(command.id)) : [];
+  const selected = Math.min(index, Math.max(0, commands.length - 1));
+  const choose = (position: number) => {
+    const command = commands[position] ?? commands[0];
+    if (!active || !command || !input.document) return;
+    input.setDocument(removeTrailingComposerBodyTextToken(input.document, active.token));
+    input.run(command.id);
+    setIndex(0);
+  };
+  const element = active ? (
+    <SuggestionMenu
+      testId="side-slash-menu"
+      groups={[{ title: input.texts.aiActions, rows: commands.map((command) => ({ key: command.id, command: command.command, label: command.label, description: command.description })) }]}
+      selectedIndex={selected}
+      emptyText={input.texts.noSlashMatch}
+      loadingText={null}
+      onChoose={choose}
+    />
+  ) : null;
+  return {
+    element,
+    open: active !== null,
+    onArrow: (direction) => {
+      if (!active || commands.length === 0) return false;
+      setIndex((value) => (direction === "down" ? (value + 1) % commands.length : (value - 1 + commands.length) % commands.length));
+      return true;
+    },
+    onChoose: () => {
+      if (!active || commands.length === 0) return false;
+      choose(selected);
+      return true;
+    },
+    onEscape: () => {
+      if (!active) return false;
+      setDismissed(plain);
+      return true;
+    },
+    onDocumentChanged: () => setIndex(0),
+  };
+}
