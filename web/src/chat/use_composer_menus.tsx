@@ -21,16 +21,11 @@ import {
 } from "../composer/composer_suggestions";
 import type { ComposerText } from "../composer/composer_texts";
 import { buildWorkspaceChatSlashCommands, filterSlashCommands, type SlashCommand } from "../composer/slash_catalogue";
-import { SuggestionMenu, type SuggestionGroup } from "../composer/suggestion_menu";
+import { SuggestionMenu, suggestionMenuKeys, type SuggestionGroup, type SuggestionMenuKeys } from "../composer/suggestion_menu";
 import type { TurnRoad } from "./turn_road";
 
-export interface ComposerMenus {
+export interface ComposerMenus extends SuggestionMenuKeys {
   element: ReactNode;
-  open: boolean;
-  onArrow: (direction: "up" | "down") => boolean;
-  onChoose: () => boolean;
-  onEscape: () => boolean;
-  onDocumentChanged: () => void;
   /** Forgets the loaded "$" lists so that the next "$" menu reads them again. */
   refreshSkills: () => void;
 }
@@ -160,23 +155,6 @@ export function useComposerMenus(input: {
   return {
     element,
     refreshSkills: () => setSkillLists(null),
-    open: active !== null,
-    onArrow: (direction) => {
-      if (!active || size === 0) return false;
-      setIndex((value) => (direction === "down" ? (value + 1) % size : (value - 1 + size) % size));
-      return true;
-    },
-    onChoose: () => {
-      if (!active || size === 0) return false;
-      choose(selected);
-      setIndex(0);
-      return true;
-    },
-    onEscape: () => {
-      if (!active) return false;
-      setDismissed(plain);
-      return true;
-    },
-    onDocumentChanged: () => setIndex(0),
+    ...suggestionMenuKeys({ open: active !== null, size, selected, choose, setIndex, dismiss: () => setDismissed(plain) }),
   };
 }

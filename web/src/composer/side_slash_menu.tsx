@@ -5,17 +5,12 @@ import { useState, type ReactNode } from "react";
 import { composerDocumentPlainText, detectComposerTrigger, removeTrailingComposerBodyTextToken, type ComposerDocument } from "./composer_document";
 import type { ComposerText } from "./composer_texts";
 import { buildWorkspaceChatSlashCommands, filterSlashCommands } from "./slash_catalogue";
-import { SuggestionMenu } from "./suggestion_menu";
+import { SuggestionMenu, suggestionMenuKeys, type SuggestionMenuKeys } from "./suggestion_menu";
 
 export const SIDE_CHAT_SLASH_COMMAND_IDS = ["fast", "reasoning", "model", "permissions", "plan"] as const;
 
-export interface SideSlashMenu {
+export interface SideSlashMenu extends SuggestionMenuKeys {
   element: ReactNode;
-  open: boolean;
-  onArrow: (direction: "up" | "down") => boolean;
-  onChoose: () => boolean;
-  onEscape: () => boolean;
-  onDocumentChanged: () => void;
 }
 
 export function useSideSlashMenu(input: {
@@ -39,7 +34,6 @@ export function useSideSlashMenu(input: {
     if (!active || !command || !input.document) return;
     input.setDocument(removeTrailingComposerBodyTextToken(input.document, active.token));
     input.run(command.id);
-    setIndex(0);
   };
   const element = active ? (
     <SuggestionMenu
@@ -51,24 +45,5 @@ export function useSideSlashMenu(input: {
       onChoose={choose}
     />
   ) : null;
-  return {
-    element,
-    open: active !== null,
-    onArrow: (direction) => {
-      if (!active || commands.length === 0) return false;
-      setIndex((value) => (direction === "down" ? (value + 1) % commands.length : (value - 1 + commands.length) % commands.length));
-      return true;
-    },
-    onChoose: () => {
-      if (!active || commands.length === 0) return false;
-      choose(selected);
-      return true;
-    },
-    onEscape: () => {
-      if (!active) return false;
-      setDismissed(plain);
-      return true;
-    },
-    onDocumentChanged: () => setIndex(0),
-  };
+  return { element, ...suggestionMenuKeys({ open: active !== null, size: commands.length, selected, choose, setIndex, dismiss: () => setDismissed(plain) }) };
 }

@@ -1,6 +1,6 @@
 // The suggestion menu above the composer ("/" commands, "@" mentions, "$"
 // skills): grouped rows, one of them selected; a row is chosen by click.
-import { useEffect, useRef } from "react";
+import { useEffect, useRef, type Dispatch, type SetStateAction } from "react";
 
 export interface SuggestionRow {
   key: string;
@@ -13,6 +13,40 @@ export interface SuggestionRow {
 export interface SuggestionGroup {
   title: string;
   rows: SuggestionRow[];
+}
+
+/** The keys of an open suggestion menu, as the composer's editor hands them over. */
+export interface SuggestionMenuKeys {
+  open: boolean;
+  onArrow: (direction: "up" | "down") => boolean;
+  onChoose: () => boolean;
+  onEscape: () => boolean;
+  onDocumentChanged: () => void;
+}
+
+/** Arrows move the selection round the rows, Enter or Tab chooses it, Escape dismisses the menu for the current text. */
+export function suggestionMenuKeys(menu: { open: boolean; size: number; selected: number; choose: (index: number) => void; setIndex: Dispatch<SetStateAction<number>>; dismiss: () => void }): SuggestionMenuKeys {
+  const { size } = menu;
+  return {
+    open: menu.open,
+    onArrow: (direction) => {
+      if (!menu.open || size === 0) return false;
+      menu.setIndex((value) => (direction === "down" ? (value + 1) % size : (value - 1 + size) % size));
+      return true;
+    },
+    onChoose: () => {
+      if (!menu.open || size === 0) return false;
+      menu.choose(menu.selected);
+      menu.setIndex(0);
+      return true;
+    },
+    onEscape: () => {
+      if (!menu.open) return false;
+      menu.dismiss();
+      return true;
+    },
+    onDocumentChanged: () => menu.setIndex(0),
+  };
 }
 
 export function SuggestionMenu(props: {
