@@ -1,6 +1,7 @@
 #include "desktop/bridge/text_files.h"
 
 #include "common/text/unicode_text.h"
+#include "common/util/atomic_file.h"
 
 #include <fmt/format.h>
 
@@ -157,8 +158,9 @@ std::expected<std::string, std::string> write_profile_config_toml(
   if (auto created = create_parent_folders(script); !created) {
     return std::unexpected(created.error());
   }
-  if (auto written = write_bytes(script, content); !written) {
-    return std::unexpected(written.error());
+  // The script may carry a supplier's token: it is written for the user alone.
+  if (auto written = write_file_atomically(script, content); !written) {
+    return std::unexpected(fmt::format("Failed to write {}: {}", path, written.error()));
   }
   return std::string(path);
 }

@@ -127,6 +127,12 @@ TEST_F(BridgeCommandsTest, WritesScriptsAndThePlaceholderProvider) {
     EXPECT_EQ(read_file(script).value_or(""), "echo hi\r\n");
     EXPECT_EQ(config_text(), "<none>");
   }
+  // The script may carry a supplier token: it is the user's alone, also when
+  // it replaces a file that others could read.
+  fs::permissions(script, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+  ASSERT_TRUE(write(""));
+  EXPECT_EQ(fs::status(script).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
 
   fs::remove(script);
   EXPECT_EQ(write(R"(,"placeholderProviderName":"my provider")").error(),

@@ -97,7 +97,7 @@ export const unsubscribeThread = commandWrapper("unsubscribe_thread", ["workspac
 
 // Codex turns
 export const interruptTurn = commandWrapper("turn_interrupt", ["workspaceId", "threadId", "turnId", ...ROUTE_KEYS], { normalize: checkAgentEnvelope });
-export const respondToServerRequest = commandWrapper("respond_to_server_request", ["workspaceId", "requestId", "result", ...ROUTE_KEYS], { normalize: checkAgentEnvelope });
+export const respondToServerRequest = commandWrapper("respond_to_server_request", ["workspaceId", "requestId", "result", "threadId", ...ROUTE_KEYS], { normalize: checkAgentEnvelope });
 export const sendUserMessage = commandWrapper("send_user_message", ["workspaceId", "threadId", "text", "inputItems", "model", { key: "modelOverrideExplicit", fallback: false }, "effort", "serviceTier", { key: "serviceTierExplicit", fallback: false }, "collaborationMode", "personality", "accessMode", "ingressSource", "sourceMessageId", ...ROUTE_KEYS]);
 export const turnSteer = commandWrapper("turn_steer", ["workspaceId", "threadId", "turnId", "text", "inputItems", ...ROUTE_KEYS], { normalize: checkAgentEnvelope });
 

@@ -18,6 +18,8 @@ export interface PendingApproval {
   command: string;
   permissions: PermissionProfile | null;
   method: string;
+  /** The thread the request belongs to: the native side answers only a request pending for it. */
+  threadId: string | null;
 }
 
 export function sameRequestId(a: string | number, b: string | number): boolean {
@@ -78,7 +80,7 @@ export function buildPendingApproval(message: JsonRecord, texts: WorkspaceChatPa
   const params = asRecord(message.params);
   const cwd = text(params.cwd);
   const cwdLine = cwd ? [`cwd: ${cwd}`] : [];
-  const base = { requestId, method, permissions: null as PermissionProfile | null };
+  const base = { requestId, method, permissions: null as PermissionProfile | null, threadId: text(params.threadId) };
   if (method === "item/commandExecution/requestApproval") {
     return {
       ...base,

@@ -935,7 +935,7 @@ export class TurnRoad {
 
   async respondToApproval(approval: PendingApproval, decision: "accept" | "decline"): Promise<void> {
     const session = this.session;
-    await respondToServerRequest({ workspaceId: session.inputs.workspace.id, requestId: approval.requestId, result: buildServerApprovalResult(approval, decision), ...session.routeArgs() });
+    await respondToServerRequest({ workspaceId: session.inputs.workspace.id, requestId: approval.requestId, result: buildServerApprovalResult(approval, decision), threadId: approval.threadId ?? session.activeThreadId, ...session.routeArgs() });
     if (decision === "decline") {
       session.set({ approvals: removePendingApproval(session.store.getState().approvals, approval.requestId) });
       session.syncApprovalPublication();

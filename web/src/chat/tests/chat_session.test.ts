@@ -237,7 +237,7 @@ describe("chat session and turn road", () => {
     expect(approval).toMatchObject({ kind: "commandExecution", title: "Command approval", command: "rm x" });
     await road.respondToApproval(approval!, "decline");
     const answer = world.shell.invoke.mock.calls.find(([cmd]) => cmd === "respond_to_server_request")?.[1] as Record<string, unknown>;
-    expect(answer).toMatchObject({ workspaceId: "ws-1", requestId: 9, result: { decision: "decline" }, sessionProfileId: TEST_SESSION });
+    expect(answer).toMatchObject({ workspaceId: "ws-1", requestId: 9, result: { decision: "decline" }, threadId: "thr-1", sessionProfileId: TEST_SESSION });
     expect(session.store.getState().approvals).toEqual([]);
   });
 

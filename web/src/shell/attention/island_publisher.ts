@@ -173,6 +173,7 @@ export function useIslandPublisher(): void {
           void respondToServerRequest({
             workspaceId: approval.workspaceId,
             requestId: approval.requestId,
+            threadId: approval.threadId,
             result: buildServerApprovalResult({ kind: approval.kind as ApprovalKind, permissions: (approval.permissions as JsonRecord | null) ?? null }, decision),
             profileId: approval.profileId,
             supplierId: approval.supplierId,
