@@ -46,6 +46,10 @@ Rejection json_deserialize_rejection(std::string_view reader_message);
 // Percent-decodes `text`; a malformed escape stays as written.
 std::string percent_decode(std::string_view text);
 
+// Percent-encodes every byte but the unreserved characters (letters, digits,
+// "-", "_", ".", "~"): the form of a URL path segment or query value.
+std::string percent_encode(std::string_view text);
+
 // True for "application/json", "application/problem+json; charset=utf-8", ...
 bool is_json_content_type(std::string_view content_type);
 

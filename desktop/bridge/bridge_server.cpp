@@ -6,6 +6,7 @@
 #include "common/net/request_context.h"
 #include "desktop/bridge/asset_store.h"
 #include "desktop/bridge/command_dispatcher.h"
+#include "desktop/bridge/local_file_source.h"
 #include "desktop/bridge/permission_check.h"
 #include "desktop/bridge/window_registry.h"
 
@@ -51,23 +52,6 @@ std::string reply_message(const boost::json::value& id, const CommandResult& res
                      json_string(result.error()));
 }
 
-// Percent-encodes everything but unreserved characters, for the fragment of
-// a window's address.
-std::string url_component(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) != 0 || c == '-' || c == '_' || c == '.' || c == '~') {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 0x0f]);
-    }
-  }
-  return out;
-}
-
 // One page's socket.
 struct BridgeSocket {
   CallerWindow caller;
@@ -110,6 +94,7 @@ class BridgeServer::State : public std::enable_shared_from_this<State> {
           if (!self || ctx.method() != http::verb::get || ctx.path() == kBridgeSocketPath) {
             co_return co_await next(ctx);
           }
+          if (ctx.path().starts_with(kLocalFilePathPrefix)) co_return self->serve_local_file(ctx);
           co_return self->assets_.serve(ctx.path(), {self->socket_origin_});
         });
     app->router().route(http::verb::get, kBridgeSocketPath,
@@ -129,6 +114,23 @@ class BridgeServer::State : public std::enable_shared_from_this<State> {
     socket_origin_ = fmt::format("ws://127.0.0.1:{}", port_);
     server_->start();
     return {};
+  }
+
+  // A local file for an application window's page, which names itself by
+  // the label and token of its address. The built-in browser's web views
+  // hold a token too, but their pages are the web's: they get no files.
+  net::Response serve_local_file(net::RequestContext& ctx) {
+    const auto label = net::query_param(ctx, "label");
+    const auto token = net::query_param(ctx, "token");
+    const auto registration =
+        label && token ? windows_.admit(*label, *token) : std::optional<WindowRegistration>{};
+    if (!registration || !is_app_window_label(registration->window_label) ||
+        is_browser_host_label(registration->webview_label)) {
+      spdlog::warn("[zazava bridge] local file refused: unknown label or wrong token label={}",
+                   label.value_or(""));
+      return net::make_text_response(http::status::forbidden, "Forbidden");
+    }
+    return bridge::serve_local_file(ctx.path().substr(kLocalFilePathPrefix.size()));
   }
 
   net::Response accept_socket(net::RequestContext& ctx) {
@@ -291,8 +293,8 @@ class BridgeServer::State : public std::enable_shared_from_this<State> {
     std::string url = origin_;
     if (!page.starts_with('/')) url += '/';
     url += page;
-    url += "#label=" + url_component(window_label);
-    if (webview_label != window_label) url += "&webview=" + url_component(webview_label);
+    url += "#label=" + net::percent_encode(window_label);
+    if (webview_label != window_label) url += "&webview=" + net::percent_encode(webview_label);
     url += "&token=" + token;
     return url;
   }

@@ -3,7 +3,8 @@
 // the main window starts hidden, shows the splash and then the shell once
 // revealed; a setting changed in one window reaches another window as the
 // native settings event and outlives a restart; the bridge socket refuses
-// callers without the window's own token or from a foreign origin.
+// callers without the window's own token or from a foreign origin; a page
+// shows a local image by its path through the window's file address.
 //
 // The program opens one UI window of its own today ("main"); the second
 // window is a second browser window the harness opens at the main window's
@@ -11,6 +12,7 @@
 // so it hears of the change only through the native event.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
+import { mkdirSync, writeFileSync } from "node:fs";
 import { request } from "node:http";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
@@ -155,5 +157,35 @@ describe("desktop program with its front end", () => {
     for (const [name, query, headerOrigin, expected] of cases) {
       assert.equal(await upgradeStatus(origin, query, headerOrigin), expected, name);
     }
+  });
+
+  it("shows a local image by its path, only with the window's token", async () => {
+    const main = await mainWindowPage(browser);
+    await waitForShell(main, "zh-CN");
+    const folder = join(home.root, "pictures and sprites");
+    mkdirSync(folder, { recursive: true });
+    const picture = join(folder, "猫 #1.png");
+    // A 2 x 3 opaque PNG.
+    writeFileSync(
+      picture,
+      Buffer.from(
+        "iVBORw0KGgoAAAANSUhEUgAAAAIAAAADCAIAAAA2iEnWAAAAEElEQVR4nGP4z8AARAwoFABE0AX7pM/egAAAAABJRU5ErkJggg==",
+        "base64",
+      ),
+    );
+    const shown = await main.evaluate(async (path) => {
+      const load = (src) =>
+        new Promise((resolve) => {
+          const image = new Image();
+          image.onload = () => resolve(`${image.naturalWidth}x${image.naturalHeight}`);
+          image.onerror = () => resolve("error");
+          image.src = src;
+        });
+      const address = window.__ZAZAVA_INTERNALS__.convertFileSrc(path);
+      const withoutToken = new URL(address);
+      withoutToken.searchParams.delete("token");
+      return { withToken: await load(address), withoutToken: await load(withoutToken.toString()) };
+    }, picture);
+    assert.deepEqual(shown, { withToken: "2x3", withoutToken: "error" });
   });
 });

@@ -1,5 +1,7 @@
 #include "desktop/bridge/bridge_server.h"
+#include "desktop/bridge/local_file_source.h"
 
+#include "common/net/extractors.h"
 #include "common/net/tests/test_client.h"
 #include "common/net/tests/websocket_test_client.h"
 #include "common/util/atomic_file.h"
@@ -10,6 +12,7 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
+#include <sys/stat.h>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -307,6 +310,85 @@ TEST_F(BridgeServerTest, ServesTheBuildByItsLookupRules) {
   EXPECT_EQ(std::string(sound[net::http::field::content_type]), "audio/aac");
   EXPECT_EQ(sound.body(), std::string("\x00\x01\x02", 3));
   EXPECT_TRUE(std::string(sound["Content-Security-Policy"]).empty());
+}
+
+TEST_F(BridgeServerTest, ServesLocalFilesToApplicationWindowsOnly) {
+  const auto files = root_ / "elsewhere";
+  std::filesystem::create_directories(files / "a folder");
+  const std::string picture((files / "sprite sheet 图.PNG").string());
+  const std::string image_bytes("\x89PNG\r\n\x1a\n\x00\x01", 10);
+  ASSERT_TRUE(write_file_atomically(picture, image_bytes, 0644));
+  std::filesystem::create_symlink(picture, files / "link.png");
+  ASSERT_EQ(::mkfifo((files / "pipe.png").c_str(), 0600), 0);
+
+  const auto main_url = server_->open_window("main");
+  const auto main_token = fragment_value(main_url, "token");
+  const auto pane_token =
+      fragment_value(server_->open_webview("main", "browser-host::t1"), "token");
+  const auto closed_token = fragment_value(server_->open_window("detached-tab-2"), "token");
+  server_->close_window("detached-tab-2");
+  auto address = [](const std::string& path, std::string_view label, std::string_view token) {
+    return fmt::format("/local-file/{}?label={}&token={}", net::percent_encode(path), label, token);
+  };
+
+  net::testing::TestClient client(endpoint());
+  for (const auto& path : {picture, (files / "link.png").string()}) {
+    auto answer = client.request("GET", address(path, "main", main_token));
+    ASSERT_EQ(answer.result(), net::http::status::ok) << path;
+    EXPECT_EQ(answer.body(), image_bytes);
+    EXPECT_EQ(std::string(answer[net::http::field::content_type]), "image/png");
+    EXPECT_EQ(std::string(answer["X-Content-Type-Options"]), "nosniff");
+    EXPECT_NE(std::string(answer["Content-Security-Policy"]).find("sandbox"), std::string::npos);
+  }
+
+  struct Refused {
+    std::string what;
+    std::string target;
+    net::http::status status;
+  };
+  const std::vector<Refused> refused{
+      {"no token", "/local-file/" + net::percent_encode(picture) + "?label=main",
+       net::http::status::forbidden},
+      {"another window's token", address(picture, "dynamic-island", main_token),
+       net::http::status::forbidden},
+      {"a cut token", address(picture, "main", main_token.substr(1)), net::http::status::forbidden},
+      {"a closed window's token", address(picture, "detached-tab-2", closed_token),
+       net::http::status::forbidden},
+      {"a browser pane, by its window", address(picture, "main", pane_token),
+       net::http::status::forbidden},
+      {"a browser pane, by its own label", address(picture, "browser-host::t1", pane_token),
+       net::http::status::forbidden},
+      {"a missing file", address((files / "gone.png").string(), "main", main_token),
+       net::http::status::not_found},
+      {"a folder", address((files / "a folder").string(), "main", main_token),
+       net::http::status::not_found},
+      {"a pipe", address((files / "pipe.png").string(), "main", main_token),
+       net::http::status::not_found},
+      {"a relative path", address("elsewhere/link.png", "main", main_token),
+       net::http::status::bad_request},
+      {"a NUL in the path", address(picture + std::string(1, '\0') + ".txt", "main", main_token),
+       net::http::status::bad_request},
+  };
+  for (const auto& [what, target, status] : refused) {
+    auto answer = client.request("GET", target);
+    EXPECT_EQ(answer.result(), status) << what;
+    EXPECT_EQ(answer.body().find("PNG"), std::string::npos) << what;
+  }
+}
+
+TEST(LocalFileContentType, FollowsTheExtensionInAnyCase) {
+  const std::vector<std::pair<std::string_view, std::string_view>> cases{
+      {"/skins/cat.SVG", "image/svg+xml"},
+      {"/p/a.jpeg", "image/jpeg"},
+      {"/p/a.Jpg", "image/jpeg"},
+      {"/p/pet.webp", "image/webp"},
+      {"/p/sheet.json", "application/json"},
+      {"/p.png/readme", "application/octet-stream"},
+      {"/p/page.html", "application/octet-stream"},
+      {"/p/noext", "application/octet-stream"},
+  };
+  for (const auto& [path, type] : cases)
+    EXPECT_EQ(local_file_content_type(path), type) << path;
 }
 
 }  // namespace

@@ -39,3 +39,17 @@ export function bridgeSocketUrl(params: BridgeParams): string {
   url.searchParams.set("token", params.token);
   return url.toString();
 }
+
+export const LOCAL_FILE_PATH = "/local-file/";
+
+/**
+ * The address under which the page's own server serves the local file at
+ * `path` (absolute) to this window: the page's origin, the encoded path and
+ * the window's label and token, which the server checks.
+ */
+export function localFileAddress(params: BridgeParams, pageHref: string, path: string): string {
+  const url = new URL(`${LOCAL_FILE_PATH}${encodeURIComponent(path)}`, new URL(pageHref).origin);
+  url.searchParams.set("label", params.label);
+  url.searchParams.set("token", params.token);
+  return url.toString();
+}

@@ -12,6 +12,8 @@ export type BridgeEventHandler<T = unknown> = (event: BridgeEvent<T>) => void;
 
 export interface ZazavaInternals {
   invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
+  /** The address from which the page can load the local file at an absolute path. */
+  convertFileSrc(path: string): string;
   metadata: {
     currentWindow: { label: string };
     currentWebview: { label: string };

@@ -2,7 +2,7 @@
 // socket. Pages opened without bridge parameters (a plain browser, the
 // built-in browser's pages) are left untouched.
 import { BridgeClient, type SocketFactory } from "./bridge_client";
-import { parseBridgeParams } from "./bridge_params";
+import { localFileAddress, parseBridgeParams } from "./bridge_params";
 import type { ZazavaInternals, ZazavaShell } from "./globals";
 
 export function installBridgeShim(
@@ -15,6 +15,7 @@ export function installBridgeShim(
   const client = new BridgeClient(params, createSocket);
   const internals: ZazavaInternals = {
     invoke: (cmd, args) => client.invoke(cmd, args ?? {}),
+    convertFileSrc: (path) => localFileAddress(params, target.location.href, path),
     metadata: {
       currentWindow: { label: params.label },
       currentWebview: { label: params.webviewLabel },

@@ -28,6 +28,7 @@ export function installFakeShell(options: { webviewLabel?: string; answer?: (cmd
   });
   window.__ZAZAVA_INTERNALS__ = {
     invoke: invoke as unknown as NonNullable<Window["__ZAZAVA_INTERNALS__"]>["invoke"],
+    convertFileSrc: (path: string) => `http://127.0.0.1:4100/local-file/${encodeURIComponent(path)}`,
     metadata: { currentWindow: { label: "main" }, currentWebview: { label: options.webviewLabel ?? "main" } },
   };
   window.__ZAZAVA__ = {

@@ -190,4 +190,21 @@ describe("shim installation", () => {
     expect(typeof target.__ZAZAVA__?.event.listen).toBe("function");
     expect(installBridgeShim(target)).toBeNull();
   });
+
+  it("turns a local path into an address of the page's origin that carries the window's token", () => {
+    const target = {
+      location: { href: "http://127.0.0.1:4100/settings#label=detached-tab-3&webview=detached-tab-3&token=t0k" },
+    } as unknown as Window;
+    installBridgeShim(target, (url) => new FakeSocket(url));
+    for (const path of ["/home/u/my pics/a#1?.png", "/tmp/100%.png", "/srv/图/精灵 sheet.webp", "/a/b&label=main.png"]) {
+      const address = new URL(target.__ZAZAVA_INTERNALS__!.convertFileSrc(path));
+      expect(address.origin).toBe("http://127.0.0.1:4100");
+      expect(address.pathname.startsWith("/local-file/")).toBe(true);
+      expect(decodeURIComponent(address.pathname.slice("/local-file/".length))).toBe(path);
+      expect([...address.searchParams.entries()]).toEqual([
+        ["label", "detached-tab-3"],
+        ["token", "t0k"],
+      ]);
+    }
+  });
 });
