@@ -362,7 +362,11 @@ TEST_F(WebViewHostTest, PagesOpeningNewWindowsHandTheirAddressesOn) {
       }
       co_return count;
     };
-    for (int i = 0; i < 250 && (handed_on.size() < 2 || co_await pages() != 2); ++i)
+    // A new window's address is known once its navigation commits (here the
+    // failed lookup's error page), which takes seconds on a loaded machine.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline &&
+           (handed_on.size() < 2 || co_await pages() != 2))
       co_await sleep_for(20ms);
     EXPECT_EQ(co_await pages(), 2);
     co_await host.shutdown();
