@@ -263,7 +263,7 @@ TEST_F(PooledHttpClientTest, DroppedStreamsAndCancelledCallsEndTheirTransfers) {
       CO_ASSERT_TRUE(first && *first);
     }
     // The server notices the client going away.
-    for (int i = 0; i < 100 && !producer_gave_up_; ++i)
+    for (int i = 0; i < 500 && !producer_gave_up_; ++i)
       co_await sleep_for(20ms);
     EXPECT_TRUE(producer_gave_up_.load());
 

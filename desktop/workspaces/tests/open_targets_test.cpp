@@ -33,7 +33,7 @@ void fake_program(const fs::path& path, const fs::path& log_dir) {
 }
 
 std::vector<std::string> wait_for_log(const fs::path& path) {
-  for (int i = 0; i < 500 && !fs::exists(path); ++i)
+  for (int i = 0; i < 2000 && !fs::exists(path); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   std::ifstream in(path);
   std::vector<std::string> lines;

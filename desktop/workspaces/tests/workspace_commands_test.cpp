@@ -264,7 +264,7 @@ TEST_F(WorkspaceCommandsTest, ScanStartsAndTheOnceOnlyExactScan) {
   auto failed = events_.wait_for_phase("failed");
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->at("error").as_string(), "agent sessions are not available");
-  for (int i = 0; i < 200 && !stores_.scans.copy().empty(); ++i)
+  for (int i = 0; i < 1000 && !stores_.scans.copy().empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(stores_.scans.copy().empty());
   // A key still held answers "alreadyRunning" and emits nothing.

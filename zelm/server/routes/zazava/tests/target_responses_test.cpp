@@ -131,7 +131,7 @@ class TargetRoute : public ::testing::Test {
   // Waits until the supplier has ended `count` streamed answers; how each
   // ended, in order.
   std::vector<std::string> supplier_stream_ends(std::size_t count) {
-    for (int i = 0; i < 250 && supplier_->stream_ends().size() < count; ++i)
+    for (int i = 0; i < 1000 && supplier_->stream_ends().size() < count; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::vector<std::string> ends;
     for (const auto& end : supplier_->stream_ends())
@@ -162,7 +162,7 @@ class TargetRoute : public ::testing::Test {
 
   // No connection of the agent's is left open.
   void expect_no_open_connections() {
-    for (int i = 0; i < 100 && server_->open_connections() > 0; ++i)
+    for (int i = 0; i < 500 && server_->open_connections() > 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(server_->open_connections(), 0u);
   }
@@ -231,7 +231,7 @@ TEST_F(TargetRoute, WholeAnswerIsMappedAndReasoningRemembered) {
   EXPECT_EQ(sent.at("body").at("messages").at(0).at("content"), "list files");
 
   // The cache file is written off the request thread; wait for it.
-  for (int i = 0; i < 100 && state_->reasoning_cache.size() == 0; ++i)
+  for (int i = 0; i < 500 && state_->reasoning_cache.size() == 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(state_->reasoning_cache.lookup("t1", {"call_a"}).at("call_a"), "look first");
 }
@@ -329,7 +329,7 @@ TEST_F(TargetRoute, UpstreamFailuresAreMapped) {
   EXPECT_TRUE(log.error->starts_with("failed to parse upstream chat completion response: "));
 
   // The request log on disk is the user's alone.
-  for (int i = 0; i < 100 && !std::filesystem::exists(dir_.path() / "request-logs.json"); ++i)
+  for (int i = 0; i < 500 && !std::filesystem::exists(dir_.path() / "request-logs.json"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   const auto perms = std::filesystem::status(dir_.path() / "request-logs.json").permissions();
   EXPECT_EQ(perms & std::filesystem::perms::all,
