@@ -1,6 +1,7 @@
 #include "desktop/bridge/local_file_source.h"
 
 #include "common/net/extractors.h"
+#include "common/text/unicode_text.h"
 #include "common/util/file_descriptor.h"
 
 #include <fcntl.h>
@@ -9,11 +10,10 @@
 
 #include <spdlog/spdlog.h>
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -34,35 +34,26 @@ net::Response refusal(http::status status, std::string_view text) {
   return response;
 }
 
-std::string lower_extension(std::string_view path) {
-  const auto slash = path.rfind('/');
-  const auto dot = path.rfind('.');
-  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
-  std::string extension(path.substr(dot + 1));
-  std::ranges::transform(extension, extension.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension;
-}
-
 }  // namespace
 
-std::string_view local_file_content_type(std::string_view path) noexcept {
+std::string_view local_file_content_type(std::string_view path) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kTypes{{
-      {"png", "image/png"},
-      {"jpg", "image/jpeg"},
-      {"jpeg", "image/jpeg"},
-      {"gif", "image/gif"},
-      {"webp", "image/webp"},
-      {"avif", "image/avif"},
-      {"bmp", "image/bmp"},
-      {"ico", "image/x-icon"},
-      {"svg", "image/svg+xml"},
-      {"tif", "image/tiff"},
-      {"tiff", "image/tiff"},
-      {"json", "application/json"},
-      {"txt", "text/plain; charset=utf-8"},
+      {".png", "image/png"},
+      {".jpg", "image/jpeg"},
+      {".jpeg", "image/jpeg"},
+      {".gif", "image/gif"},
+      {".webp", "image/webp"},
+      {".avif", "image/avif"},
+      {".bmp", "image/bmp"},
+      {".ico", "image/x-icon"},
+      {".svg", "image/svg+xml"},
+      {".tif", "image/tiff"},
+      {".tiff", "image/tiff"},
+      {".json", "application/json"},
+      {".txt", "text/plain; charset=utf-8"},
   }};
-  const std::string extension = lower_extension(path);
+  const std::string extension =
+      text::to_ascii_lower(std::filesystem::path(path).extension().string());
   for (const auto& [known, type] : kTypes) {
     if (extension == known) return type;
   }

@@ -23,7 +23,7 @@ inline constexpr std::string_view kLocalFilePathPrefix = "/local-file/";
 inline constexpr std::uint64_t kMaxLocalFileBytes = 256ull * 1024 * 1024;
 
 // The content type a local file is served with, by its extension.
-std::string_view local_file_content_type(std::string_view path) noexcept;
+std::string_view local_file_content_type(std::string_view path);
 
 // The answer for the percent-encoded path that follows the prefix.
 net::Response serve_local_file(std::string_view encoded_path);
