@@ -1,6 +1,8 @@
 #include "zelm/core/router/deployment.h"
 
-#include <chrono>
+#include "common/util/clock.h"
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -11,13 +13,6 @@ namespace {
 std::optional<std::uint32_t> limit_or_none(std::uint32_t value) {
   if (value == 0) return std::nullopt;
   return value;
-}
-
-std::uint64_t now_seconds() {
-  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-  if (since_epoch.count() < 0) return 0;
-  return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
 }
 
 }  // namespace
@@ -42,7 +37,7 @@ Deployment build_deployment(std::string id, std::shared_ptr<providers::ProviderC
   deployment.model = std::move(model);
   deployment.tags = entry.tags;
   deployment.provider = std::move(provider);
-  deployment.created_at = now_seconds();
+  deployment.created_at = zazava::now_ms() / 1000;
   return deployment;
 }
 
