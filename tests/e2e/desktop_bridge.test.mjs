@@ -17,25 +17,14 @@ import { request } from "node:http";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { connectOverCdp, finishFirstRun } from "../../web/tests/e2e/chromium.mjs";
-import { makeHome, startDesktop, waitFor } from "./desktop_program.mjs";
+import { invoke, mainWindowPage, makeHome, startDesktop, waitFor } from "./desktop_program.mjs";
 
 const REVEALED_LINE = "[zazava startup] main window revealed after renderer readiness";
-
-async function mainWindowPage(browser) {
-  return waitFor(
-    () => browser.contexts().flatMap((context) => context.pages()).find((page) => page.url().includes("#label=main&")),
-    { what: "the main window's page" },
-  );
-}
 
 /** Waits for the application shell, showing its texts in `language`. */
 async function waitForShell(page, language) {
   await page.getByTestId("app-shell").waitFor({ state: "visible", timeout: 20_000 });
   await page.waitForFunction((lang) => document.documentElement.lang === lang, language, { timeout: 10_000 });
-}
-
-function invoke(page, command, args = {}) {
-  return page.evaluate(([cmd, payload]) => window.__ZAZAVA_INTERNALS__.invoke(cmd, payload), [command, args]);
 }
 
 /** The status of a WebSocket upgrade to the bridge: 101 when accepted. */

@@ -16,17 +16,16 @@
 // The folder dialog is the one outside program faked here: a `zenity` on the
 // program's PATH that answers with the repository's path.
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { chmodSync, mkdirSync, writeFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { describe, it } from "node:test";
 import { assertTranslated, CHAT_ROAD_TEXTS, typeInComposer } from "../../web/tests/e2e/chat_road.mjs";
 import { connectOverCdp, finishOnboarding } from "../../web/tests/e2e/chromium.mjs";
-import { makeHome, startDesktop, waitFor } from "./desktop_program.mjs";
+import { invoke, mainWindowPage, makeHome, startDesktop, startFakeSupplier, waitFor } from "./desktop_program.mjs";
 
 const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..");
-const FAKE_RESPONSES = join(repoRoot, "tests", "fakes", "fake_responses_server.py");
 const ARTIFACTS = process.env.ZAZAVA_E2E_ARTIFACTS ?? join(repoRoot, "build", "test-artifacts");
 const MODEL_TOKEN = "e2e-chat-model-token";
 
@@ -47,30 +46,6 @@ const COMMAND_OUTPUT = "hello from the approved command";
 
 // The system locale of a new user in each language.
 const SYSTEM_LOCALES = { "en-US": "en_US.UTF-8", "zh-CN": "zh_CN.UTF-8" };
-
-/** The fake model supplier with the steps of one run; answers { baseUrl, requests(), stop() }. */
-async function startModelServer(folder, steps) {
-  const script = join(folder, "model-script.json");
-  const log = join(folder, "model-requests.jsonl");
-  writeFileSync(script, JSON.stringify({ steps }));
-  const child = spawn("python3", [FAKE_RESPONSES, "--script", script, "--log", log, "--token", MODEL_TOKEN], {
-    stdio: ["pipe", "pipe", "inherit"],
-  });
-  let output = "";
-  child.stdout.on("data", (chunk) => (output += chunk));
-  const port = await waitFor(() => /\{"port": (\d+)\}/.exec(output)?.[1], { what: "the fake model server's port" });
-  return {
-    baseUrl: `http://127.0.0.1:${port}/v1`,
-    requests: () =>
-      existsSync(log)
-        ? readFileSync(log, "utf8")
-            .split("\n")
-            .filter(Boolean)
-            .map((line) => JSON.parse(line))
-        : [],
-    stop: () => child.stdin.end(),
-  };
-}
 
 /** The agent's home: the fake supplier as its model provider, its token from the environment. */
 function writeCodexHome(folder, baseUrl) {
@@ -107,13 +82,6 @@ function makeGitRepository(folder) {
   git("-c", "user.name=Test", "-c", "user.email=test@example.invalid", "commit", "-q", "-m", "first");
 }
 
-async function mainWindowPage(browser) {
-  return waitFor(
-    () => browser.contexts().flatMap((context) => context.pages()).find((page) => page.url().includes("#label=main&")),
-    { what: "the main window's page" },
-  );
-}
-
 // Commands of subsystems that are not built yet answer so; the screens log
 // that and go on, as they do for any failed background call.
 const NOT_BUILT = /Command \S+ is not available yet: .* is not built/;
@@ -123,10 +91,6 @@ function watchProblems(page, problems) {
   page.on("console", (message) => {
     if (message.type() === "error" && !NOT_BUILT.test(message.text())) problems.push(`console: ${message.text()}`);
   });
-}
-
-function invoke(page, command, args = {}) {
-  return page.evaluate(([cmd, payload]) => window.__ZAZAVA_INTERNALS__.invoke(cmd, payload), [command, args]);
 }
 
 /** Switches "remember open tabs" on, as the settings screen saves it. */
@@ -142,7 +106,10 @@ async function runChatRoad(locale) {
   const repository = join(home.root, "demo-project");
   const releaseFirst = join(home.root, "release-first-answer");
   makeGitRepository(repository);
-  const model = await startModelServer(home.root, [
+  const model = await startFakeSupplier(
+    home,
+    "fake_responses_server.py",
+    [
     { kind: "deltas", deltas: FIRST_ANSWER, delay_ms: 30, hold_until: releaseFirst },
     { kind: "deltas", deltas: FOLLOW_UP_ANSWER, delay_ms: 10 },
     // The long task; a steer makes the agent ask the model again at once.
@@ -155,7 +122,10 @@ async function runChatRoad(locale) {
       justification: "print a greeting",
     },
     { kind: "text", text: "The command ran." },
-  ]);
+    ],
+    MODEL_TOKEN,
+    { repeatLast: false },
+  );
   writeCodexHome(join(home.root, "codex-home"), model.baseUrl);
   writeFolderDialog(join(home.root, "bin"), repository);
   mkdirSync(join(home.root, "home"), { recursive: true });

@@ -18,6 +18,7 @@ import {
   bridgePage,
   invoke,
   makeHome,
+  parentPid,
   processStartTime,
   startDesktop,
   startFakeSupplier,
@@ -100,12 +101,6 @@ async function brokerAndAgent(page) {
 }
 
 const running = ({ pid, startTime }) => alive(pid, startTime);
-
-/** The parent pid of a running process. */
-function parentOf(pid) {
-  const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-  return Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-}
 
 function brokerLog(home) {
   const file = join(home.logDir, "workspace-session-broker.log");
@@ -194,7 +189,7 @@ describe("a detached session of the desktop program", { skip: codex ? false : "c
         assert.equal(await runTurn(page, route, threadId, "first"), "first answer");
         first = await brokerAndAgent(page);
         seen.push(first);
-        assert.equal(parentOf(first.broker.pid), desktop.pid, "the program started the broker");
+        assert.equal(parentPid(first.broker.pid), desktop.pid, "the program started the broker");
 
         // The window's page that opened the session goes away with its tasks
         // and comes back (this build's only window: closing it ends the program).

@@ -122,12 +122,17 @@ export async function startDesktop(home, { timeout = 60_000 } = {}) {
   };
 }
 
-/** The page of the main window, once its command bridge is installed. */
-export async function bridgePage(browser) {
-  const page = await waitFor(
-    () => browser.contexts().flatMap((context) => context.pages()).find((candidate) => candidate.url().includes("#label=main&")),
+/** The page of the main window, as soon as the browser has it. */
+export async function mainWindowPage(browser) {
+  return waitFor(
+    () => browser.contexts().flatMap((context) => context.pages()).find((page) => page.url().includes("#label=main&")),
     { what: "the main window's page" },
   );
+}
+
+/** The page of the main window, once its command bridge is installed. */
+export async function bridgePage(browser) {
+  const page = await mainWindowPage(browser);
   await page.waitForFunction(() => window.__ZAZAVA_INTERNALS__ !== undefined, null, { timeout: 20_000 });
   return page;
 }
@@ -157,6 +162,12 @@ function statFields(pid) {
   }
 }
 
+/** The parent pid of the process; null when gone. */
+export function parentPid(pid) {
+  const parent = statFields(pid)[1];
+  return parent === undefined ? null : Number(parent);
+}
+
 /** When the process started (clock ticks since boot), to tell it from a later one with its pid. */
 export function processStartTime(pid) {
   return statFields(pid)[19] ?? null;
@@ -178,18 +189,33 @@ export function alive(pid, startTime) {
   return startTime === undefined || fields[19] === startTime;
 }
 
+/** The JSON objects of a file of one object a line; none while it does not exist. */
+export function readJsonLines(file) {
+  return existsSync(file)
+    ? readFileSync(file, "utf8")
+        .split("\n")
+        .filter(Boolean)
+        .map((line) => JSON.parse(line))
+    : [];
+}
+
 /**
  * A fake supplier of tests/fakes (same command line for all of them) with
- * `steps` as its script; answers { port, baseUrl, stop() }.
+ * `steps` as its script, the last step repeated unless `repeatLast` is
+ * false; answers { port, baseUrl, requests(), stop() }, requests() being
+ * every request it received so far.
  */
-export async function startFakeSupplier(home, program, steps, token) {
+export async function startFakeSupplier(home, program, steps, token, { repeatLast = true } = {}) {
   const script = join(home.root, `${program}-script.json`);
-  writeFileSync(script, JSON.stringify({ steps, repeat_last: true }));
-  const child = spawn("python3", [join(repoRoot, "tests", "fakes", program), "--script", script, "--token", token], {
-    stdio: ["pipe", "pipe", "inherit"],
-  });
+  const log = join(home.root, `${program}-requests.jsonl`);
+  writeFileSync(script, JSON.stringify({ steps, repeat_last: repeatLast }));
+  const child = spawn(
+    "python3",
+    [join(repoRoot, "tests", "fakes", program), "--script", script, "--log", log, "--token", token],
+    { stdio: ["pipe", "pipe", "inherit"] },
+  );
   let output = "";
   child.stdout.on("data", (chunk) => (output += chunk));
   const port = Number(await waitFor(() => /\{"port": (\d+)\}/.exec(output)?.[1], { what: `the port of ${program}` }));
-  return { port, baseUrl: `http://127.0.0.1:${port}/v1`, stop: () => child.stdin.end() };
+  return { port, baseUrl: `http://127.0.0.1:${port}/v1`, requests: () => readJsonLines(log), stop: () => child.stdin.end() };
 }

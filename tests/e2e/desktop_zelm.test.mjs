@@ -14,7 +14,7 @@
 // the sidecar gracefully when it obeys the shutdown request, and by a kill
 // after the wait when it does not.
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, readdirSync, readFileSync } from "node:fs";
+import { mkdirSync, readdirSync, readFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, describe, it } from "node:test";
@@ -24,6 +24,7 @@ import {
   bridgePage,
   invoke,
   makeHome,
+  readJsonLines,
   startDesktop,
   startFakeSupplier,
   storeDocuments,
@@ -72,12 +73,6 @@ async function expectGracefulExit(desktop) {
   const log = desktop.log();
   assert.match(log, /\[Zelm lifecycle\] sidecar stopped during app shutdown/);
   assert.doesNotMatch(log, /killing sidecar/);
-}
-
-function requestsOf(file) {
-  return existsSync(file)
-    ? readFileSync(file, "utf8").split("\n").filter(Boolean).map((line) => JSON.parse(line))
-    : [];
 }
 
 /** Starts the program, switches Zelm on and starts the sidecar; answers its pid. */
@@ -273,7 +268,7 @@ describe("desktop program with its zelm sidecar", () => {
     homes.push(home);
     const { desktop, pid, requests } = await runWithSidecar(home, "healthy");
     await expectGracefulExit(desktop);
-    assert.ok(requestsOf(requests).some((request) => request.method === "POST" && request.path === "/zazava/admin/shutdown"));
+    assert.ok(readJsonLines(requests).some((request) => request.method === "POST" && request.path === "/zazava/admin/shutdown"));
     assert.equal(alive(pid), false);
   });
 
