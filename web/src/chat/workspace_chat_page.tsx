@@ -13,10 +13,11 @@ import { listenSymphonyStoreInvalidated } from "../api/events";
 import { pickComposerAttachmentFile } from "../api/dialog_api";
 import { createFrontendId } from "../api/ids";
 import { ComposerEditor, type ComposerEditorHandle } from "../composer/composer_editor";
-import { appendComposerAttachment, composerDocumentPlainText, createComposerDocumentFromPlainText, normalizeComposerSendBehavior, removeComposerAttachment, resolveComposerEnterAction, type PreparedMessage, type ComposerDocument } from "../composer/composer_document";
+import { appendComposerAttachment, composerDocumentPlainText, createComposerDocumentFromPlainText, normalizeComposerSendBehavior, removeComposerAttachment, type PreparedMessage, type ComposerDocument } from "../composer/composer_document";
 import { getComposerText } from "../composer/composer_texts";
 import { pasteIntoComposer } from "../composer/paste_into_composer";
 import { ComposerView } from "../composer/composer_view";
+import { suggestionMenuEditorKeys } from "../composer/suggestion_menu";
 import { composerSendHint } from "../i18n/relative_time";
 import { useI18n } from "../i18n/use_i18n";
 import { InternalBrowserNavigationProvider } from "../markdown/navigation";
@@ -762,17 +763,10 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
                   onError: (error) => session.setError(error instanceof Error ? error.message : String(error)),
                 })
               }
-              onArrowCommand={(direction) => menus.onArrow(direction)}
-              onEscapeCommand={() => menus.onEscape()}
-              onTabCommand={() => menus.onChoose()}
-              onEnterCommand={(event) => {
-                if (event === null) return false;
-                if (menus.open && !event.shiftKey && !event.ctrlKey && menus.onChoose()) return true;
-                if (resolveComposerEnterAction(event, sendBehavior) !== "send") return false;
+              {...suggestionMenuEditorKeys(menus, sendBehavior, () => {
                 if (primaryMode === "send" && !primaryDisabled) road.composerSend();
                 else if (processing && plainText.trim().length > 0) road.composerSend();
-                return true;
-              }}
+              })}
             />
           }
         />

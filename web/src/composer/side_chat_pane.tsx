@@ -7,12 +7,13 @@ import { appLog } from "../api/app_log";
 import type { JsonRecord } from "../api/normalize";
 import { getWorkspaceChatPageText } from "../chat/chat_texts";
 import { MessageList } from "../chat/message_list";
-import { composerDocumentPlainText, normalizeComposerSendBehavior, removeComposerAttachment, resolveComposerEnterAction } from "./composer_document";
+import { composerDocumentPlainText, normalizeComposerSendBehavior, removeComposerAttachment } from "./composer_document";
 import { ComposerEditor, type ComposerEditorHandle } from "./composer_editor";
 import { getComposerText } from "./composer_texts";
 import { ComposerView, type DictationControls, type PickerOption } from "./composer_view";
 import { pasteIntoComposer } from "./paste_into_composer";
 import { useSideSlashMenu } from "./side_slash_menu";
+import { suggestionMenuEditorKeys } from "./suggestion_menu";
 import type { SideChatBinding, SideChatPane, SideChatTab, SideChatTexts } from "./side_chat";
 
 const TITLE_LIMIT = 24;
@@ -230,9 +231,7 @@ export function SideChatPaneView(props: SideChatPaneViewProps) {
                 pane.setDocument(tab.id, document);
                 slashMenu.onDocumentChanged();
               }}
-              onArrowCommand={(direction) => slashMenu.onArrow(direction)}
-              onEscapeCommand={() => slashMenu.onEscape()}
-              onTabCommand={() => slashMenu.onChoose()}
+              {...suggestionMenuEditorKeys(slashMenu, behavior, send)}
               onBodyPaste={(event, api) =>
                 pasteIntoComposer(event, api, {
                   locale: props.locale,
@@ -241,13 +240,6 @@ export function SideChatPaneView(props: SideChatPaneViewProps) {
                   onError: (error) => appLog("warn", "side-chat", "Failed to parse composer clipboard paste", error),
                 })
               }
-              onEnterCommand={(event) => {
-                if (event === null) return false;
-                if (slashMenu.open && !event.shiftKey && !event.ctrlKey && slashMenu.onChoose()) return true;
-                if (resolveComposerEnterAction(event, behavior) !== "send") return false;
-                send();
-                return true;
-              }}
             />
           }
         />

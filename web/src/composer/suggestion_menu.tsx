@@ -1,6 +1,8 @@
 // The suggestion menu above the composer ("/" commands, "@" mentions, "$"
 // skills): grouped rows, one of them selected; a row is chosen by click.
 import { useEffect, useRef, type Dispatch, type SetStateAction } from "react";
+import { resolveComposerEnterAction, type ComposerSendBehavior } from "./composer_document";
+import type { ComposerKeyHandlers } from "./composer_editor";
 
 export interface SuggestionRow {
   key: string;
@@ -46,6 +48,30 @@ export function suggestionMenuKeys(menu: { open: boolean; size: number; selected
       return true;
     },
     onDocumentChanged: () => menu.setIndex(0),
+  };
+}
+
+/**
+ * The editor's key commands of a composer with a suggestion menu: while the
+ * menu is open it takes the arrows, Escape, Tab and a plain Enter; otherwise
+ * Enter sends as the send behaviour says.
+ */
+export function suggestionMenuEditorKeys(
+  menu: SuggestionMenuKeys,
+  behavior: ComposerSendBehavior,
+  send: () => void,
+): Pick<ComposerKeyHandlers, "onArrowCommand" | "onEscapeCommand" | "onTabCommand" | "onEnterCommand"> {
+  return {
+    onArrowCommand: (direction) => menu.onArrow(direction),
+    onEscapeCommand: () => menu.onEscape(),
+    onTabCommand: () => menu.onChoose(),
+    onEnterCommand: (event) => {
+      if (event === null) return false;
+      if (menu.open && !event.shiftKey && !event.ctrlKey && menu.onChoose()) return true;
+      if (resolveComposerEnterAction(event, behavior) !== "send") return false;
+      send();
+      return true;
+    },
   };
 }
 
