@@ -35,6 +35,7 @@ import {
 } from "./event_routing";
 import { ThreadHistoryLoader } from "./history_loader";
 import { CoalescedTask } from "./coalesced_task";
+import { appendToolOutput, ToolOutputBuffer } from "./tool_output_buffer";
 import { inspectForRepair, repairTexts, runRepair, type RepairPrompt } from "./thread_repairs";
 import type { QueueState } from "./message_queue";
 import { applyRuntimeOverrides, deriveRuntimeState, dynamicIslandLivePreview, type RuntimeState } from "./runtime_state";
@@ -56,7 +57,6 @@ import {
   deriveReasoningHeader,
   extractCollabChildThreads,
   isInternalAgentCommandMessageItem,
-  keepTail,
   trimTranscriptToRecentTurns,
   upsertMessage,
   type ChatMessage,
@@ -162,7 +162,6 @@ export interface ChatViewState {
 export const JOURNAL_REPLAY_INTERVAL_MS = 2_500;
 export const LIVENESS_PROBE_INTERVAL_MS = 15_000;
 export const TURN_IDLE_REPLAY_MS = 2_500;
-export const TOOL_OUTPUT_FLUSH_MS = 50;
 const STALLED_TURN_MS = 600_000;
 const STDERR_FLUSH_MS = 120;
 const STDERR_REPEAT_MS = 4_000;
@@ -221,8 +220,7 @@ export class ChatSession {
   private turnApprovalIds = new Set<string>();
   private pendingDelta = "";
   private cancelDeltaFrame: (() => void) | null = null;
-  private toolBuffers = new Map<string, { toolType: string; text: string }>();
-  private toolFlushTimer: ReturnType<typeof setTimeout> | null = null;
+  private readonly toolOutput = new ToolOutputBuffer((buffers) => this.set({ messages: appendToolOutput(this.store.getState().messages, buffers) }));
   private stderrLines: string[] = [];
   private stderrTimer: ReturnType<typeof setTimeout> | null = null;
   private lastStderr: { text: string; at: number } | null = null;
@@ -468,13 +466,12 @@ export class ChatSession {
     this.unlisten = null;
     for (const interval of this.intervals) clearInterval(interval);
     this.intervals = [];
-    for (const timer of [this.replayTimer, this.turnIdleTimer, this.toolFlushTimer, this.stderrTimer]) if (timer) clearTimeout(timer);
+    for (const timer of [this.replayTimer, this.turnIdleTimer, this.stderrTimer]) if (timer) clearTimeout(timer);
     this.replayTimer = null;
     this.turnIdleTimer = null;
-    this.toolFlushTimer = null;
     this.stderrTimer = null;
     this.stderrLines = [];
-    this.toolBuffers.clear();
+    this.toolOutput.clear();
     this.cancelDeltaFrame?.();
     this.cancelDeltaFrame = null;
     this.sessionToken = createFrontendId();
@@ -885,30 +882,6 @@ export class ChatSession {
     this.set({ live: null });
   }
 
-  private queueToolOutput(itemId: string, toolType: string, delta: string): void {
-    const buffer = this.toolBuffers.get(itemId) ?? { toolType, text: "" };
-    buffer.text = keepTail(buffer.text + delta);
-    this.toolBuffers.set(itemId, buffer);
-    if (this.toolFlushTimer === null) {
-      this.toolFlushTimer = setTimeout(() => {
-        this.toolFlushTimer = null;
-        this.flushToolOutput();
-      }, TOOL_OUTPUT_FLUSH_MS);
-    }
-  }
-
-  private flushToolOutput(): void {
-    if (this.toolBuffers.size === 0) return;
-    const buffers = new Map(this.toolBuffers);
-    this.toolBuffers.clear();
-    const messages = this.store.getState().messages.map((message) => {
-      const buffer = buffers.get(message.id);
-      if (!buffer) return message;
-      return { ...message, variant: "tool" as const, toolType: message.toolType ?? buffer.toolType, content: keepTail(message.content + buffer.text) };
-    });
-    this.set({ messages });
-  }
-
   private updateReasoningHeader(itemId: string): void {
     const summary = this.reasoningSummary.get(itemId) ?? [];
     const content = this.reasoningContent.get(itemId) ?? [];
@@ -1185,7 +1158,7 @@ export class ChatSession {
         this.touchTurn(turnId);
         const itemId = asText(params.itemId);
         const delta = asText(params.delta);
-        if (itemId && delta.length > 0) this.queueToolOutput(itemId, method.startsWith("item/commandExecution") ? "commandExecution" : "fileChange", delta);
+        if (itemId && delta.length > 0) this.toolOutput.queue(itemId, method.startsWith("item/commandExecution") ? "commandExecution" : "fileChange", delta);
         return;
       }
       case "serverRequest/resolved": {
@@ -1264,7 +1237,7 @@ export class ChatSession {
 
   private completeItem(item: JsonRecord, turnId: string | null): void {
     const itemId = asText(item.id);
-    if (itemId) this.toolBuffers.delete(itemId);
+    if (itemId) this.toolOutput.drop(itemId);
     const applied = turnId !== null && this.applyTurn(turnId, false);
     if (item.type === "reasoning") {
       const summary = this.reasoningSummary.get(itemId) ?? [];
@@ -1301,7 +1274,7 @@ export class ChatSession {
   }
 
   private completeTurn(params: JsonRecord, eventThreadId: string | null, turnId: string | null): void {
-    this.flushToolOutput();
+    this.toolOutput.flush();
     const turn = asRecord(params.turn);
     const status = asText(turn.status && isPlainObject(turn.status) ? (turn.status).type : turn.status) || asText(params.status);
     const failureText = status === "failed" ? asText(asRecord(turn.error).message) || this.texts.turnFailedDefault : null;

@@ -11,7 +11,8 @@ import { createFrontendId } from "../api/ids";
 import type { AppServerEvent } from "../api/journal_api";
 import { asRecord, asText, type JsonRecord } from "../api/normalize";
 import { classifyTurnActivity, createTerminalTurnLedger, getAppServerEventThreadId, getAppServerEventTurnId, shouldDeferAppServerEventToJournal } from "../chat/event_routing";
-import { buildSystemMessage, keepTail, type ChatMessage } from "../chat/transcript";
+import { buildSystemMessage, type ChatMessage } from "../chat/transcript";
+import { appendToolOutput, ToolOutputBuffer } from "../chat/tool_output_buffer";
 import { foldSideChatEvent, type SideChatFoldContext } from "./side_chat_fold";
 import { CoalescedTask } from "../chat/coalesced_task";
 import { cloneComposerDocument, createEmptyComposerDocument, prepareComposerDocumentForSend, type ComposerDocument, type PreparedMessage } from "./composer_document";
@@ -130,7 +131,6 @@ export function getSideChatText(locale: string): SideChatTexts {
 }
 
 const REPLAY_INTERVAL_MS = 1_200;
-const TOOL_OUTPUT_FLUSH_MS = 50;
 
 function errorText(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
@@ -152,8 +152,7 @@ export class SideChatPane {
   private replayDebounce: ReturnType<typeof setTimeout> | null = null;
   private replayTimer: ReturnType<typeof setInterval> | null = null;
   private readonly reasoning = new Map<string, { summary: string[]; content: string[] }>();
-  private readonly toolBuffers = new Map<string, { toolType: string; text: string }>();
-  private toolFlushTimer: ReturnType<typeof setTimeout> | null = null;
+  private readonly toolOutput = new ToolOutputBuffer((buffers) => this.store.setState((state) => ({ tabs: state.tabs.map((tab) => ({ ...tab, messages: appendToolOutput(tab.messages, buffers) })) })));
   private readonly interrupted = new Set<string>();
   private readonly interrupts = new Map<string, Promise<void>>();
   private browserPolicyKey: string | null = null;
@@ -478,11 +477,9 @@ export class SideChatPane {
     this.unlisten = null;
     if (this.replayTimer !== null) clearInterval(this.replayTimer);
     if (this.replayDebounce !== null) clearTimeout(this.replayDebounce);
-    if (this.toolFlushTimer !== null) clearTimeout(this.toolFlushTimer);
     this.replayTimer = null;
     this.replayDebounce = null;
-    this.toolFlushTimer = null;
-    this.toolBuffers.clear();
+    this.toolOutput.clear();
   }
 
   select(id: string): void {
@@ -521,36 +518,10 @@ export class SideChatPane {
       current: () => this.store.getState().tabs.find((tab) => tab.id === id) ?? null,
       reasoning: this.reasoning,
       liveMessageIds: this.liveMessageIds,
-      queueToolOutput: (itemId, toolType, delta) => this.queueToolOutput(itemId, toolType, delta),
-      flushToolOutput: () => this.flushToolOutput(),
-      dropToolOutput: (itemId) => this.toolBuffers.delete(itemId),
+      toolOutput: this.toolOutput,
       interrupted: this.interrupted,
       settled: () => this.drain(id),
     };
-  }
-
-  private queueToolOutput(itemId: string, toolType: string, delta: string): void {
-    const buffer = this.toolBuffers.get(itemId) ?? { toolType, text: "" };
-    buffer.text += delta;
-    this.toolBuffers.set(itemId, buffer);
-    if (this.toolFlushTimer === null) this.toolFlushTimer = setTimeout(() => this.flushToolOutput(), TOOL_OUTPUT_FLUSH_MS);
-  }
-
-  private flushToolOutput(): void {
-    if (this.toolFlushTimer !== null) clearTimeout(this.toolFlushTimer);
-    this.toolFlushTimer = null;
-    if (this.toolBuffers.size === 0) return;
-    const buffers = new Map(this.toolBuffers);
-    this.toolBuffers.clear();
-    this.store.setState((state) => ({
-      tabs: state.tabs.map((tab) => ({
-        ...tab,
-        messages: tab.messages.map((entry) => {
-          const buffer = buffers.get(entry.id);
-          return buffer ? { ...entry, variant: "tool" as const, toolType: entry.toolType ?? buffer.toolType, content: keepTail(entry.content + buffer.text) } : entry;
-        }),
-      })),
-    }));
   }
 
   private drain(id: string): void {

@@ -5,6 +5,7 @@ import { asRecord, asText, type JsonRecord } from "../api/normalize";
 import { classifyAppServerThreadStatusForTurn, classifyTurnActivity, getAppServerThreadStatusType, recordTerminalTurn, registerTurnCompletion, type createTerminalTurnLedger } from "../chat/event_routing";
 import { buildItemMessage, buildSystemMessage, deriveReasoningHeader, isInternalAgentCommandMessageItem, upsertMessage, type ChatMessage } from "../chat/transcript";
 import { createFrontendId } from "../api/ids";
+import type { ToolOutputBuffer } from "../chat/tool_output_buffer";
 import type { SideChatTab, SideChatTexts } from "./side_chat";
 
 export interface SideChatFoldContext {
@@ -16,9 +17,7 @@ export interface SideChatFoldContext {
   reasoning: Map<string, { summary: string[]; content: string[] }>;
   /** The streaming reply's message id, by tab and turn. */
   liveMessageIds: Map<string, string>;
-  queueToolOutput: (itemId: string, toolType: string, delta: string) => void;
-  flushToolOutput: () => void;
-  dropToolOutput: (itemId: string) => void;
+  toolOutput: ToolOutputBuffer;
   interrupted: Set<string>;
   settled: () => void;
 }
@@ -129,7 +128,7 @@ export function foldSideChatEvent(context: SideChatFoldContext, tab: SideChatTab
     }
     case "item/completed": {
       const item = asRecord(params.item);
-      context.dropToolOutput(asText(item.id));
+      context.toolOutput.drop(asText(item.id));
       if (item.type === "agentMessage") {
         if (turnId === null || classifyTurnActivity({ ledger: context.ledger, eventTurnId: turnId, activeTurnId: tab.activeTurnId, allowReplace: false }) === "apply") finishAgentMessage(context, tab, item, turnId);
         return;
@@ -142,12 +141,12 @@ export function foldSideChatEvent(context: SideChatFoldContext, tab: SideChatTab
     case "item/fileChange/outputDelta": {
       const itemId = asText(params.itemId);
       const delta = asText(params.delta);
-      if (itemId && delta) context.queueToolOutput(itemId, method.startsWith("item/commandExecution") ? "commandExecution" : "fileChange", delta);
+      if (itemId && delta) context.toolOutput.queue(itemId, method.startsWith("item/commandExecution") ? "commandExecution" : "fileChange", delta);
       if (tab.status !== "running" || (turnId !== null && turnId !== tab.activeTurnId)) claim(context, turnId, false);
       return;
     }
     case "turn/completed": {
-      context.flushToolOutput();
+      context.toolOutput.flush();
       if (turnId !== null) context.interrupted.delete(turnId);
       const completion = registerTurnCompletion({ ledger: context.ledger, eventTurnId: turnId, activeTurnId: tab.activeTurnId, lifecycleActive: tab.status === "running" });
       if (completion.disposition !== "settle") return;
