@@ -75,6 +75,16 @@ export function applyRuntimeOverrides(current: RuntimeState | null, overrides: P
   return { ...(current ?? EMPTY_RUNTIME_STATE), ...overrides };
 }
 
+/** The composer's permission choice for a thread access mode. */
+export function permissionForAccessMode(accessMode: string | null | undefined): "read-only" | "default" | "full" {
+  return accessMode === "read-only" ? "read-only" : accessMode === "full-access" ? "full" : "default";
+}
+
+/** The thread access mode of a composer permission choice. */
+export function accessModeForPermission(permission: "read-only" | "default" | "full"): "read-only" | "default" | "full-access" {
+  return permission === "full" ? "full-access" : permission;
+}
+
 /** The approval policy and sandbox that go with a thread access mode. */
 export function accessModeRuntimeOverrides(accessMode: string): Pick<RuntimeState, "approvalPolicy" | "sandboxType"> {
   if (accessMode === "read-only") return { approvalPolicy: "on-request", sandboxType: "readOnly" };

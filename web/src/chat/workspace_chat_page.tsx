@@ -29,7 +29,7 @@ import { ChatSession, type ChatTabPatch, type ChatViewPatch, type ThreadSummaryR
 import { MessageList } from "./message_list";
 import { canSubmitQueuedMessages } from "./message_queue";
 import { buildModelThinkingOptions, ensureActiveThinkingOption } from "./pickers";
-import { accessModeRuntimeOverrides, contextRemainingPercent, formatProcessingElapsed } from "./runtime_state";
+import { accessModeForPermission, accessModeRuntimeOverrides, contextRemainingPercent, formatProcessingElapsed, permissionForAccessMode } from "./runtime_state";
 import { mergeHistoryAndLive } from "./transcript";
 import { TurnRoad } from "./turn_road";
 import { SymphonyTranscriptFeed } from "./symphony_feed";
@@ -306,10 +306,10 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
   const sendBehavior = normalizeComposerSendBehavior(props.appSettings.composerSendBehavior);
   const plainText = composerDocumentPlainText(roadState.document);
   const activity = { initializing, processing, creatingThread: view.threadBootstrap, sendInFlight: view.sendInFlight };
-  const activePermission = props.accessMode === "read-only" ? "read-only" : props.accessMode === "full-access" ? "full" : "default";
+  const activePermission = permissionForAccessMode(props.accessMode);
 
   const selectPermission = (id: "read-only" | "default" | "full") => {
-    const accessMode = id === "full" ? "full-access" : id;
+    const accessMode = accessModeForPermission(id);
     if (accessMode === props.accessMode) return;
     const previous = props.accessMode;
     const previousRuntime = session.store.getState().runtime;

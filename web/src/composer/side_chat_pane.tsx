@@ -7,6 +7,7 @@ import { appLog } from "../api/app_log";
 import type { JsonRecord } from "../api/normalize";
 import { getWorkspaceChatPageText } from "../chat/chat_texts";
 import { MessageList } from "../chat/message_list";
+import { accessModeForPermission, permissionForAccessMode } from "../chat/runtime_state";
 import { composerDocumentPlainText, normalizeComposerSendBehavior, removeComposerAttachment } from "./composer_document";
 import { ComposerEditor, type ComposerEditorHandle } from "./composer_editor";
 import { getComposerText } from "./composer_texts";
@@ -35,14 +36,6 @@ export interface SidePickers {
   fastAvailable: boolean;
   /** The plan collaboration mode for a model and effort. */
   planMode: (model: string | null, effort: string | null) => JsonRecord;
-}
-
-function accessModeOf(permission: string): string {
-  return permission === "read-only" ? "read-only" : permission === "full" ? "full-access" : "default";
-}
-
-function permissionOf(binding: SideChatBinding | null): "read-only" | "default" | "full" {
-  return binding?.accessMode === "read-only" ? "read-only" : binding?.accessMode === "full-access" ? "full" : "default";
 }
 
 export interface SideChatPaneViewProps {
@@ -201,9 +194,9 @@ export function SideChatPaneView(props: SideChatPaneViewProps) {
           activeThinkingLabel={pickers.thinkingOptions.find((option) => option.id === activeEffort)?.label ?? activeEffort ?? composerTexts.defaultThinking}
           thinkingOptions={pickers.thinkingOptions}
           onSelectThinking={(id) => edit((current) => ({ ...current, effort: id, collaborationMode: current.collaborationMode ? pickers.planMode(current.model, id) : null }))}
-          activePermission={permissionOf(binding)}
+          activePermission={permissionForAccessMode(binding?.accessMode)}
           permissionOptions={pickers.permissionOptions}
-          onSelectPermission={(id) => edit((current) => ({ ...current, accessMode: accessModeOf(id) }))}
+          onSelectPermission={(id) => edit((current) => ({ ...current, accessMode: accessModeForPermission(id) }))}
           fastModeAvailable={pickers.fastAvailable}
           fastModeEnabled={fastOn}
           onToggleFastMode={() => edit((current) => ({ ...current, serviceTier: current.serviceTier === "fast" ? "default" : "fast", serviceTierExplicit: true }))}
