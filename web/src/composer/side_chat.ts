@@ -229,22 +229,32 @@ export class SideChatPane {
     this.patch(id, (tab) => (tab.binding ? { binding: edit(tab.binding) } : {}));
   }
 
+  /** Fast mode on or off for the tab's next message, as an explicit choice. */
+  toggleFast(id: string): void {
+    this.editBinding(id, (binding) => ({ ...binding, serviceTier: binding.serviceTier === "fast" ? "default" : "fast", serviceTierExplicit: true }));
+  }
+
+  /** Plan mode off, or on with the plan collaboration mode for the binding's model and effort. */
+  togglePlan(id: string, planModeFor: (binding: SideChatBinding) => JsonRecord | null): void {
+    this.editBinding(id, (binding) => ({ ...binding, collaborationMode: binding.collaborationMode ? null : planModeFor(binding) }));
+  }
+
   /**
    * A slash command typed into a side chat: fast, reasoning, model,
    * permissions and plan are the side chat's own; anything else is refused.
    * Answers the picker to open, if any.
    */
-  runSlashCommand(id: string, name: string, options: { fastAvailable: boolean; planModeFor: (binding: SideChatBinding, enabled: boolean) => JsonRecord | null }): "model" | "reasoning" | "permission" | null {
+  runSlashCommand(id: string, name: string, options: { fastAvailable: boolean; planModeFor: (binding: SideChatBinding) => JsonRecord | null }): "model" | "reasoning" | "permission" | null {
     const command = name.toLowerCase();
     if (command === "fast" && options.fastAvailable) {
-      this.editBinding(id, (binding) => ({ ...binding, serviceTier: binding.serviceTier === "fast" ? "default" : "fast", serviceTierExplicit: true }));
+      this.toggleFast(id);
       return null;
     }
     if (command === "reasoning") return "reasoning";
     if (command === "model") return "model";
     if (command === "permissions" || command === "approvals") return "permission";
     if (command === "plan") {
-      this.editBinding(id, (binding) => ({ ...binding, collaborationMode: binding.collaborationMode ? null : options.planModeFor(binding, true) }));
+      this.togglePlan(id, options.planModeFor);
       return null;
     }
     this.patch(id, { error: this.texts().unsupportedCommand(`/${name}`) });

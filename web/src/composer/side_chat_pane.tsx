@@ -97,6 +97,7 @@ export function SideChatPaneView(props: SideChatPaneViewProps) {
   const send = () => {
     if (tab) pane.send(tab.id);
   };
+  const planModeFor = (current: SideChatBinding) => pickers.planMode(current.model, current.effort);
   const slashMenu = useSideSlashMenu({
     document: tab?.document ?? null,
     locale: props.locale,
@@ -105,7 +106,7 @@ export function SideChatPaneView(props: SideChatPaneViewProps) {
     setDocument: (document) => tab && pane.setDocument(tab.id, document),
     run: (commandId) => {
       if (!tab) return;
-      const picker = pane.runSlashCommand(tab.id, commandId, { fastAvailable: pickers.fastAvailable, planModeFor: (current) => pickers.planMode(current.model, current.effort) });
+      const picker = pane.runSlashCommand(tab.id, commandId, { fastAvailable: pickers.fastAvailable, planModeFor });
       if (picker) setOpenPicker(picker === "permission" ? "permission" : "model");
     },
   });
@@ -176,7 +177,7 @@ export function SideChatPaneView(props: SideChatPaneViewProps) {
           onToggleExpanded={() => setExpanded((value) => !value)}
           error={tab.error}
           planModeEnabled={planOn}
-          onTogglePlanMode={() => edit((current) => ({ ...current, collaborationMode: current.collaborationMode ? null : pickers.planMode(current.model, current.effort) }))}
+          onTogglePlanMode={() => pane.togglePlan(tab.id, planModeFor)}
           messageQueue={tab.queue}
           remoteMessageQueue={[]}
           canSubmitQueuedMessages={running && tab.activeTurnId !== null}
@@ -199,7 +200,7 @@ export function SideChatPaneView(props: SideChatPaneViewProps) {
           onSelectPermission={(id) => edit((current) => ({ ...current, accessMode: accessModeForPermission(id) }))}
           fastModeAvailable={pickers.fastAvailable}
           fastModeEnabled={fastOn}
-          onToggleFastMode={() => edit((current) => ({ ...current, serviceTier: current.serviceTier === "fast" ? "default" : "fast", serviceTierExplicit: true }))}
+          onToggleFastMode={() => pane.toggleFast(tab.id)}
           contextRemainingPercent={null}
           primaryActionMode={running ? "interrupt" : "send"}
           primaryActionDisabled={running ? tab.activeTurnId === null : composerDocumentPlainText(tab.document).trim().length === 0 || tab.status === "creating"}
