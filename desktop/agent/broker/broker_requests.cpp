@@ -294,9 +294,7 @@ asio::awaitable<Outcome> handle_list(WorkspaceBrokerState& state, tcp::socket& s
 }  // namespace
 
 asio::awaitable<Outcome> handle_broker_request(WorkspaceBrokerRequest request,
-                                               WorkspaceBrokerState& state,
-                                               std::shared_ptr<tcp::socket> connection) {
-  tcp::socket& socket = *connection;
+                                               WorkspaceBrokerState& state, tcp::socket& socket) {
   if (!token_accepted(request, state.options.token)) {
     broker_log()->warn("[zazava detached][broker] request refused kind={} error=invalid token",
                        broker_request_kind(request));

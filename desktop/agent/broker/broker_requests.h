@@ -6,7 +6,6 @@
 // accepted "subscribe" streams events on the connection until it ends.
 
 #include <expected>
-#include <memory>
 #include <string>
 
 #include <boost/asio/awaitable.hpp>
@@ -18,7 +17,6 @@
 namespace zazava::agent {
 
 asio::awaitable<std::expected<void, std::string>> handle_broker_request(
-    WorkspaceBrokerRequest request, WorkspaceBrokerState& state,
-    std::shared_ptr<asio::ip::tcp::socket> connection);
+    WorkspaceBrokerRequest request, WorkspaceBrokerState& state, asio::ip::tcp::socket& socket);
 
 }  // namespace zazava::agent

@@ -64,12 +64,11 @@ asio::awaitable<std::expected<std::optional<std::string>, std::string>> read_req
   co_return std::unexpected(std::string("request line not received in time"));
 }
 
-asio::awaitable<void> serve_broker_connection(std::shared_ptr<tcp::socket> socket,
-                                              WorkspaceBrokerState& state) {
+asio::awaitable<void> serve_broker_connection(tcp::socket socket, WorkspaceBrokerState& state) {
   state.touch_broker_activity();
   std::expected<void, std::string> outcome;
   asio::streambuf buffer;
-  auto line = co_await read_request_line(*socket, buffer);
+  auto line = co_await read_request_line(socket, buffer);
   if (!line) {
     outcome = std::unexpected(line.error());
   } else if (!*line) {
@@ -88,26 +87,27 @@ asio::awaitable<void> serve_broker_connection(std::shared_ptr<tcp::socket> socke
     } else if (!line) {
       broker_log()->warn("[zazava detached][broker] request unreadable error={}", line.error());
     }
-    (void)co_await write_json_record_line(*socket,
+    (void)co_await write_json_record_line(socket,
                                           WorkspaceBrokerResponse::failure(outcome.error()));
   }
   boost::system::error_code ignored;
-  socket->shutdown(tcp::socket::shutdown_send, ignored);
-  socket->close(ignored);
+  socket.shutdown(tcp::socket::shutdown_send, ignored);
+  socket.close(ignored);
 }
 
 asio::awaitable<std::string> accept_connections(tcp::acceptor& acceptor,
                                                 WorkspaceBrokerState& state) {
   while (true) {
-    auto socket = std::make_shared<tcp::socket>(asio::make_strand(acceptor.get_executor()));
+    tcp::socket socket(asio::make_strand(acceptor.get_executor()));
     boost::system::error_code ec;
-    co_await acceptor.async_accept(*socket, asio::redirect_error(asio::use_awaitable, ec));
+    co_await acceptor.async_accept(socket, asio::redirect_error(asio::use_awaitable, ec));
     // A client that gave up before its connection was taken is no reason
     // to end every session.
     if (ec == asio::error::connection_aborted) continue;
     if (ec) co_return ec.message();
     state.touch_broker_activity();
-    asio::co_spawn(socket->get_executor(), serve_broker_connection(socket, state), asio::detached);
+    auto executor = socket.get_executor();
+    asio::co_spawn(executor, serve_broker_connection(std::move(socket), state), asio::detached);
   }
 }
 
