@@ -4,7 +4,6 @@
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -13,6 +12,7 @@
 
 #include "common/json/record.h"
 #include "common/log/log.h"
+#include "common/text/unicode_text.h"
 #include "desktop/app/blocking_call.h"
 
 namespace zazava::app {
@@ -311,9 +311,8 @@ void register_process_commands(bridge::CommandRegistry& registry,
 
 std::expected<std::string, std::string> checked_external_url(std::string_view url) {
   const auto colon = url.find(':');
-  std::string scheme(url.substr(0, colon == std::string_view::npos ? 0 : colon));
-  std::ranges::transform(scheme, scheme.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string scheme =
+      text::to_ascii_lower(url.substr(0, colon == std::string_view::npos ? 0 : colon));
   const bool known = scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel";
   if (!known || has_control_characters(url) || url.size() == colon + 1) {
     return std::unexpected(fmt::format(
@@ -348,10 +347,7 @@ std::expected<std::filesystem::path, std::string> checked_openable_path(std::str
   if ((status.permissions() & (perms::owner_exec | perms::group_exec | perms::others_exec)) !=
       perms::none)
     return std::unexpected(fmt::format("refusing to open {}: an executable file", path));
-  auto name = local->filename().string();
-  std::ranges::transform(name, name.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (name.ends_with(".desktop"))
+  if (text::to_ascii_lower(local->filename().native()).ends_with(".desktop"))
     return std::unexpected(fmt::format("refusing to open {}: a desktop launcher", path));
   return local;
 }
