@@ -150,9 +150,8 @@ int run_desktop(const std::vector<std::string>& args) {
   const int status = app.run();
   // A restart asked for by the front end replaces this process once the
   // exit steps have run; the lock, the socket and the job close on exec.
-  if (auto failed = platform::finish_restart_if_requested(
-          *plugins.process_control, running_executable(),
-          std::vector<std::string>(args.begin() + (args.empty() ? 0 : 1), args.end()))) {
+  if (auto failed = platform::finish_restart_if_requested(*plugins.process_control,
+                                                          shell.executable, launch.args)) {
     app_logger()->error("[zazava app] {}", *failed);
     log::flush_logs();
     return kFatalExitStatus;
