@@ -1,10 +1,8 @@
 #include "desktop/agent/turns/turn_controls.h"
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
-#include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
 
 #include "common/log/log.h"
 #include "common/util/clock.h"
@@ -20,15 +18,6 @@ boost::asio::awaitable<void> interrupt_in_background(SessionPtr session,
     log::logger("zazava_lib::mobile")
         ->warn("[zazava mobile-core] turn interrupt request failed: {}", answer.error());
   }
-}
-
-boost::asio::awaitable<void> cancel_upstream(workspaces::Workspaces& workspaces,
-                                             OneShot<std::expected<void, std::string>>::Sender done,
-                                             std::string workspace_id, std::string thread_id,
-                                             workspaces::RouteSelection route,
-                                             std::uint64_t cut_off) {
-  done.send(co_await workspaces.cancel_upstream_thread_requests(
-      std::move(workspace_id), std::move(thread_id), std::move(route), "turn_interrupt", cut_off));
 }
 
 }  // namespace
@@ -74,19 +63,16 @@ boost::asio::awaitable<std::expected<boost::json::value, std::string>> turn_inte
 
   // The gateway's cancellation runs beside the agent's request; each is
   // waited for, and neither stops the other.
-  auto executor = co_await boost::asio::this_coro::executor;
-  OneShot<std::expected<void, std::string>> cancellation(executor);
+  using namespace boost::asio::experimental::awaitable_operators;
   workspaces::RouteSelection selection{route.profile_id, route.supplier_id,
                                        route.real_provider_override, route.session_profile_id};
-  boost::asio::co_spawn(executor,
-                        cancel_upstream(state.threads.workspace_service, cancellation.sender(),
-                                        workspace_id, thread_id, std::move(selection), cut_off),
-                        boost::asio::detached);
-  auto answer = co_await send_app_server_request(*session, "turn/interrupt", std::move(params));
-  auto [receive_error, cancelled] = co_await cancellation.channel().async_receive(
-      boost::asio::as_tuple(boost::asio::use_awaitable));
+  auto [answer, cancelled] =
+      co_await (send_app_server_request(*session, "turn/interrupt", std::move(params)) &&
+                state.threads.workspace_service.cancel_upstream_thread_requests(
+                    std::move(workspace_id), std::move(thread_id), std::move(selection),
+                    "turn_interrupt", cut_off));
   if (!answer) co_return std::unexpected(answer.error());
-  if (!receive_error && !cancelled) {
+  if (!cancelled) {
     log::logger("zazava_lib::codex")
         ->warn("turn interrupt completed in app-server but upstream cancellation failed: {}",
                cancelled.error());
