@@ -64,7 +64,8 @@ export async function confirmQuit(failedTitle: string): Promise<void> {
   }
 }
 
-function logWindowFailure(operation: string) {
+/** The warning logged when a window operation fails. */
+export function logWindowFailure(operation: string) {
   return (error: unknown) => appLog("warn", "window-controls", `failed to ${operation} window`, error);
 }
 

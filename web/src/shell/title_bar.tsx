@@ -1,19 +1,14 @@
 // The top bar of the main window: the tab strip, the gear menu and the
 // window buttons. The bar itself is the window's drag region.
 import type { MouseEvent } from "react";
-import { appLog } from "../api/app_log";
 import { minimizeCurrentWindow, startDraggingCurrentWindow, toggleMaximizeCurrentWindow } from "../api/window_api";
 import { useI18n } from "../i18n/use_i18n";
 import { getTabStripText } from "./tabs/tab_texts";
 import { useWindowMaximized } from "./use_window_maximized";
 import { EntrySettingsMenu } from "./entry_settings_menu";
-import { requestWindowClose } from "./quit_guard";
+import { logWindowFailure, requestWindowClose } from "./quit_guard";
 import { TabStrip } from "./tabs/tab_strip";
 import type { ShellTexts } from "./shell_texts";
-
-function logWindowFailure(operation: string) {
-  return (error: unknown) => appLog("warn", "window-controls", `failed to ${operation} window`, error);
-}
 
 export function TitleBar({ texts }: { texts: ShellTexts }) {
   const { locale } = useI18n();
