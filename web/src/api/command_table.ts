@@ -285,6 +285,9 @@ export const updateZelmStore = commandWrapper("update_zelm_store", [{ key: "stor
 
 // Account gateway supervisor
 export const checkCodexAccountGatewayPort = commandWrapper("codex_account_gateway_check_port", ["port"]);
+/** A gateway operation's answer: its status normalised, its result passed on. */
+const gatewayEnvelope = { normalize: (raw: unknown) => normalizeGatewayEnvelope(raw) };
+const upstreamProxyEnvelope = { normalize: (raw: unknown) => normalizeGatewayEnvelope(raw, normalizeUpstreamProxyState) };
 const gatewayStatusChange = { normalize: normalizeCodexAccountGatewayStatus, afterSuccess: () => notifyRiskControlUpdate("config") };
 export const getCodexAccountGatewayStatus = commandWrapper("get_codex_account_gateway_status", [], { preview: () => normalizeCodexAccountGatewayStatus({}), normalize: normalizeCodexAccountGatewayStatus });
 export const getCodexAccountGatewayStore = commandWrapper("get_codex_account_gateway_store", [], { preview: () => normalizeCodexAccountGatewayStore({}), normalize: normalizeCodexAccountGatewayStore });
@@ -296,37 +299,37 @@ export const updateCodexAccountGatewayStore = commandWrapper("update_codex_accou
 // Account gateway operations and risk control
 export const checkCodexAccountGatewayUpstreamProxy = commandWrapper("codex_account_gateway_check_upstream_proxy", ["proxyUrl"]);
 export const clearAccountGatewayRiskControlEvents = commandWrapper("clear_account_gateway_risk_control_events", [], { normalize: deletedCount });
-export const createCodexAccountGatewayAggregateApi = commandWrapper("codex_account_gateway_create_aggregate_api", ["input"], { normalize: (raw) => normalizeGatewayEnvelope(raw) });
-export const deleteCodexAccountGatewayAccount = commandWrapper("codex_account_gateway_delete_account", ["accountId"], { normalize: (raw) => normalizeGatewayEnvelope(raw) });
-export const deleteCodexAccountGatewayAggregateApi = commandWrapper("codex_account_gateway_delete_aggregate_api", ["apiId"], { normalize: (raw) => normalizeGatewayEnvelope(raw) });
+export const createCodexAccountGatewayAggregateApi = commandWrapper("codex_account_gateway_create_aggregate_api", ["input"], gatewayEnvelope);
+export const deleteCodexAccountGatewayAccount = commandWrapper("codex_account_gateway_delete_account", ["accountId"], gatewayEnvelope);
+export const deleteCodexAccountGatewayAggregateApi = commandWrapper("codex_account_gateway_delete_aggregate_api", ["apiId"], gatewayEnvelope);
 export const getAccountGatewayRiskControl = commandWrapper("get_account_gateway_risk_control", [], { preview: () => normalizeRiskControlStatus({}), normalize: normalizeRiskControlStatus });
-export const getCodexAccountGatewayAdminUsageSummary = commandWrapper("codex_account_gateway_admin_usage_summary", ["startTs", "endTs", "includeBreakdowns"], { normalize: (raw) => normalizeGatewayEnvelope(raw) });
-export const getCodexAccountGatewayLoginStatus = commandWrapper("codex_account_gateway_login_status", ["loginId"], { normalize: (raw) => normalizeGatewayEnvelope(raw) });
-export const getCodexAccountGatewayModelRouting = commandWrapper("codex_account_gateway_model_routing", [], { normalize: (raw) => normalizeGatewayEnvelope(raw) });
-export const getCodexAccountGatewayQuotaOverview = commandWrapper("codex_account_gateway_quota_overview", [], { normalize: (raw) => normalizeGatewayEnvelope(raw) });
+export const getCodexAccountGatewayAdminUsageSummary = commandWrapper("codex_account_gateway_admin_usage_summary", ["startTs", "endTs", "includeBreakdowns"], gatewayEnvelope);
+export const getCodexAccountGatewayLoginStatus = commandWrapper("codex_account_gateway_login_status", ["loginId"], gatewayEnvelope);
+export const getCodexAccountGatewayModelRouting = commandWrapper("codex_account_gateway_model_routing", [], gatewayEnvelope);
+export const getCodexAccountGatewayQuotaOverview = commandWrapper("codex_account_gateway_quota_overview", [], gatewayEnvelope);
 export const getCodexAccountGatewaySnapshot = commandWrapper("codex_account_gateway_snapshot", []);
-export const getCodexAccountGatewayUpstreamProxy = commandWrapper("codex_account_gateway_get_upstream_proxy", [], { normalize: (raw) => normalizeGatewayEnvelope(raw, normalizeUpstreamProxyState) });
+export const getCodexAccountGatewayUpstreamProxy = commandWrapper("codex_account_gateway_get_upstream_proxy", [], upstreamProxyEnvelope);
 export const getRiskControlPolicyStore = commandWrapper("get_risk_control_policy_store", [], { preview: previewValue({}) });
 export const importCodexAccountGatewayCliProxyAuths = commandWrapper("codex_account_gateway_import_cliproxy_auths", ["authDir"]);
 export const listAccountGatewayRiskControlEvents = commandWrapper("list_account_gateway_risk_control_events", [{ key: "limit", fallback: DEFAULT_RISK_CONTROL_EVENT_LIMIT }], { normalize: normalizeRiskControlEvents });
-export const listCodexAccountGatewayAccounts = commandWrapper("codex_account_gateway_list_accounts", ["page", "pageSize", "query", "filter", "groupFilter"], { normalize: (raw) => normalizeGatewayEnvelope(raw) });
+export const listCodexAccountGatewayAccounts = commandWrapper("codex_account_gateway_list_accounts", ["page", "pageSize", "query", "filter", "groupFilter"], gatewayEnvelope);
 export const listCodexAccountGatewayAggregateApis = commandWrapper("codex_account_gateway_list_aggregate_apis", [], { normalize: (raw) => normalizeGatewayEnvelope(raw, normalizeAggregateApiList) });
-export const listCodexAccountGatewayApiKeys = commandWrapper("codex_account_gateway_list_api_keys", [], { normalize: (raw) => normalizeGatewayEnvelope(raw) });
-export const listCodexAccountGatewayRequestLogs = commandWrapper("codex_account_gateway_list_request_logs", ["page", "pageSize", "query", "statusFilter"], { normalize: (raw) => normalizeGatewayEnvelope(raw) });
+export const listCodexAccountGatewayApiKeys = commandWrapper("codex_account_gateway_list_api_keys", [], gatewayEnvelope);
+export const listCodexAccountGatewayRequestLogs = commandWrapper("codex_account_gateway_list_request_logs", ["page", "pageSize", "query", "statusFilter"], gatewayEnvelope);
 export const openCodexAccountGatewayCcSwitchImport = commandWrapper("codex_account_gateway_open_ccswitch_import", []);
-export const refreshCodexAccountGatewayUsage = commandWrapper("codex_account_gateway_refresh_usage", ["accountId", { key: "refreshToken", fallback: false }], { normalize: (raw) => normalizeGatewayEnvelope(raw) });
-export const resetCodexAccountGatewayUsageCredit = commandWrapper("codex_account_gateway_reset_usage_credit", ["accountId"], { normalize: (raw) => normalizeGatewayEnvelope(raw) });
-export const setCodexAccountGatewayAccountEnabled = commandWrapper("codex_account_gateway_set_account_enabled", ["accountId", "enabled"], { normalize: (raw) => normalizeGatewayEnvelope(raw) });
-export const setCodexAccountGatewayAggregateApiEnabled = commandWrapper("codex_account_gateway_set_aggregate_api_enabled", ["apiId", "enabled"], { normalize: (raw) => normalizeGatewayEnvelope(raw) });
-export const setCodexAccountGatewayRouteStrategy = commandWrapper("codex_account_gateway_set_route_strategy", ["rotationStrategy"], { normalize: (raw) => normalizeGatewayEnvelope(raw) });
-export const setCodexAccountGatewayUpstreamProxy = commandWrapper("codex_account_gateway_set_upstream_proxy", ["proxyUrl"], { normalize: (raw) => normalizeGatewayEnvelope(raw, normalizeUpstreamProxyState) });
+export const refreshCodexAccountGatewayUsage = commandWrapper("codex_account_gateway_refresh_usage", ["accountId", { key: "refreshToken", fallback: false }], gatewayEnvelope);
+export const resetCodexAccountGatewayUsageCredit = commandWrapper("codex_account_gateway_reset_usage_credit", ["accountId"], gatewayEnvelope);
+export const setCodexAccountGatewayAccountEnabled = commandWrapper("codex_account_gateway_set_account_enabled", ["accountId", "enabled"], gatewayEnvelope);
+export const setCodexAccountGatewayAggregateApiEnabled = commandWrapper("codex_account_gateway_set_aggregate_api_enabled", ["apiId", "enabled"], gatewayEnvelope);
+export const setCodexAccountGatewayRouteStrategy = commandWrapper("codex_account_gateway_set_route_strategy", ["rotationStrategy"], gatewayEnvelope);
+export const setCodexAccountGatewayUpstreamProxy = commandWrapper("codex_account_gateway_set_upstream_proxy", ["proxyUrl"], upstreamProxyEnvelope);
 export const setThreadRiskControlMode = commandWrapper("set_thread_risk_control_mode", ["workspaceId", "threadId", "mode"], { afterSuccess: () => notifyRiskControlUpdate("policy") });
 export const setWorkspaceRiskControlMode = commandWrapper("set_workspace_risk_control_mode", ["workspaceId", "mode"], { afterSuccess: () => notifyRiskControlUpdate("policy") });
-export const startCodexAccountGatewayLogin = commandWrapper("codex_account_gateway_start_login", ["loginType", "note", "tags"], { normalize: (raw) => normalizeGatewayEnvelope(raw) });
-export const syncCodexAccountGatewayAggregateApiModels = commandWrapper("codex_account_gateway_sync_aggregate_api_models", ["apiId"], { normalize: (raw) => normalizeGatewayEnvelope(raw) });
-export const testCodexAccountGatewayAggregateApi = commandWrapper("codex_account_gateway_test_aggregate_api", ["apiId"], { normalize: (raw) => normalizeGatewayEnvelope(raw) });
+export const startCodexAccountGatewayLogin = commandWrapper("codex_account_gateway_start_login", ["loginType", "note", "tags"], gatewayEnvelope);
+export const syncCodexAccountGatewayAggregateApiModels = commandWrapper("codex_account_gateway_sync_aggregate_api_models", ["apiId"], gatewayEnvelope);
+export const testCodexAccountGatewayAggregateApi = commandWrapper("codex_account_gateway_test_aggregate_api", ["apiId"], gatewayEnvelope);
 export const updateAccountGatewayRiskControl = commandWrapper("update_account_gateway_risk_control", ["input"], { normalize: normalizeRiskControlStatus, afterSuccess: () => notifyRiskControlUpdate("config") });
-export const updateCodexAccountGatewayAggregateApi = commandWrapper("codex_account_gateway_update_aggregate_api", ["apiId", "input"], { normalize: (raw) => normalizeGatewayEnvelope(raw) });
+export const updateCodexAccountGatewayAggregateApi = commandWrapper("codex_account_gateway_update_aggregate_api", ["apiId", "input"], gatewayEnvelope);
 
 // Remote environment profiles
 export const attachRemoteCodexEnvironmentToThread = commandWrapper("attach_remote_codex_environment_to_thread", ["threadId", "profileId", "cwd", "confirmed"]);
