@@ -314,18 +314,40 @@ export function updateDynamicIslandSnapshot(snapshot: unknown, options: { force?
 
 const nativeRead = commandWrapper("get_dynamic_island_snapshot", []);
 
+/** The two forms the mirror carries a snapshot in, each with its broadcast channel, window event and storage key. */
+const MIRROR_FORMS: ReadonlyArray<{ channel: string; event: string; storageKey: string; read: (value: unknown) => DynamicIslandSnapshot | null }> = [
+  {
+    channel: MIRROR.snapshotChannel,
+    event: MIRROR.snapshotEvent,
+    storageKey: MIRROR.snapshotStorageKey,
+    read: (value) => (isPlainObject(value) ? normalizeDynamicIslandSnapshot(value) : null),
+  },
+  { channel: MIRROR.envelopeChannel, event: MIRROR.envelopeEvent, storageKey: MIRROR.envelopeStorageKey, read: dynamicIslandSnapshotFromEnvelope },
+];
+
+/** The stored text parsed as JSON; null when absent or unreadable. */
+function parseStored(text: string | null): unknown {
+  if (text === null) return null;
+  try {
+    return JSON.parse(text);
+  } catch {
+    return null;
+  }
+}
+
+/** The snapshot in local storage, else the one in the stored envelope. */
 function readStoredSnapshot(): DynamicIslandSnapshot | null {
-  const read = (key: string): unknown => {
+  for (const form of MIRROR_FORMS) {
+    let text: string | null = null;
     try {
-      const text = window.localStorage.getItem(key);
-      return text === null ? null : JSON.parse(text);
+      text = window.localStorage.getItem(form.storageKey);
     } catch {
-      return null;
+      // Storage that cannot be read holds nothing.
     }
-  };
-  const snapshot = read(MIRROR.snapshotStorageKey);
-  if (isPlainObject(snapshot)) return normalizeDynamicIslandSnapshot(snapshot);
-  return dynamicIslandSnapshotFromEnvelope(read(MIRROR.envelopeStorageKey));
+    const snapshot = form.read(parseStored(text));
+    if (snapshot) return snapshot;
+  }
+  return null;
 }
 
 /** The native snapshot, else the last one this page published, else the stored mirror, else the empty one. */
@@ -368,40 +390,23 @@ export function listenDynamicIslandSnapshotUpdated(callback: (snapshot: DynamicI
     lastPublished = snapshot;
     callback(snapshot);
   };
-  const asSnapshot = (value: unknown) => (isPlainObject(value) ? normalizeDynamicIslandSnapshot(value) : null);
-  const sources: Array<[string, (value: unknown) => DynamicIslandSnapshot | null]> = [
-    [MIRROR.snapshotChannel, asSnapshot],
-    [MIRROR.envelopeChannel, dynamicIslandSnapshotFromEnvelope],
-  ];
-  for (const [name, read] of sources) {
-    if (typeof BroadcastChannel !== "function") break;
-    try {
-      const listener = new BroadcastChannel(name);
-      listener.onmessage = (event: MessageEvent) => fromMirror(read(event.data));
-      stops.push(() => listener.close());
-    } catch {
-      // One path fewer; the others still carry the snapshot.
+  for (const form of MIRROR_FORMS) {
+    if (typeof BroadcastChannel === "function") {
+      try {
+        const listener = new BroadcastChannel(form.channel);
+        listener.onmessage = (event: MessageEvent) => fromMirror(form.read(event.data));
+        stops.push(() => listener.close());
+      } catch {
+        // One path fewer; the others still carry the snapshot.
+      }
     }
-  }
-  const windowEvents: Array<[string, (value: unknown) => DynamicIslandSnapshot | null]> = [
-    [MIRROR.snapshotEvent, asSnapshot],
-    [MIRROR.envelopeEvent, dynamicIslandSnapshotFromEnvelope],
-  ];
-  for (const [name, read] of windowEvents) {
-    const handler = (event: Event) => fromMirror(read((event as CustomEvent).detail));
-    window.addEventListener(name, handler);
-    stops.push(() => window.removeEventListener(name, handler));
+    const handler = (event: Event) => fromMirror(form.read((event as CustomEvent).detail));
+    window.addEventListener(form.event, handler);
+    stops.push(() => window.removeEventListener(form.event, handler));
   }
   const onStorage = (event: StorageEvent) => {
-    if (event.newValue === null) return;
-    let value: unknown;
-    try {
-      value = JSON.parse(event.newValue);
-    } catch {
-      return;
-    }
-    if (event.key === MIRROR.snapshotStorageKey) fromMirror(asSnapshot(value));
-    else if (event.key === MIRROR.envelopeStorageKey) fromMirror(dynamicIslandSnapshotFromEnvelope(value));
+    const form = MIRROR_FORMS.find((entry) => entry.storageKey === event.key);
+    if (form && event.newValue !== null) fromMirror(form.read(parseStored(event.newValue)));
   };
   window.addEventListener("storage", onStorage);
   stops.push(() => window.removeEventListener("storage", onStorage));
