@@ -6,7 +6,7 @@ import { saveGeneratedImageArtifact } from "../api/command_table";
 import { pickImageSavePath } from "../api/dialog_api";
 import { openLocalPath, revealLocalPath } from "../api/opener_api";
 import { isDesktopRuntime } from "../api/runtime";
-import { ImagePreviewDialog, PastedTextPreviewDialog } from "../composer/attachment_preview_dialogs";
+import { AttachmentPreviewDialogs, ImagePreviewDialog, type AttachmentPreview } from "../composer/attachment_preview_dialogs";
 import { getComposerText } from "../composer/composer_texts";
 import { copyImage } from "../composer/copy_image";
 import { invalidateComposerImageSource, useComposerImageSource } from "../composer/image_source";
@@ -16,23 +16,6 @@ import type { WorkspaceChatPageText } from "./chat_texts";
 import type { ChatAttachment, ChatMessage, InlineToken } from "./transcript";
 
 const COPIED_MS = 1_200;
-
-type Preview = { kind: "text"; title: string; text: string } | { kind: "image"; title: string; path: string | null; url: string | null };
-
-function PreviewDialogs({ preview, onClose }: { preview: Preview | null; onClose: () => void }) {
-  return (
-    <>
-      <PastedTextPreviewDialog open={preview?.kind === "text"} onOpenChange={(open) => !open && onClose()} title={preview?.title ?? null} text={preview?.kind === "text" ? preview.text : ""} />
-      <ImagePreviewDialog
-        open={preview?.kind === "image"}
-        onOpenChange={(open) => !open && onClose()}
-        title={preview?.title ?? null}
-        path={preview?.kind === "image" ? preview.path : null}
-        url={preview?.kind === "image" ? preview.url : null}
-      />
-    </>
-  );
-}
 
 /** Tokens whose offsets lie inside the text, cover their own placeholder and do not overlap, by start. */
 export function placeableTokens(content: string, tokens: readonly InlineToken[]): InlineToken[] {
@@ -50,7 +33,7 @@ function mentionIcon(kind: string): string {
 
 export function UserContent({ message }: { message: ChatMessage }) {
   const texts = getComposerText(useI18n().locale);
-  const [preview, setPreview] = useState<Preview | null>(null);
+  const [preview, setPreview] = useState<AttachmentPreview | null>(null);
   const pieces: ReactNode[] = [];
   let cursor = 0;
   for (const token of placeableTokens(message.content, message.inlineTokens ?? [])) {
@@ -82,7 +65,7 @@ export function UserContent({ message }: { message: ChatMessage }) {
   return (
     <div className="lu-user-content">
       {pieces}
-      <PreviewDialogs preview={preview} onClose={() => setPreview(null)} />
+      <AttachmentPreviewDialogs preview={preview} onClose={() => setPreview(null)} />
     </div>
   );
 }
@@ -109,14 +92,14 @@ function AttachmentImage({ attachment, onOpen }: { attachment: ChatAttachment; o
 
 export function MessageAttachments({ attachments }: { attachments: readonly ChatAttachment[] }) {
   const texts = getComposerText(useI18n().locale);
-  const [preview, setPreview] = useState<Preview | null>(null);
+  const [preview, setPreview] = useState<AttachmentPreview | null>(null);
   if (attachments.length === 0) return null;
   return (
     <div className="lu-bubble-attachments">
       {attachments.map((attachment, index) => (
         <AttachmentImage key={index} attachment={attachment} onOpen={() => setPreview({ kind: "image", title: texts.imagePreviewTitle, path: attachment.path, url: attachment.url })} />
       ))}
-      <PreviewDialogs preview={preview} onClose={() => setPreview(null)} />
+      <AttachmentPreviewDialogs preview={preview} onClose={() => setPreview(null)} />
     </div>
   );
 }

@@ -105,3 +105,22 @@ export function ImagePreviewDialog(props: {
     </Dialog>
   );
 }
+
+/** What a preview shows: a pasted text, or an image by its path or address. */
+export type AttachmentPreview = { kind: "text"; title: string; text: string } | { kind: "image"; title: string; path: string | null; url: string | null };
+
+/** Both preview dialogs, the one of the preview's kind open. */
+export function AttachmentPreviewDialogs({ preview, onClose }: { preview: AttachmentPreview | null; onClose: () => void }) {
+  return (
+    <>
+      <PastedTextPreviewDialog open={preview?.kind === "text"} onOpenChange={(open) => !open && onClose()} title={preview?.title ?? null} text={preview?.kind === "text" ? preview.text : ""} />
+      <ImagePreviewDialog
+        open={preview?.kind === "image"}
+        onOpenChange={(open) => !open && onClose()}
+        title={preview?.title ?? null}
+        path={preview?.kind === "image" ? preview.path : null}
+        url={preview?.kind === "image" ? preview.url : null}
+      />
+    </>
+  );
+}

@@ -1,9 +1,9 @@
 // The composer's attachment strip: one card per attachment with its
 // thumbnail or icon, and the previews of pasted texts and images.
 import { useEffect, useState } from "react";
-import type { ComposerAttachment, ImageAttachment } from "./composer_document";
+import type { ComposerAttachment } from "./composer_document";
 import type { ComposerText } from "./composer_texts";
-import { ImagePreviewDialog, PastedTextPreviewDialog } from "./attachment_preview_dialogs";
+import { AttachmentPreviewDialogs, type AttachmentPreview } from "./attachment_preview_dialogs";
 import { invalidateComposerImageSource, useComposerImageSource } from "./image_source";
 
 function AttachmentIcon({ attachment }: { attachment: ComposerAttachment }) {
@@ -31,30 +31,31 @@ function AttachmentIcon({ attachment }: { attachment: ComposerAttachment }) {
   );
 }
 
-function previewable(attachment: ComposerAttachment): boolean {
-  if (attachment.type === "pasted_text") return true;
-  return attachment.type === "image" && Boolean(attachment.previewUrl || attachment.url || attachment.path);
+/** The preview of a pasted text, or of an image with a source; null for anything else. */
+function previewOf(attachment: ComposerAttachment): AttachmentPreview | null {
+  if (attachment.type === "pasted_text") return { kind: "text", title: attachment.title, text: attachment.text };
+  if (attachment.type !== "image" || !(attachment.previewUrl || attachment.url || attachment.path)) return null;
+  return { kind: "image", title: attachment.name, path: attachment.path, url: attachment.previewUrl || attachment.url };
 }
 
 export function AttachmentStrip(props: { attachments: ComposerAttachment[]; texts: ComposerText; onRemove: (id: string) => void }) {
   const { texts } = props;
-  const [open, setOpen] = useState<ComposerAttachment | null>(null);
+  const [preview, setPreview] = useState<AttachmentPreview | null>(null);
   if (props.attachments.length === 0) return null;
-  const image: ImageAttachment | null = open?.type === "image" ? open : null;
   return (
     <div className="lu-attachment-strip" data-testid="attachment-strip">
       {props.attachments.map((attachment) => {
         const name = attachment.type === "pasted_text" ? attachment.title : attachment.name;
         const second = attachment.type === "image" ? attachment.mime || texts.imageAttachment : attachment.type === "file" ? attachment.mime || texts.localFile : texts.pastedText;
-        const canPreview = previewable(attachment);
+        const shown = previewOf(attachment);
         return (
           <div className="lu-attachment-card" key={attachment.id} data-kind={attachment.type}>
             <button
               type="button"
               className="lu-attachment-open"
-              disabled={!canPreview}
-              title={canPreview ? (attachment.type === "pasted_text" ? texts.viewPastedContent : texts.viewImage) : undefined}
-              onClick={() => setOpen(attachment)}
+              disabled={shown === null}
+              title={shown ? (shown.kind === "text" ? texts.viewPastedContent : texts.viewImage) : undefined}
+              onClick={() => setPreview(shown)}
             >
               <AttachmentIcon attachment={attachment} />
               <span className="lu-attachment-name">{name}</span>
@@ -66,8 +67,7 @@ export function AttachmentStrip(props: { attachments: ComposerAttachment[]; text
           </div>
         );
       })}
-      <PastedTextPreviewDialog open={open?.type === "pasted_text"} onOpenChange={(value) => !value && setOpen(null)} title={open?.type === "pasted_text" ? open.title : null} text={open?.type === "pasted_text" ? open.text : ""} />
-      <ImagePreviewDialog open={image !== null} onOpenChange={(value) => !value && setOpen(null)} title={image?.name ?? null} path={image?.path ?? null} url={image ? image.previewUrl || image.url : null} />
+      <AttachmentPreviewDialogs preview={preview} onClose={() => setPreview(null)} />
     </div>
   );
 }

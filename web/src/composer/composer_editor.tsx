@@ -38,7 +38,7 @@ import {
   type TokenNode,
 } from "./composer_document";
 import { $createComposerTokenNode, $isComposerTokenNode, ComposerTokenNode } from "./composer_token_node";
-import { ImagePreviewDialog, PastedTextPreviewDialog } from "./attachment_preview_dialogs";
+import { AttachmentPreviewDialogs, type AttachmentPreview } from "./attachment_preview_dialogs";
 
 export interface ComposerEditorHandle {
   focus: () => void;
@@ -284,10 +284,8 @@ const HandlePlugin = forwardRef<ComposerEditorHandle>(function HandlePlugin(_pro
   return null;
 });
 
-type TokenPreview = { kind: "text"; title: string; text: string } | { kind: "image"; title: string; path: string | null; url: string | null };
-
 /** What clicking a body token shows: a pasted text or an image, by the token's payload. */
-function tokenPreview(document: ComposerEditorProps["document"], target: EventTarget | null): TokenPreview | null {
+function tokenPreview(document: ComposerEditorProps["document"], target: EventTarget | null): AttachmentPreview | null {
   const element = target instanceof Element ? target.closest(".lu-composer-token") : null;
   const entityId = element?.getAttribute("data-entity-id");
   if (!entityId) return null;
@@ -305,7 +303,7 @@ function tokenPreview(document: ComposerEditorProps["document"], target: EventTa
 
 export const ComposerEditor = forwardRef<ComposerEditorHandle, ComposerEditorProps>(function ComposerEditor(props, ref) {
   const initialBody = useRef(props.document.body);
-  const [preview, setPreview] = useState<TokenPreview | null>(null);
+  const [preview, setPreview] = useState<AttachmentPreview | null>(null);
   const initialConfig = {
     namespace: props.namespace,
     nodes: [ComposerTokenNode],
@@ -329,14 +327,7 @@ export const ComposerEditor = forwardRef<ComposerEditorHandle, ComposerEditorPro
         if (shown) setPreview(shown);
       }}
     >
-      <PastedTextPreviewDialog open={preview?.kind === "text"} onOpenChange={(open) => !open && setPreview(null)} title={preview?.title ?? null} text={preview?.kind === "text" ? preview.text : ""} />
-      <ImagePreviewDialog
-        open={preview?.kind === "image"}
-        onOpenChange={(open) => !open && setPreview(null)}
-        title={preview?.title ?? null}
-        path={preview?.kind === "image" ? preview.path : null}
-        url={preview?.kind === "image" ? preview.url : null}
-      />
+      <AttachmentPreviewDialogs preview={preview} onClose={() => setPreview(null)} />
       <LexicalComposer initialConfig={initialConfig}>
         <PlainTextPlugin
           contentEditable={<ContentEditable className="lu-composer-input" aria-label={props.placeholder} data-testid="composer-input" />}
