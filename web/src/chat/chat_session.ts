@@ -51,12 +51,14 @@ import {
   type TurnPlan,
 } from "./status_records";
 import {
+  appendReasoningDelta,
   buildItemMessage,
   buildReasoningSummaryMessage,
   buildSystemMessage,
   deriveReasoningHeader,
   extractCollabChildThreads,
   isInternalAgentCommandMessageItem,
+  reasoningEventList,
   trimTranscriptToRecentTurns,
   upsertMessage,
   type ChatMessage,
@@ -1116,13 +1118,8 @@ export class ChatSession {
         if (turnId === null || !this.applyTurn(turnId, false)) return;
         const itemId = asText(params.itemId);
         if (!itemId) return;
-        const summary = method !== "item/reasoning/textDelta";
-        const map = summary ? this.reasoningSummary : this.reasoningContent;
-        const index = Math.max(0, Number(summary ? params.summaryIndex : params.contentIndex) || 0);
-        const parts = [...(map.get(itemId) ?? [])];
-        while (parts.length <= index) parts.push("");
-        if (method !== "item/reasoning/summaryPartAdded") parts[index] += asText(params.delta);
-        map.set(itemId, parts);
+        const map = reasoningEventList(method) === "summary" ? this.reasoningSummary : this.reasoningContent;
+        map.set(itemId, appendReasoningDelta(map.get(itemId) ?? [], method, params));
         this.updateReasoningHeader(itemId);
         return;
       }

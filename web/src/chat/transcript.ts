@@ -576,6 +576,21 @@ export function trimTranscriptToRecentTurns(messages: ChatMessage[], activeTurnI
   return result.length === messages.length ? messages : result;
 }
 
+/** Which part list a streamed reasoning event adds to: the summary's, or (text deltas) the content's. */
+export function reasoningEventList(method: string): "summary" | "content" {
+  return method === "item/reasoning/textDelta" ? "content" : "summary";
+}
+
+/** A reasoning item's part list after one of its streamed events: grown to the event's part index, its delta appended. */
+export function appendReasoningDelta(parts: readonly string[], method: string, params: JsonRecord): string[] {
+  const summary = reasoningEventList(method) === "summary";
+  const index = Math.max(0, Number(summary ? params.summaryIndex : params.contentIndex) || 0);
+  const next = [...parts];
+  while (next.length <= index) next.push("");
+  if (method !== "item/reasoning/summaryPartAdded") next[index] += asText(params.delta);
+  return next;
+}
+
 /** The one-line title of reasoning being streamed. */
 export function deriveReasoningHeader(text: string): string {
   const bold = /\*\*([\s\S]+?)\*\*/.exec(text);

@@ -3,7 +3,7 @@
 // turn's end and errors.
 import { asRecord, asText, type JsonRecord } from "../api/normalize";
 import { classifyAppServerThreadStatusForTurn, classifyTurnActivity, getAppServerThreadStatusType, recordTerminalTurn, registerTurnCompletion, type createTerminalTurnLedger } from "../chat/event_routing";
-import { buildItemMessage, buildSystemMessage, deriveReasoningHeader, isInternalAgentCommandMessageItem, upsertMessage, type ChatMessage } from "../chat/transcript";
+import { appendReasoningDelta, buildItemMessage, buildSystemMessage, deriveReasoningHeader, isInternalAgentCommandMessageItem, reasoningEventList, upsertMessage, type ChatMessage } from "../chat/transcript";
 import { createFrontendId } from "../api/ids";
 import type { ToolOutputBuffer } from "../chat/tool_output_buffer";
 import type { SideChatTab, SideChatTexts } from "./side_chat";
@@ -41,11 +41,8 @@ function appendReasoning(context: SideChatFoldContext, method: string, params: J
   const itemId = asText(params.itemId);
   if (!itemId) return;
   const parts = context.reasoning.get(itemId) ?? { summary: [], content: [] };
-  const summary = method !== "item/reasoning/textDelta";
-  const list = summary ? parts.summary : parts.content;
-  const index = Math.max(0, Number(summary ? params.summaryIndex : params.contentIndex) || 0);
-  while (list.length <= index) list.push("");
-  if (method !== "item/reasoning/summaryPartAdded") list[index] += asText(params.delta);
+  const list = reasoningEventList(method);
+  parts[list] = appendReasoningDelta(parts[list], method, params);
   context.reasoning.set(itemId, parts);
   const joined = [...parts.summary, ...parts.content].filter((part) => part.trim().length > 0).join("\n\n");
   context.patch((tab) => ({ liveReasoningHeader: (joined ? deriveReasoningHeader(joined) : null) || tab.liveReasoningHeader || "Thinking" }));
