@@ -3,9 +3,7 @@
 // the selection, and what choosing a row does to the composer document.
 import { useEffect, useState, type ReactNode } from "react";
 import {
-  composerDocumentPlainText,
   createComposerDocumentFromPlainText,
-  detectComposerTrigger,
   insertCapabilityFromTrailingToken,
   insertPluginMentionFromTrailingToken,
   removeTrailingComposerBodyTextToken,
@@ -21,7 +19,7 @@ import {
 } from "../composer/composer_suggestions";
 import type { ComposerText } from "../composer/composer_texts";
 import { buildWorkspaceChatSlashCommands, filterSlashCommands, type SlashCommand } from "../composer/slash_catalogue";
-import { SuggestionMenu, suggestionMenuKeys, type SuggestionGroup, type SuggestionMenuKeys } from "../composer/suggestion_menu";
+import { slashCommandRow, SuggestionMenu, suggestionMenuKeys, useSuggestionTrigger, type SuggestionGroup, type SuggestionMenuKeys } from "../composer/suggestion_menu";
 import type { TurnRoad } from "./turn_road";
 
 export interface ComposerMenus extends SuggestionMenuKeys {
@@ -41,14 +39,9 @@ export function useComposerMenus(input: {
   sideChat: { open: boolean; name: string; description: string; onOpen: () => void };
 }): ComposerMenus {
   const { road, texts } = input;
-  const document = road.store.getState().document;
-  const plain = composerDocumentPlainText(document);
-  const trigger = detectComposerTrigger(plain);
-  const [dismissed, setDismissed] = useState<string | null>(null);
-  const [index, setIndex] = useState(0);
+  const { trigger: active, index, setIndex, dismiss } = useSuggestionTrigger(road.store.getState().document);
   const [mentions, setMentions] = useState<MentionSuggestion[] | null>(null);
   const [skillLists, setSkillLists] = useState<{ skills: unknown; apps: unknown } | null>(null);
-  const active = trigger !== null && dismissed !== plain ? trigger : null;
   const routeKey = JSON.stringify(input.route);
 
   useEffect(() => {
@@ -85,8 +78,8 @@ export function useComposerMenus(input: {
     const commands: SlashCommand[] = filterSlashCommands(buildWorkspaceChatSlashCommands(input.locale), active.word, input.fastAvailable);
     // The catalogue is already in category order, so the running row index is the list index.
     groups = [
-      { title: texts.aiActions, rows: commands.filter((command) => command.category === "ai").map((command) => ({ key: command.id, command: command.command, label: command.label, description: command.description })) },
-      { title: texts.workspaceActions, rows: commands.filter((command) => command.category === "project").map((command) => ({ key: command.id, command: command.command, label: command.label, description: command.description })) },
+      { title: texts.aiActions, rows: commands.filter((command) => command.category === "ai").map(slashCommandRow) },
+      { title: texts.workspaceActions, rows: commands.filter((command) => command.category === "project").map(slashCommandRow) },
     ];
     choose = (position) => {
       const command = commands[position] ?? commands[0];
@@ -155,6 +148,6 @@ export function useComposerMenus(input: {
   return {
     element,
     refreshSkills: () => setSkillLists(null),
-    ...suggestionMenuKeys({ open: active !== null, size, selected, choose, setIndex, dismiss: () => setDismissed(plain) }),
+    ...suggestionMenuKeys({ open: active !== null, size, selected, choose, setIndex, dismiss }),
   };
 }

@@ -1,11 +1,11 @@
 // The side chat's "/" menu: only the commands that change what its next
 // message is sent with (fast, reasoning, model, permissions, plan). A typed
 // command is not run on send; only a command chosen here is.
-import { useState, type ReactNode } from "react";
-import { composerDocumentPlainText, detectComposerTrigger, removeTrailingComposerBodyTextToken, type ComposerDocument } from "./composer_document";
+import type { ReactNode } from "react";
+import { removeTrailingComposerBodyTextToken, type ComposerDocument } from "./composer_document";
 import type { ComposerText } from "./composer_texts";
 import { buildWorkspaceChatSlashCommands, filterSlashCommands } from "./slash_catalogue";
-import { SuggestionMenu, suggestionMenuKeys, type SuggestionMenuKeys } from "./suggestion_menu";
+import { slashCommandRow, SuggestionMenu, suggestionMenuKeys, useSuggestionTrigger, type SuggestionMenuKeys } from "./suggestion_menu";
 
 export const SIDE_CHAT_SLASH_COMMAND_IDS = ["fast", "reasoning", "model", "permissions", "plan"] as const;
 
@@ -21,11 +21,8 @@ export function useSideSlashMenu(input: {
   setDocument: (document: ComposerDocument) => void;
   run: (commandId: string) => void;
 }): SideSlashMenu {
-  const plain = input.document ? composerDocumentPlainText(input.document) : "";
-  const trigger = detectComposerTrigger(plain);
-  const [dismissed, setDismissed] = useState<string | null>(null);
-  const [index, setIndex] = useState(0);
-  const active = trigger?.menu === "slash" && dismissed !== plain ? trigger : null;
+  const { trigger, index, setIndex, dismiss } = useSuggestionTrigger(input.document);
+  const active = trigger?.menu === "slash" ? trigger : null;
   const allowed = new Set<string>(SIDE_CHAT_SLASH_COMMAND_IDS);
   const commands = active ? filterSlashCommands(buildWorkspaceChatSlashCommands(input.locale), active.word, input.fastAvailable).filter((command) => allowed.has(command.id)) : [];
   const selected = Math.min(index, Math.max(0, commands.length - 1));
@@ -38,12 +35,12 @@ export function useSideSlashMenu(input: {
   const element = active ? (
     <SuggestionMenu
       testId="side-slash-menu"
-      groups={[{ title: input.texts.aiActions, rows: commands.map((command) => ({ key: command.id, command: command.command, label: command.label, description: command.description })) }]}
+      groups={[{ title: input.texts.aiActions, rows: commands.map(slashCommandRow) }]}
       selectedIndex={selected}
       emptyText={input.texts.noSlashMatch}
       loadingText={null}
       onChoose={choose}
     />
   ) : null;
-  return { element, ...suggestionMenuKeys({ open: active !== null, size: commands.length, selected, choose, setIndex, dismiss: () => setDismissed(plain) }) };
+  return { element, ...suggestionMenuKeys({ open: active !== null, size: commands.length, selected, choose, setIndex, dismiss }) };
 }

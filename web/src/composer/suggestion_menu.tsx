@@ -1,8 +1,9 @@
 // The suggestion menu above the composer ("/" commands, "@" mentions, "$"
 // skills): grouped rows, one of them selected; a row is chosen by click.
-import { useEffect, useRef, type Dispatch, type SetStateAction } from "react";
-import { resolveComposerEnterAction, type ComposerSendBehavior } from "./composer_document";
+import { useEffect, useRef, useState, type Dispatch, type SetStateAction } from "react";
+import { composerDocumentPlainText, detectComposerTrigger, resolveComposerEnterAction, type ComposerDocument, type ComposerSendBehavior } from "./composer_document";
 import type { ComposerKeyHandlers } from "./composer_editor";
+import type { SlashCommand } from "./slash_catalogue";
 
 export interface SuggestionRow {
   key: string;
@@ -15,6 +16,20 @@ export interface SuggestionRow {
 export interface SuggestionGroup {
   title: string;
   rows: SuggestionRow[];
+}
+
+/** A "/" command as a menu row. */
+export function slashCommandRow(command: SlashCommand): SuggestionRow {
+  return { key: command.id, command: command.command, label: command.label, description: command.description };
+}
+
+/** The menu the document's trailing word opens, until Escape dismisses it for that text, and the selected row. */
+export function useSuggestionTrigger(document: ComposerDocument | null) {
+  const plain = document ? composerDocumentPlainText(document) : "";
+  const trigger = detectComposerTrigger(plain);
+  const [dismissed, setDismissed] = useState<string | null>(null);
+  const [index, setIndex] = useState(0);
+  return { trigger: dismissed !== plain ? trigger : null, index, setIndex, dismiss: () => setDismissed(plain) };
 }
 
 /** The keys of an open suggestion menu, as the composer's editor hands them over. */
