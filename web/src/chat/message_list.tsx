@@ -13,6 +13,12 @@ import { cutCodePoints, type ChatMessage } from "./transcript";
 import { useComposerImageSource } from "../composer/image_source";
 
 export const LIVE_TAIL_SIZE = 24;
+const FOLLOW_SLACK_PX = 48;
+
+/** A transcript's scroll box is at its end (within 48 px), so that new messages keep it there. */
+export function isScrolledToEnd(element: HTMLElement): boolean {
+  return element.scrollHeight - element.scrollTop - element.clientHeight < FOLLOW_SLACK_PX;
+}
 export const FROZEN_SEGMENT_SIZE = 32;
 const INITIAL_SEGMENTS = 3;
 const SEGMENTS_PER_REVEAL = 3;

@@ -26,7 +26,7 @@ import { ApprovalDialog } from "./approval_dialog";
 import { CwdDialog } from "./cwd_dialog";
 import { RepairDialog } from "./repair_dialog";
 import { ChatSession, type ChatTabPatch, type ChatViewPatch, type ThreadSummaryRef } from "./chat_session";
-import { MessageList } from "./message_list";
+import { isScrolledToEnd, MessageList } from "./message_list";
 import { canSubmitQueuedMessages } from "./message_queue";
 import { buildModelThinkingOptions, ensureActiveThinkingOption } from "./pickers";
 import { accessModeForPermission, accessModeRuntimeOverrides, contextRemainingPercent, formatProcessingElapsed, permissionForAccessMode } from "./runtime_state";
@@ -248,7 +248,7 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
       const element = listRef.current;
       if (!element) return;
       element.scrollTop = restored;
-      stickToBottom.current = element.scrollHeight - element.scrollTop - element.clientHeight < 48;
+      stickToBottom.current = isScrolledToEnd(element);
     });
     return () => cancelAnimationFrame(frame);
     // Once, for the offset the tab was restored with.
@@ -532,7 +532,7 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
           ref={listRef}
           onScroll={(event) => {
             const element = event.currentTarget;
-            stickToBottom.current = element.scrollHeight - element.scrollTop - element.clientHeight < 48;
+            stickToBottom.current = isScrolledToEnd(element);
             scrollTop.current = element.scrollTop;
           }}
         >

@@ -6,7 +6,7 @@ import { useStore } from "zustand";
 import { appLog } from "../api/app_log";
 import type { JsonRecord } from "../api/normalize";
 import { getWorkspaceChatPageText } from "../chat/chat_texts";
-import { MessageList } from "../chat/message_list";
+import { isScrolledToEnd, MessageList } from "../chat/message_list";
 import { accessModeForPermission, permissionForAccessMode } from "../chat/runtime_state";
 import { composerDocumentPlainText, normalizeComposerSendBehavior, removeComposerAttachment } from "./composer_document";
 import { ComposerEditor, type ComposerEditorHandle } from "./composer_editor";
@@ -143,7 +143,7 @@ export function SideChatPaneView(props: SideChatPaneViewProps) {
         ref={listRef}
         onScroll={(event) => {
           const element = event.currentTarget;
-          stick.current = element.scrollHeight - element.scrollTop - element.clientHeight < 48;
+          stick.current = isScrolledToEnd(element);
         }}
       >
         {tab === null ? (
