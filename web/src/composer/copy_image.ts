@@ -2,7 +2,7 @@
 // browser preview of the front end, through the web clipboard as one PNG.
 import { copyImageToClipboard } from "../api/command_table";
 import { isDesktopRuntime } from "../api/runtime";
-import { convertLocalImagePath, type ImageReference } from "./image_source";
+import { convertLocalImagePath, drawImageOnCanvas, type ImageReference } from "./image_source";
 
 export async function copyImage(reference: ImageReference): Promise<void> {
   const path = reference.path?.trim() || null;
@@ -31,15 +31,6 @@ async function copyImageWithWebClipboard(path: string | null, url: string | null
 }
 
 async function reencodeAsPng(blob: Blob): Promise<Blob> {
-  if (typeof createImageBitmap !== "function") throw new Error("image conversion is not available");
-  if (typeof document === "undefined") throw new Error("image conversion requires a document");
-  const bitmap = await createImageBitmap(blob);
-  if (!(bitmap.width > 0 && bitmap.height > 0)) throw new Error("image has invalid dimensions");
-  const canvas = document.createElement("canvas");
-  canvas.width = bitmap.width;
-  canvas.height = bitmap.height;
-  const context = canvas.getContext("2d");
-  if (!context) throw new Error("failed to create image conversion context");
-  context.drawImage(bitmap, 0, 0);
+  const { canvas } = await drawImageOnCanvas(blob);
   return await new Promise<Blob>((resolve, reject) => canvas.toBlob((png) => (png ? resolve(png) : reject(new Error("failed to encode image as PNG"))), "image/png"));
 }

@@ -1,5 +1,6 @@
 // Telling pasted images apart: the same picture twice on the clipboard (as
 // an item file and as a file-list entry, say) is taken once.
+import { drawImageOnCanvas } from "./image_source";
 
 const FNV_OFFSET_BASIS = 0x811c9dc5;
 const FNV_PRIME = 0x01000193;
@@ -25,17 +26,9 @@ export async function digestBytes(bytes: Uint8Array<ArrayBuffer>): Promise<strin
 
 async function pixels(dataUrl: string): Promise<{ width: number; height: number; data: Uint8Array<ArrayBuffer> } | null> {
   try {
-    if (typeof createImageBitmap !== "function" || typeof document === "undefined") return null;
-    const bitmap = await createImageBitmap(await (await fetch(dataUrl)).blob());
-    if (!(bitmap.width > 0 && bitmap.height > 0)) return null;
-    const canvas = document.createElement("canvas");
-    canvas.width = bitmap.width;
-    canvas.height = bitmap.height;
-    const context = canvas.getContext("2d");
-    if (!context) return null;
-    context.drawImage(bitmap, 0, 0);
-    const image = context.getImageData(0, 0, bitmap.width, bitmap.height);
-    return { width: bitmap.width, height: bitmap.height, data: new Uint8Array(image.data.buffer) };
+    const { canvas, context } = await drawImageOnCanvas(await (await fetch(dataUrl)).blob());
+    const image = context.getImageData(0, 0, canvas.width, canvas.height);
+    return { width: canvas.width, height: canvas.height, data: new Uint8Array(image.data.buffer) };
   } catch {
     return null;
   }

@@ -37,6 +37,21 @@ export async function convertLocalImagePath(path: string): Promise<string> {
   return await convert(path);
 }
 
+/** The image decoded and drawn on a canvas of its own size; rejects where it cannot be. */
+export async function drawImageOnCanvas(blob: Blob): Promise<{ canvas: HTMLCanvasElement; context: CanvasRenderingContext2D }> {
+  if (typeof createImageBitmap !== "function") throw new Error("image conversion is not available");
+  if (typeof document === "undefined") throw new Error("image conversion requires a document");
+  const bitmap = await createImageBitmap(blob);
+  if (!(bitmap.width > 0 && bitmap.height > 0)) throw new Error("image has invalid dimensions");
+  const canvas = document.createElement("canvas");
+  canvas.width = bitmap.width;
+  canvas.height = bitmap.height;
+  const context = canvas.getContext("2d");
+  if (!context) throw new Error("failed to create image conversion context");
+  context.drawImage(bitmap, 0, 0);
+  return { canvas, context };
+}
+
 /** Forgets the converted address of a path (after it failed to load). */
 export function invalidateComposerImageSource(path: string | null | undefined): void {
   const trimmed = path?.trim() ?? "";
