@@ -113,8 +113,14 @@ export interface WorkspaceChatPageText {
   threadCwdSwitchSuccess: (cwd: string) => string;
   threadCwdSwitchFailed: (message: string) => string;
   routingSelectSupplier: string;
+  officialSupplierLabel: string;
   switchedSupplierWithOverride: (supplier: string) => string;
   switchedSupplier: (supplier: string) => string;
+  gitDiffReadFailed: (message: string) => string;
+  accountLoading: string;
+  accountNotSignedIn: string;
+  accountNotRequired: string;
+  apiKey: string;
 }
 
 const ZH: WorkspaceChatPageText = {
@@ -239,8 +245,14 @@ const ZH: WorkspaceChatPageText = {
   threadCwdSwitchSuccess: (cwd) => `工作目录已切换并重载当前对话：${cwd}`,
   threadCwdSwitchFailed: (message) => `工作目录切换失败: ${message}`,
   routingSelectSupplier: "请先选择一个提供商。",
+  officialSupplierLabel: "[官方]",
   switchedSupplierWithOverride: (supplier) => `已切换到提供商 ${supplier}，并使用 codex override 恢复当前 thread。`,
   switchedSupplier: (supplier) => `已切换到提供商 ${supplier}。`,
+  gitDiffReadFailed: (message) => `读取差异失败：${message}`,
+  accountLoading: "加载中",
+  accountNotSignedIn: "未登录",
+  accountNotRequired: "不需要",
+  apiKey: "API Key",
 };
 
 const EN: WorkspaceChatPageText = {
@@ -367,8 +379,14 @@ const EN: WorkspaceChatPageText = {
   threadCwdSwitchSuccess: (cwd) => `Working directory changed and the current thread was reloaded: ${cwd}`,
   threadCwdSwitchFailed: (message) => `Failed to change working directory: ${message}`,
   routingSelectSupplier: "Select a supplier first.",
+  officialSupplierLabel: "[Official]",
   switchedSupplierWithOverride: (supplier) => `Switched to supplier ${supplier} and resumed the current thread with a codex override.`,
   switchedSupplier: (supplier) => `Switched to supplier ${supplier}.`,
+  gitDiffReadFailed: (message) => `Failed to read diff: ${message}`,
+  accountLoading: "loading",
+  accountNotSignedIn: "not signed in",
+  accountNotRequired: "not required",
+  apiKey: "api key",
 };
 
 export function getWorkspaceChatPageText(locale: string): WorkspaceChatPageText {
