@@ -13,6 +13,7 @@ import { isDesktopRuntime } from "../../api/runtime";
 import { workspaceName, workspacePath, type WorkspaceEntry } from "../../api/workspace_api";
 import { buildModelThinkingOptions, modelSupportsFast, normalizeModelPickerModels, normalizePickerModel } from "../../chat/pickers";
 import { getWorkspaceChatPageText } from "../../chat/chat_texts";
+import { accessModeForPermission, permissionForAccessMode } from "../../chat/runtime_state";
 import { ComposerEditor } from "../../composer/composer_editor";
 import { pasteIntoComposer } from "../../composer/paste_into_composer";
 import { appLog } from "../../api/app_log";
@@ -129,7 +130,7 @@ export function StartComposer({ workspace, workspaces, texts, onAddProject }: { 
   const [pickerOpen, setPickerOpen] = useState(false);
   const [modelOverride, setModelOverride] = useState<string | null>(null);
   const [thinking, setThinking] = useState<string | null>(null);
-  const [permission, setPermission] = useState<"read-only" | "default" | "full">(() => (settings.defaultThreadAccessMode === "read-only" ? "read-only" : settings.defaultThreadAccessMode === "full-access" ? "full" : "default"));
+  const [permission, setPermission] = useState<"read-only" | "default" | "full">(() => permissionForAccessMode(asText(settings.defaultThreadAccessMode)));
   const [fast, setFast] = useState(false);
   const [plan, setPlan] = useState(false);
   const [goal, setGoal] = useState(false);
@@ -252,7 +253,7 @@ export function StartComposer({ workspace, workspaces, texts, onAddProject }: { 
     if (!environments.ok) return fail(launch[environments.error]);
     setBusy(true);
     if (launchMode === "worktree") setWorktreeStarting(true);
-    const accessMode = permission === "full" ? "full-access" : permission;
+    const accessMode = accessModeForPermission(permission);
     handleStartThreadWithContext(
       {
         initialPrompt: prepared.previewText,
