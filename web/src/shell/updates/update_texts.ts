@@ -9,8 +9,12 @@ export interface UpdateText {
   update: string;
   retry: string;
   updateReadyTitle: string;
+  updateDownloadingTitle: string;
+  updateInstallingTitle: string;
+  updateRestartingTitle: string;
   updateFailedTitle: string;
   updateReadyDescription: (version: string | null) => string;
+  updateWorkingDescription: string;
   updateStableChannel: string;
   updateLater: string;
   updateInstallAndRestart: string;
@@ -28,8 +32,12 @@ const ZH: UpdateText = {
   update: "立即更新",
   retry: "重试",
   updateReadyTitle: "更新已就绪",
+  updateDownloadingTitle: "正在下载更新",
+  updateInstallingTitle: "正在安装更新",
+  updateRestartingTitle: "正在重启应用",
   updateFailedTitle: "更新失败",
   updateReadyDescription: (version) => `Zazava${withVersion(version)} 已就绪。Zazava 会关闭并自动重启。`,
+  updateWorkingDescription: "更新正在处理中，完成后会自动进入下一步。",
   updateStableChannel: "Stable channel",
   updateLater: "稍后",
   updateInstallAndRestart: "安装并重启",
@@ -45,8 +53,12 @@ const EN: UpdateText = {
   update: "Update",
   retry: "Retry",
   updateReadyTitle: "Update ready",
+  updateDownloadingTitle: "Downloading update",
+  updateInstallingTitle: "Installing update",
+  updateRestartingTitle: "Restarting app",
   updateFailedTitle: "Update failed",
   updateReadyDescription: (version) => `Zazava${withVersion(version)} is ready. Zazava will close and restart automatically.`,
+  updateWorkingDescription: "The update is in progress and will continue automatically.",
   updateStableChannel: "Stable channel",
   updateLater: "Later",
   updateInstallAndRestart: "Install and restart",

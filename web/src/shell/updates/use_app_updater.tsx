@@ -91,9 +91,9 @@ export function UpdateButton({ locale }: { locale: string }) {
   }, [visible]);
   if (!visible || updater === null) return null;
   const t = getUpdateText(locale);
-  const failed = state.stage === "error";
-  const title = failed ? t.updateFailedTitle : t.updateReadyTitle;
-  const description = failed ? state.error || t.updateFailedTitle : t.updateReadyDescription(state.version);
+  const title =
+    state.stage === "downloading" ? t.updateDownloadingTitle : state.stage === "installing" ? t.updateInstallingTitle : state.stage === "restarting" ? t.updateRestartingTitle : state.stage === "error" ? t.updateFailedTitle : t.updateReadyTitle;
+  const description = state.stage === "error" ? state.error || t.updateFailedTitle : ["downloading", "installing", "restarting"].includes(state.stage) ? t.updateWorkingDescription : t.updateReadyDescription(state.version);
   return (
     <>
       <button ref={buttonRef} type="button" className="lu-tab-action" data-testid="update-button" aria-label={title} onClick={() => setOpen((value) => !value)}>
@@ -108,7 +108,7 @@ export function UpdateButton({ locale }: { locale: string }) {
             <button type="button" onClick={() => setOpen(false)}>
               {t.updateLater}
             </button>
-            {failed ? (
+            {state.stage === "error" ? (
               <button type="button" onClick={() => void updater.checkForUpdates({ announceNoUpdate: true })}>
                 {t.updateRetry}
               </button>
