@@ -3,6 +3,8 @@
 // their letters (keytips).
 import { useEffect, useRef, useState, type RefObject } from "react";
 
+export const COMPOSER_ACTION_SHORTCUT_HOTKEYS = ["ctrl+k", "meta+k"] as const;
+
 export const COMPOSER_ACTION_LETTERS = {
   actionMenu: "a",
   permission: "p",

@@ -63,6 +63,7 @@ export interface ComposerViewProps {
   /** A suggestion menu is open: the action layer and the queue keys stand aside. */
   menuOpen?: boolean;
   queueHotkeys?: QueueHotkeySettings;
+  queueShortcutsEnabled?: boolean;
   onEditLatestQueuedMessage?: () => void;
   onReorderQueuedMessage?: (movedId: string, targetId: string) => void;
   actionMenu?: ActionMenuProps;
@@ -77,6 +78,7 @@ export interface ComposerViewProps {
 }
 
 export interface ActionMenuProps {
+  mode?: "full" | "files";
   installedPlugins: InstalledPlugin[];
   pluginsLoading: boolean;
   onOpen: () => void;
@@ -129,6 +131,7 @@ function keytip(action: ComposerAction): { "data-composer-keytip": string } {
 function ActionMenu(props: { menu: ActionMenuProps; texts: ComposerText; planModeEnabled: boolean; onTogglePlanMode: () => void; goalComposeMode: boolean; onToggleGoalMode?: () => void; onPickAttachment?: () => void; onClose: () => void }) {
   const { menu, texts } = props;
   const [pluginsOpen, setPluginsOpen] = useState(false);
+  const full = (menu.mode ?? "full") === "full";
   const choose = (action: () => void) => () => {
     props.onClose();
     action();
@@ -141,32 +144,36 @@ function ActionMenu(props: { menu: ActionMenuProps; texts: ComposerText; planMod
           {texts.addPhotosAndFiles}
         </button>
       ) : null}
-      <button type="button" role="menuitemcheckbox" aria-checked={props.planModeEnabled} onClick={choose(props.onTogglePlanMode)}>
-        {texts.plan}
-      </button>
-      {props.onToggleGoalMode ? (
-        <button type="button" role="menuitemcheckbox" aria-checked={props.goalComposeMode || menu.goalActive} disabled={menu.goalBusy} onClick={choose(props.onToggleGoalMode)}>
-          {texts.pursueGoal}
-        </button>
-      ) : null}
-      <div className="lu-action-submenu" onMouseEnter={() => setPluginsOpen(true)} onMouseLeave={() => setPluginsOpen(false)}>
-        <button type="button" role="menuitem" aria-haspopup="menu" aria-expanded={pluginsOpen} onClick={() => setPluginsOpen((open) => !open)}>
-          {texts.plugins} ›
-        </button>
-        {pluginsOpen ? (
-          <div className="lu-picker-menu lu-plugin-menu" role="menu" data-testid="composer-plugin-menu">
-            {menu.pluginsLoading && plugins.length === 0 ? <div className="lu-picker-empty">{texts.loadingInstalledPlugins}</div> : null}
-            {!menu.pluginsLoading && plugins.length === 0 ? <div className="lu-picker-empty">{texts.noInstalledPlugins}</div> : null}
-            {plugins.map((plugin) => (
-              <button key={plugin.name} type="button" role="menuitem" disabled={!plugin.enabled} onClick={choose(() => menu.onApplyInstalledPlugin(plugin))}>
-                <strong>{plugin.label}</strong>
-                <span>{plugin.description}</span>
-                <span className="lu-plugin-chip">{plugin.enabled ? texts.pluginEnabled : texts.pluginDisabled}</span>
-              </button>
-            ))}
+      {full ? (
+        <>
+          <button type="button" role="menuitemcheckbox" aria-checked={props.planModeEnabled} onClick={choose(props.onTogglePlanMode)}>
+            {texts.plan}
+          </button>
+          {props.onToggleGoalMode ? (
+            <button type="button" role="menuitemcheckbox" aria-checked={props.goalComposeMode || menu.goalActive} disabled={menu.goalBusy} onClick={choose(props.onToggleGoalMode)}>
+              {texts.pursueGoal}
+            </button>
+          ) : null}
+          <div className="lu-action-submenu" onMouseEnter={() => setPluginsOpen(true)} onMouseLeave={() => setPluginsOpen(false)}>
+            <button type="button" role="menuitem" aria-haspopup="menu" aria-expanded={pluginsOpen} onClick={() => setPluginsOpen((open) => !open)}>
+              {texts.plugins} ›
+            </button>
+            {pluginsOpen ? (
+              <div className="lu-picker-menu lu-plugin-menu" role="menu" data-testid="composer-plugin-menu">
+                {menu.pluginsLoading && plugins.length === 0 ? <div className="lu-picker-empty">{texts.loadingInstalledPlugins}</div> : null}
+                {!menu.pluginsLoading && plugins.length === 0 ? <div className="lu-picker-empty">{texts.noInstalledPlugins}</div> : null}
+                {plugins.map((plugin) => (
+                  <button key={plugin.name} type="button" role="menuitem" disabled={!plugin.enabled} onClick={choose(() => menu.onApplyInstalledPlugin(plugin))}>
+                    <strong>{plugin.label}</strong>
+                    <span>{plugin.description}</span>
+                    <span className="lu-plugin-chip">{plugin.enabled ? texts.pluginEnabled : texts.pluginDisabled}</span>
+                  </button>
+                ))}
+              </div>
+            ) : null}
           </div>
-        ) : null}
-      </div>
+        </>
+      ) : null}
     </div>
   );
 }
@@ -286,6 +293,7 @@ export function ComposerView(props: ComposerViewProps) {
     },
   });
   useQueueHotkeys({
+    enabled: props.queueShortcutsEnabled !== false,
     composer: root,
     blocked: props.menuOpen === true || popoverOpen,
     hotkeys,

@@ -138,8 +138,9 @@ function isOtherTextEntry(element: Element | null, composer: Element | null): bo
   return element instanceof HTMLInputElement || element instanceof HTMLTextAreaElement || element instanceof HTMLSelectElement || (element as HTMLElement).isContentEditable || element.getAttribute("role") === "textbox";
 }
 
-/** The queue's shortcuts, while the local queue has messages. */
+/** The queue's shortcuts, while enabled and the local queue has messages. */
 export function useQueueHotkeys(options: {
+  enabled: boolean;
   composer: React.RefObject<HTMLElement | null>;
   blocked: boolean;
   hotkeys: QueueHotkeySettings;
@@ -150,7 +151,7 @@ export function useQueueHotkeys(options: {
 }): void {
   const latest = useRef(options);
   latest.current = options;
-  const active = options.messageQueue.length > 0;
+  const active = options.enabled && options.messageQueue.length > 0;
   useEffect(() => {
     if (!active) return undefined;
     const onKeyDown = (event: KeyboardEvent) => {
