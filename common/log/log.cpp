@@ -59,9 +59,55 @@ class UpperCaseLevelFlag final : public spdlog::custom_flag_formatter {
   }
 };
 
+void append_text(std::string_view text, spdlog::memory_buf_t& dest) {
+  dest.append(text.data(), text.data() + text.size());
+}
+
+void append_escaped(std::string_view text, spdlog::memory_buf_t& dest) {
+  constexpr std::string_view kHex = "0123456789abcdef";
+  std::size_t plain_from = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    // C1 controls (U+0080 to U+009F, NEL among them) are two bytes in UTF-8.
+    const bool c1 = byte == 0xC2 && i + 1 < text.size() &&
+                    static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+    if (!c1 && (byte == '\t' || (byte >= 0x20 && byte != 0x7F))) continue;
+    append_text(text.substr(plain_from, i - plain_from), dest);
+    if (byte == '\n') {
+      append_text("\\n", dest);
+    } else if (byte == '\r') {
+      append_text("\\r", dest);
+    } else {
+      const unsigned code = c1 ? static_cast<unsigned char>(text[++i]) : byte;
+      const char escaped[] = {'\\', 'u', '0', '0', kHex[code >> 4], kHex[code & 0xF]};
+      dest.append(escaped, escaped + sizeof(escaped));
+    }
+    plain_from = i + 1;
+  }
+  append_text(text.substr(plain_from), dest);
+}
+
+// The message of a record, its control characters escaped. Messages carry
+// text from outside (a model name, a path, a supplier's error), and a line
+// break in it would start a line that reads like a record of its own; the
+// terminal's escape sequences could rewrite what a reader sees. Tab stays.
+class EscapedMessageFlag final : public spdlog::custom_flag_formatter {
+ public:
+  void format(const spdlog::details::log_msg& msg, const std::tm&,
+              spdlog::memory_buf_t& dest) override {
+    append_escaped(std::string_view(msg.payload.data(), msg.payload.size()), dest);
+  }
+  std::unique_ptr<custom_flag_formatter> clone() const override {
+    return std::make_unique<EscapedMessageFlag>();
+  }
+};
+
 std::unique_ptr<spdlog::formatter> make_line_formatter(const char* pattern = kLinePattern) {
   auto formatter = std::make_unique<spdlog::pattern_formatter>();
   formatter->add_flag<UpperCaseLevelFlag>('*');
+  // Takes the place of spdlog's own %v: every message passes through here.
+  formatter->add_flag<EscapedMessageFlag>('v');
   formatter->set_pattern(pattern);
   return formatter;
 }

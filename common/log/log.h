@@ -9,6 +9,8 @@
 // By house convention a message begins with its bracketed area tag
 // ("[zazava startup]", "[remote-codex-env]") and carries key=value pairs;
 // secrets and URLs go through common/log/redact.h first.
+// Control characters in a message are written escaped (\n, \r, \u001b, the C1
+// range as \u0085): text from outside cannot start a line of its own.
 //
 // Until init_logging runs, records go to standard output only, so messages
 // from the first moments of a process are not lost.

@@ -85,6 +85,36 @@ TEST_F(LogFilesTest, LibrariesWritingToTheDefaultLoggerLandUnderTheDefaultTarget
             std::string::npos);
 }
 
+// Text from outside (a model name sent by a client) must not be able to
+// write a line that reads like a record of its own.
+TEST_F(LogFilesTest, ControlCharactersInMessagesAreEscaped) {
+  ASSERT_TRUE(init_logging(desktop_settings()));
+  const struct {
+    std::string field;
+    std::string written;
+  } cases[] = {
+      {"m\n[2025-01-31][13:04:05][INFO][zazava_lib] forged", "m\\n[2025-01-31][13:04:05]"},
+      {"m\r\nforged", "m\\r\\nforged"},
+      {"m\x1b[2Jforged", "m\\u001b[2Jforged"},
+      {std::string("m\0forged", 8), "m\\u0000forged"},
+      {"m\x7f\u0085forged", "m\\u007f\\u0085forged"},
+      {"tab\tand \u00e9 stay", "tab\tand \u00e9 stay"},
+  };
+  for (const auto& c : cases)
+    logger("zazava_lib")->info("[zazava test] model={} end", c.field);
+  flush_logs();
+
+  const std::string text = read_text(desktop_settings().folder / "zazava.log");
+  std::istringstream lines(text);
+  std::size_t count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    ASSERT_LT(count, std::size(cases)) << text;
+    EXPECT_NE(line.find("model=" + cases[count].written), std::string::npos) << line;
+    EXPECT_TRUE(line.ends_with(" end")) << line;
+  }
+  EXPECT_EQ(count, std::size(cases)) << text;
+}
+
 TEST_F(LogFilesTest, RotatesAtTheSizeLimitAndKeepsABoundedNumberOfFiles) {
   LogSettings settings = desktop_settings();
   settings.max_file_bytes = 2'000;
