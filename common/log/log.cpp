@@ -1,11 +1,6 @@
 #include "common/log/log.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
 #include <mutex>
-#include <system_error>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -16,6 +11,7 @@
 #include <spdlog/spdlog.h>
 
 #include "common/log/routing_sink.h"
+#include "common/util/private_folder.h"
 
 namespace zazava::log {
 namespace {
@@ -136,24 +132,6 @@ Registry& registry() {
   return instance;
 }
 
-// mkdir -p with mode 0700 for the folders it creates: log lines describe the
-// user's work and are nobody else's to read.
-std::expected<void, std::string> create_private_folder(const std::filesystem::path& folder) {
-  std::filesystem::path partial;
-  for (const auto& part : folder) {
-    partial /= part;
-    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-      return std::unexpected(
-          fmt::format("Failed to create {}: {}", partial.string(), std::strerror(errno)));
-    }
-  }
-  std::error_code error;
-  if (!std::filesystem::is_directory(folder, error)) {
-    return std::unexpected(fmt::format("Failed to create {}: not a directory", folder.string()));
-  }
-  return {};
-}
-
 std::expected<std::shared_ptr<spdlog::sinks::sink>, std::string> make_file_sink(
     const LogSettings& settings, const std::string& stem) {
   try {
@@ -188,7 +166,8 @@ bool is_webview_target(std::string_view target) noexcept {
 }
 
 std::expected<void, std::string> init_logging(const LogSettings& settings) {
-  if (auto created = create_private_folder(settings.folder); !created) return created;
+  // Log lines describe the user's work and are nobody else's to read.
+  if (auto created = create_private_folders(settings.folder); !created) return created;
 
   RoutingSink::SinkList native;
   RoutingSink::SinkList webview;

@@ -1,6 +1,7 @@
 #include "zelm/server/routes/zazava/state_file.h"
 
 #include "common/util/atomic_file.h"
+#include "common/util/private_folder.h"
 
 #include <system_error>
 
@@ -8,10 +9,10 @@ namespace zelm::target_route {
 
 std::expected<void, std::string> replace_state_file(const std::filesystem::path& path,
                                                     std::string_view text) {
+  // The folders are the user's alone, as the files are.
   if (path.has_parent_path()) {
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    if (ec) return std::unexpected(ec.message());
+    if (auto created = ::zazava::create_private_folders(path.parent_path()); !created)
+      return created;
   }
   return ::zazava::write_file_atomically(path, text, 0600);
 }

@@ -8,7 +8,7 @@
 
 namespace zelm::target_route {
 
-// Replaces a state file whole (parent folders made, mode 0600, temporary
+// Replaces a state file whole (missing parent folders made 0700, the file 0600, temporary
 // file renamed into place); the error text names what failed.
 std::expected<void, std::string> replace_state_file(const std::filesystem::path& path,
                                                     std::string_view text);

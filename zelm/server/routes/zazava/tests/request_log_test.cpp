@@ -65,6 +65,29 @@ TEST(RequestLog, FileRoundTripClosesInterruptedEntries) {
   EXPECT_TRUE(newer.entries().empty());
 }
 
+// Both state files may sit in folders that do not exist yet: the folders
+// made for them are the user's alone, as the files are.
+TEST(RequestLog, StateFilesGetPrivateFolders) {
+  TempDir dir("state-folders");
+  const auto logs_path = dir.path() / "state" / "logs" / "request-logs.json";
+  const auto cache_path = dir.path() / "cache" / "deepseek-reasoning-cache.json";
+  RequestLogStore logs(logs_path);
+  logs.complete(logs.begin({"t", std::nullopt, "p", "m", "m", false}), 200, std::nullopt);
+  logs.persist();
+  ReasoningCache cache(cache_path);
+  cache.record("t", {{"call_1", "why"}});
+
+  using std::filesystem::perms;
+  const auto mode = [](const std::filesystem::path& path) {
+    return std::filesystem::status(path).permissions() & perms::all;
+  };
+  for (const auto& folder :
+       {dir.path() / "state", dir.path() / "state" / "logs", dir.path() / "cache"})
+    EXPECT_EQ(mode(folder), perms::owner_all) << folder;
+  for (const auto& file : {logs_path, cache_path})
+    EXPECT_EQ(mode(file), perms::owner_read | perms::owner_write) << file;
+}
+
 TEST(ReasoningCache, StoreEvictReloadAndPurge) {
   TempDir dir("reasoning-cache");
   const auto path = dir.path() / "deepseek-reasoning-cache.json";

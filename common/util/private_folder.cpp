@@ -1,0 +1,29 @@
+#include "common/util/private_folder.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include <fmt/format.h>
+
+namespace zazava {
+
+std::expected<void, std::string> create_private_folders(const std::filesystem::path& folder) {
+  std::filesystem::path partial;
+  for (const auto& part : folder) {
+    partial /= part;
+    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+      return std::unexpected(
+          fmt::format("Failed to create {}: {}", partial.string(), std::strerror(errno)));
+    }
+  }
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error)) {
+    return std::unexpected(fmt::format("Failed to create {}: not a directory", folder.string()));
+  }
+  return {};
+}
+
+}  // namespace zazava
