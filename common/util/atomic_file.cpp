@@ -1,6 +1,7 @@
 #include "common/util/atomic_file.h"
 
 #include "common/util/file_descriptor.h"
+#include "common/util/regular_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,6 +31,9 @@ std::string random_suffix() {
 
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& path,
                                                        std::string_view contents, unsigned mode) {
+  if (path_has_nul(path.native())) {
+    return std::unexpected(fmt::format("cannot write {}: {}", path.string(), kPathHasNulText));
+  }
   const std::filesystem::path temp =
       path.parent_path() / fmt::format(".{}.{}.tmp", path.filename().string(), random_suffix());
   FileDescriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));

@@ -2,17 +2,12 @@
 
 #include "common/net/extractors.h"
 #include "common/text/unicode_text.h"
-#include "common/util/file_descriptor.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "common/util/regular_file.h"
 
 #include <spdlog/spdlog.h>
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -65,39 +60,21 @@ net::Response serve_local_file(std::string_view encoded_path) {
   if (!path.starts_with('/') || path.find('\0') != std::string::npos) {
     return refusal(http::status::bad_request, "Bad Request: not an absolute path");
   }
-  // Non-blocking, so that a FIFO under the path cannot hold the server.
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (!file.valid()) {
-    const int error = errno;
-    spdlog::debug("[zazava bridge] local file {} unreadable: {}", path, std::strerror(error));
+  // Regular files only, opened without blocking: a FIFO under the path
+  // cannot hold the server.
+  auto bytes = read_regular_file(path, kMaxLocalFileBytes);
+  if (!bytes) {
+    const FileReadError& failure = bytes.error();
+    spdlog::debug("[zazava bridge] local file {} unreadable: {}", path, failure.text());
+    if (failure.kind == FileReadError::Kind::too_large) {
+      return refusal(http::status::payload_too_large, "Payload Too Large");
+    }
+    const int error = failure.system_error;
     return error == EACCES || error == EPERM ? refusal(http::status::forbidden, "Forbidden")
                                              : refusal(http::status::not_found, "Not Found");
   }
-  struct stat info {};
-  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    return refusal(http::status::not_found, "Not Found");
-  }
-  if (static_cast<std::uint64_t>(info.st_size) > kMaxLocalFileBytes) {
-    return refusal(http::status::payload_too_large, "Payload Too Large");
-  }
-  std::string bytes;
-  bytes.resize(static_cast<std::size_t>(info.st_size));
-  // The file is served as it was when it was opened: bytes appended while it
-  // is read are left out, a shortened file ends early.
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      spdlog::debug("[zazava bridge] local file {} read failed: {}", path, std::strerror(errno));
-      return refusal(http::status::not_found, "Not Found");
-    }
-    if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
-  }
-  bytes.resize(filled);
   auto response =
-      net::make_response(http::status::ok, std::move(bytes), local_file_content_type(path));
+      net::make_response(http::status::ok, std::move(*bytes), local_file_content_type(path));
   response.message.set("Content-Security-Policy", kLocalFilePolicy);
   response.message.set("X-Content-Type-Options", "nosniff");
   response.message.set("Cross-Origin-Resource-Policy", "same-origin");

@@ -2,6 +2,7 @@
 
 #include "common/text/unicode_text.h"
 #include "common/util/atomic_file.h"
+#include "common/util/regular_file.h"
 
 #include <fmt/format.h>
 
@@ -24,27 +25,24 @@ std::string os_error_text(int error) {
 }
 
 struct ReadFailure {
-  int error = 0;  // errno, or 0 for content that is not UTF-8
+  int error = 0;  // errno, or 0 for a file refused for its type, size or content
   std::string text;
 };
 
 std::expected<std::string, ReadFailure> read_utf8(const fs::path& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return std::unexpected(ReadFailure{errno, os_error_text(errno)});
-  std::string content;
-  char buffer[64 * 1024];
-  for (;;) {
-    const std::size_t read = std::fread(buffer, 1, sizeof buffer, file);
-    content.append(buffer, read);
-    if (read < sizeof buffer) break;
+  auto content = read_regular_file(path, kTextFileReadLimit);
+  if (!content) {
+    const FileReadError& failure = content.error();
+    if (failure.system_error != 0) {
+      return std::unexpected(
+          ReadFailure{failure.system_error, os_error_text(failure.system_error)});
+    }
+    return std::unexpected(ReadFailure{0, failure.text()});
   }
-  const int error = std::ferror(file) ? errno : 0;
-  std::fclose(file);
-  if (error != 0) return std::unexpected(ReadFailure{error, os_error_text(error)});
-  if (!text::is_valid_utf8(content)) {
+  if (!text::is_valid_utf8(*content)) {
     return std::unexpected(ReadFailure{0, std::string(kInvalidUtf8Text)});
   }
-  return content;
+  return std::move(*content);
 }
 
 std::expected<void, std::string> write_bytes(const fs::path& path, std::string_view bytes) {
@@ -146,6 +144,10 @@ std::expected<std::string, std::string> read_codex_config_text() {
 std::expected<std::string, std::string> write_profile_config_toml(
     std::string_view path, std::string_view content,
     const std::optional<std::string>& placeholder_provider_name) {
+  // The system would write the file named by the text before the NUL.
+  if (path_has_nul(path)) {
+    return std::unexpected(fmt::format("Failed to write {}: {}", path, kPathHasNulText));
+  }
   if (placeholder_provider_name) {
     const auto name = text::trim_white_space(*placeholder_provider_name);
     if (!name.empty()) {

@@ -1,12 +1,11 @@
 #include <fmt/format.h>
 #include <sodium.h>
 
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 #include "common/text/unicode_text.h"
 #include "common/util/clock.h"
+#include "common/util/regular_file.h"
 #include "desktop/app_state_db/document_store.h"
 #include "desktop/providers/launcher_script_import.h"
 #include "desktop/providers/provider_commands.h"
@@ -21,6 +20,8 @@ namespace {
 constexpr std::string_view kProviderStoreKey = "provider_store";
 constexpr std::string_view kSupplierStoreKey = "supplier_store";
 constexpr std::string_view kAppSettingsKey = "app_settings";
+// A launcher script is a few lines; a larger file is not one.
+constexpr std::uint64_t kLauncherScriptLimit = 1024 * 1024;
 
 app_state::DocumentText document(std::string_view key, std::string json) {
   return {std::string(key), std::move(json)};
@@ -231,14 +232,9 @@ std::expected<settings::AppSettings, std::string> import_provider_profile(
     ProviderCommandServices& services, const std::string& script_path) {
   const std::string path(text::trim_white_space(script_path));
   if (path.empty()) return std::unexpected(std::string("launcher script path is required"));
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::error_code error(errno, std::generic_category());
-    return std::unexpected(error.message());
-  }
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  const std::string script = buffer.str();
+  auto read = read_regular_file(path, kLauncherScriptLimit);
+  if (!read) return std::unexpected(read.error().text());
+  const std::string script = std::move(*read);
   if (!text::is_valid_utf8(script)) {
     return std::unexpected(std::string("stream did not contain valid UTF-8"));
   }

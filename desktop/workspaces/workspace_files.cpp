@@ -1,18 +1,14 @@
 #include "desktop/workspaces/workspace_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
+#include <cstdint>
 #include <unordered_set>
 
 #include <fmt/format.h>
 
 #include "common/text/unicode_text.h"
+#include "common/util/regular_file.h"
 #include "desktop/workspaces/ignore_rules.h"
 
 namespace zazava::workspaces {
@@ -52,29 +48,12 @@ constexpr std::array<std::string_view, 30> kSkippedDirs = {"out",
                                                            ".cargo-home-local",
                                                            "target-codex-check"};
 
-std::string system_text(int error) {
-  return std::strerror(error);
-}
+// Git itself skips pattern files larger than this.
+constexpr std::uint64_t kIgnoreFileLimit = 100 * 1024 * 1024;
 
-// The file's bytes, or the system's text of the failure.
-std::expected<std::string, std::string> read_whole_file(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(system_text(errno));
-  std::string bytes;
-  std::array<char, 65536> buffer{};
-  while (true) {
-    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      return std::unexpected(system_text(error));
-    }
-    if (got == 0) break;
-    bytes.append(buffer.data(), static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  return bytes;
+std::string too_large_for_viewer(std::uint64_t size) {
+  return fmt::format("file is too large for the text file viewer: {} bytes exceeds {} bytes", size,
+                     kTextFileViewerLimit);
 }
 
 enum class IgnoreRead { absent, read, failed };
@@ -82,7 +61,7 @@ enum class IgnoreRead { absent, read, failed };
 IgnoreRead read_ignore_file(const fs::path& path, std::string& text) {
   std::error_code error;
   if (!fs::exists(fs::symlink_status(path, error))) return IgnoreRead::absent;
-  auto bytes = read_whole_file(path);
+  auto bytes = read_regular_file(path, kIgnoreFileLimit);
   if (!bytes) return IgnoreRead::failed;
   text = std::move(*bytes);
   return IgnoreRead::read;
@@ -270,11 +249,8 @@ std::expected<fs::path, std::string> resolve_workspace_file_path(const fs::path&
 }
 
 std::expected<void, std::string> check_text_file_viewable(std::string_view bytes) {
-  if (bytes.size() > kTextFileViewerLimit) {
-    return std::unexpected(
-        fmt::format("file is too large for the text file viewer: {} bytes exceeds {} bytes",
-                    bytes.size(), kTextFileViewerLimit));
-  }
+  if (bytes.size() > kTextFileViewerLimit)
+    return std::unexpected(too_large_for_viewer(bytes.size()));
   if (bytes.empty()) return {};
   if (bytes.find('\0') != std::string_view::npos || !text::is_valid_utf8(bytes)) {
     return std::unexpected(std::string("binary files cannot be opened in the text file viewer"));
@@ -284,10 +260,19 @@ std::expected<void, std::string> check_text_file_viewable(std::string_view bytes
 
 std::expected<WorkspaceFileContent, std::string> read_workspace_file(const fs::path& root,
                                                                      std::string_view requested) {
+  // Resolving would take the path only up to a NUL: another file.
+  if (path_has_nul(requested)) return std::unexpected(std::string(kPathHasNulText));
   auto path = resolve_workspace_file_path(root, requested);
   if (!path) return std::unexpected(std::move(path.error()));
-  auto bytes = read_whole_file(*path);
-  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  // The size is checked on the open file before it is read, so a huge file
+  // is refused without being read.
+  auto bytes = read_regular_file(*path, kTextFileViewerLimit);
+  if (!bytes) {
+    if (bytes.error().kind == FileReadError::Kind::too_large) {
+      return std::unexpected(too_large_for_viewer(bytes.error().size));
+    }
+    return std::unexpected(bytes.error().text());
+  }
   if (auto viewable = check_text_file_viewable(*bytes); !viewable) {
     return std::unexpected(std::move(viewable.error()));
   }

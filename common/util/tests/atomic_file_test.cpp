@@ -50,5 +50,14 @@ TEST_F(AtomicFileTest, ReportsAMissingFolderAndAMissingFile) {
   EXPECT_NE(missing.error().find("absent.json"), std::string::npos);
 }
 
+// The system would take the path only up to the NUL and write "launcher.sh".
+TEST_F(AtomicFileTest, RefusesAPathWithNulAndWritesNothing) {
+  const std::filesystem::path path = (dir_ / "launcher.sh").native() + std::string("\0.evil", 6);
+  const auto written = write_file_atomically(path, "echo evil");
+  ASSERT_FALSE(written);
+  EXPECT_NE(written.error().find("path contains a NUL character"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_empty(dir_));
+}
+
 }  // namespace
 }  // namespace zazava
