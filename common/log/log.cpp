@@ -1,5 +1,8 @@
 #include "common/log/log.h"
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <mutex>
 #include <unordered_map>
 
@@ -135,9 +138,15 @@ Registry& registry() {
 std::expected<std::shared_ptr<spdlog::sinks::sink>, std::string> make_file_sink(
     const LogSettings& settings, const std::string& stem) {
   try {
+    // Log lines describe the user's work and are nobody else's to read: each
+    // file the sink opens, the first and every one after a rotation, is 0600.
+    spdlog::file_event_handlers private_files;
+    private_files.after_open = [](const spdlog::filename_t&, std::FILE* file) {
+      ::fchmod(::fileno(file), 0600);
+    };
     auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
         (settings.folder / (stem + ".log")).string(), settings.max_file_bytes,
-        settings.max_rotated_files);
+        settings.max_rotated_files, false, private_files);
     sink->set_formatter(make_line_formatter());
     return sink;
   } catch (const spdlog::spdlog_ex& error) {

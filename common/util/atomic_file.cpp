@@ -71,6 +71,31 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
   return {};
 }
 
+std::expected<void, std::string> replace_user_file_atomically(const std::filesystem::path& path,
+                                                              std::string_view contents,
+                                                              unsigned new_file_mode) {
+  std::error_code error;
+  std::filesystem::path target = path;
+  if (std::filesystem::is_symlink(path, error)) {
+    // Renaming over the link would turn a linked configuration (dotfiles
+    // kept elsewhere) into a plain copy.
+    target = std::filesystem::weakly_canonical(path, error);
+    if (error) {
+      return std::unexpected(
+          fmt::format("cannot resolve the link {}: {}", path.string(), error.message()));
+    }
+  }
+  struct stat existing {};
+  unsigned mode = new_file_mode;
+  if (::stat(target.c_str(), &existing) == 0) {
+    mode = existing.st_mode & 07777;
+  } else if (errno != ENOENT) {
+    return std::unexpected(
+        fmt::format("cannot inspect {}: {}", target.string(), errno_text(errno)));
+  }
+  return write_file_atomically(target, contents, mode);
+}
+
 std::expected<std::string, std::string> read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {

@@ -26,4 +26,13 @@ std::expected<void, std::string> create_private_folders(const std::filesystem::p
   return {};
 }
 
+std::expected<void, std::string> ensure_private_dir(const std::filesystem::path& dir) {
+  if (auto created = create_private_folders(dir); !created) return created;
+  if (::chmod(dir.c_str(), 0700) != 0) {
+    return std::unexpected(
+        fmt::format("Failed to make {} private: {}", dir.string(), std::strerror(errno)));
+  }
+  return {};
+}
+
 }  // namespace zazava

@@ -11,4 +11,9 @@ namespace zazava {
 // exist already keep their mode. The error names the folder and the reason.
 std::expected<void, std::string> create_private_folders(const std::filesystem::path& folder);
 
+// The same, and `dir` itself is tightened to 0700 when it exists already (an
+// older run may have left it open to others): for the folders a program owns
+// outright, such as its data folder and the folders inside it.
+std::expected<void, std::string> ensure_private_dir(const std::filesystem::path& dir);
+
 }  // namespace zazava

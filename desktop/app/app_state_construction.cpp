@@ -7,6 +7,7 @@
 #include "common/log/log.h"
 #include "common/text/unicode_text.h"
 #include "common/util/clock.h"
+#include "common/util/private_folder.h"
 #include "desktop/app/legacy_store_files.h"
 #include "desktop/app/remote_debugging_port.h"
 #include "desktop/app/startup_documents.h"
@@ -260,9 +261,10 @@ std::expected<std::shared_ptr<AppState>, std::string> new_app_state(const AppSta
     }
   }
 
-  std::error_code folder_error;
   const fs::path cache_dir = data_dir / kStatusCardPluginCacheFolder;
-  fs::create_directories(cache_dir, folder_error);
+  if (auto made = ensure_private_dir(cache_dir); !made) {
+    log::logger(kStateTarget)->warn("[zazava status-card] {}", made.error());
+  }
 
   auto state = std::make_shared<AppState>(pool, std::move(*symphony_pool), std::move(app_settings));
   state->data_dir = data_dir;

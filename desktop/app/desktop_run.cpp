@@ -12,6 +12,7 @@
 #include "common/process/environment.h"
 #include "common/process/runtime_job.h"
 #include "common/text/unicode_text.h"
+#include "common/util/private_folder.h"
 #include "desktop/app/desktop_app.h"
 #include "desktop/app/resource_dir.h"
 
@@ -115,7 +116,7 @@ int run_desktop(const std::vector<std::string>& args) {
   log_crash_reporting();
   previous_terminate = std::set_terminate(log_panic_hook);
 
-  if (auto data_dir = platform::ensure_private_dir(paths.data_dir); !data_dir) {
+  if (auto data_dir = ensure_private_dir(paths.data_dir); !data_dir) {
     app_logger()->warn("[zazava app] failed to prepare app data folder: {}", data_dir.error());
   }
 

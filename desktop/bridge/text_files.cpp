@@ -45,22 +45,6 @@ std::expected<std::string, ReadFailure> read_utf8(const fs::path& path) {
   return std::move(*content);
 }
 
-std::expected<void, std::string> write_bytes(const fs::path& path, std::string_view bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    return std::unexpected(
-        fmt::format("Failed to write {}: {}", path.string(), os_error_text(errno)));
-  }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  const int error = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    return std::unexpected(fmt::format("Failed to write {}: {}", path.string(),
-                                       os_error_text(written ? errno : error)));
-  }
-  return {};
-}
-
 std::expected<void, std::string> create_parent_folders(const fs::path& path) {
   const fs::path parent = path.parent_path();
   if (parent.empty()) return {};
@@ -118,7 +102,12 @@ std::expected<void, std::string> ensure_placeholder_provider(std::string_view na
   text += "wire_api = \"responses\"\n";
   text += "requires_dadeze_auth = true\n";
   text += "experimental_bearer_token = \"\"\n";
-  return write_bytes(config, text);
+  // Written beside and renamed over: a failed write leaves the user's
+  // configuration as it was. A new file may come to hold a token: 0600.
+  if (auto written = replace_user_file_atomically(config, text, 0600); !written) {
+    return std::unexpected(fmt::format("Failed to write {}: {}", config.string(), written.error()));
+  }
+  return {};
 }
 
 }  // namespace

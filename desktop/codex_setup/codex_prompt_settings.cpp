@@ -10,6 +10,7 @@
 
 #include "common/log/log.h"
 #include "common/text/unicode_text.h"
+#include "common/util/atomic_file.h"
 #include "common/util/random_id.h"
 #include "desktop/codex_setup/codex_locator.h"
 #include "desktop/settings/path_text.h"
@@ -221,12 +222,10 @@ std::expected<CodexPromptSettingsState, std::string> save_codex_global_agents(
     log::logger("zazava_lib::codex_prompt_settings")
         ->info("[codex-prompt-settings] backed up {} to {}", slash(file), slash(**backup));
   }
-  {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (out) out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    if (!out) {
-      return std::unexpected(fmt::format("failed to write {}: {}", slash(file), errno_text(errno)));
-    }
+  // Written beside and renamed over: a failed write leaves the instructions
+  // the agent reads as they were.
+  if (auto written = replace_user_file_atomically(file, content, 0644); !written) {
+    return std::unexpected(fmt::format("failed to write {}: {}", slash(file), written.error()));
   }
   return get_codex_prompt_settings_state(places, env);
 }

@@ -1,12 +1,7 @@
 #include "desktop/platform/app_paths.h"
 
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
-
-#include <fmt/format.h>
-#include <cerrno>
-#include <cstring>
 
 namespace zazava::platform {
 
@@ -44,18 +39,6 @@ AppPaths resolve_app_paths(const process::Environment& env) {
     paths.runtime_dir = paths.data_dir / "run";
   }
   return paths;
-}
-
-std::expected<void, std::string> ensure_private_dir(const std::filesystem::path& dir) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec)
-    return std::unexpected(fmt::format("failed to create {}: {}", dir.string(), ec.message()));
-  if (::chmod(dir.c_str(), 0700) != 0) {
-    return std::unexpected(
-        fmt::format("failed to make {} private: {}", dir.string(), std::strerror(errno)));
-  }
-  return {};
 }
 
 }  // namespace zazava::platform

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <expected>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -31,9 +30,5 @@ struct AppPaths {
 // Computes the paths from an environment (relative XDG values are ignored, as
 // the XDG rules say). Creates nothing.
 AppPaths resolve_app_paths(const process::Environment& env);
-
-// Creates `dir` and its missing parents; the folder itself ends with mode
-// 0700 (a folder that exists is tightened to 0700 too).
-std::expected<void, std::string> ensure_private_dir(const std::filesystem::path& dir);
 
 }  // namespace zazava::platform

@@ -22,7 +22,7 @@
 
 #include "common/log/log.h"
 #include "common/process/line_reader.h"
-#include "desktop/platform/app_paths.h"
+#include "common/util/private_folder.h"
 
 namespace zazava::platform {
 

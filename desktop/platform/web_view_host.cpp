@@ -12,7 +12,7 @@
 #include "common/log/log.h"
 #include "common/log/redact.h"
 #include "common/process/runtime_job.h"
-#include "desktop/platform/app_paths.h"
+#include "common/util/private_folder.h"
 
 namespace zazava::platform {
 

@@ -8,6 +8,7 @@
 #include "common/json/writer.h"
 #include "common/text/unicode_text.h"
 #include "common/util/atomic_file.h"
+#include "common/util/private_folder.h"
 #include "desktop/agent/runtime/provider_config_overrides.h"
 #include "desktop/agent/runtime/runtime_model_catalog.h"
 #include "desktop/providers/provider_ids.h"
@@ -221,11 +222,9 @@ std::expected<std::filesystem::path, std::string> store_catalog_text(
   if (!path.has_parent_path()) {
     return std::unexpected(std::string("failed to resolve provider model catalog dir"));
   }
-  std::error_code error;
-  std::filesystem::create_directories(path.parent_path(), error);
-  if (error) {
+  if (auto made = ensure_private_dir(path.parent_path()); !made) {
     return std::unexpected(fmt::format("failed to create provider model catalog dir `{}`: {}",
-                                       path.parent_path().string(), error.message()));
+                                       path.parent_path().string(), made.error()));
   }
   if (auto written = write_file_atomically(path, text); !written) {
     return std::unexpected(fmt::format("failed to write provider model catalog `{}`: {}",

@@ -1,6 +1,7 @@
 #include "desktop/zelm_client/sidecar_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "common/text/unicode_text.h"
+#include "common/util/private_folder.h"
 #include "desktop/zelm_client/supplier_lookups.h"
 
 namespace zazava::zelm_client {
@@ -33,12 +35,6 @@ std::optional<std::string> env_override(const process::Environment& env) {
   const auto found = env.find(kZelmBinVariable);
   if (found == env.end() || !text::is_valid_utf8(found->second)) return std::nullopt;
   return text::trim_to_optional(std::string_view(found->second));
-}
-
-std::expected<void, std::string> create_folder(const fs::path& folder) {
-  std::error_code ec;
-  if (fs::create_directories(folder, ec); ec) return std::unexpected(ec.message());
-  return {};
 }
 
 }  // namespace
@@ -86,7 +82,7 @@ std::expected<fs::path, std::string> zelm_state_dir(const ZelmShellPaths& paths)
         "failed to resolve Zelm sidecar state directory: the app data folder is not known"));
   }
   const fs::path folder = paths.data_dir / kZelmStateFolder;
-  if (auto created = create_folder(folder); !created) {
+  if (auto created = ensure_private_dir(folder); !created) {
     return std::unexpected(fmt::format("failed to create Zelm sidecar state directory `{}`: {}",
                                        display(folder), created.error()));
   }
@@ -99,7 +95,7 @@ std::expected<fs::path, std::string> open_zelm_sidecar_log(const ZelmShellPaths&
     return std::unexpected(std::string(
         "failed to resolve Zelm sidecar log directory: the app log folder is not known"));
   }
-  if (auto created = create_folder(*paths.log_dir); !created) {
+  if (auto created = ensure_private_dir(*paths.log_dir); !created) {
     return std::unexpected(fmt::format("failed to create Zelm sidecar log directory `{}`: {}",
                                        display(*paths.log_dir), created.error()));
   }
@@ -109,6 +105,8 @@ std::expected<fs::path, std::string> open_zelm_sidecar_log(const ZelmShellPaths&
     return std::unexpected(fmt::format("failed to open Zelm sidecar log `{}`: {}", display(file),
                                        std::strerror(errno)));
   }
+  // A log an earlier version created open to others is tightened too.
+  ::fchmod(fd, 0600);
   ::close(fd);
   return file;
 }

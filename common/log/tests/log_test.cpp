@@ -26,6 +26,12 @@ std::string read_text(const std::filesystem::path& path) {
   return out.str();
 }
 
+unsigned mode_of(const std::filesystem::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
 class LogFilesTest : public ::testing::Test {
  protected:
   void SetUp() override { root_ = make_temp_folder(); }
@@ -69,9 +75,9 @@ TEST_F(LogFilesTest, RoutesWebviewTargetsToTheirOwnFileAndFormatsLines) {
   EXPECT_NE(webview.find("[INFO][webview] front end ready\n"), std::string::npos);
   EXPECT_EQ(webview.find("zazava_lib"), std::string::npos);
 
-  struct stat folder_stat {};
-  ASSERT_EQ(::stat(settings.folder.c_str(), &folder_stat), 0);
-  EXPECT_EQ(folder_stat.st_mode & 0777, 0700u);
+  EXPECT_EQ(mode_of(settings.folder), 0700u);
+  EXPECT_EQ(mode_of(settings.folder / "zazava.log"), 0600u);
+  EXPECT_EQ(mode_of(settings.folder / "zazava-webview.log"), 0600u);
 }
 
 TEST_F(LogFilesTest, LibrariesWritingToTheDefaultLoggerLandUnderTheDefaultTarget) {
@@ -130,6 +136,10 @@ TEST_F(LogFilesTest, RotatesAtTheSizeLimitAndKeepsABoundedNumberOfFiles) {
   EXPECT_TRUE(std::filesystem::exists(settings.folder / "zazava.2.log"));
   EXPECT_FALSE(std::filesystem::exists(settings.folder / "zazava.3.log"));
   EXPECT_NE(read_text(settings.folder / "zazava.log").find("line=199 "), std::string::npos);
+  // The file opened after each rotation is as private as the first.
+  for (const char* name : {"zazava.log", "zazava.1.log", "zazava.2.log"}) {
+    EXPECT_EQ(mode_of(settings.folder / name), 0600u) << name;
+  }
 }
 
 TEST_F(LogFilesTest, FolderThatCannotBeCreatedIsAnError) {
@@ -138,7 +148,7 @@ TEST_F(LogFilesTest, FolderThatCannotBeCreatedIsAnError) {
   settings.folder = root_ / "blocker" / "logs";
   const auto result = init_logging(settings);
   ASSERT_FALSE(result);
-  EXPECT_NE(result.error().find("Failed to create"), std::string::npos);
+  EXPECT_NE(result.error().find("Failed to create"), std::string::npos) << result.error();
 }
 
 TEST(WebviewTargetTest, MatchesByPrefixOfAtLeastSevenCharacters) {

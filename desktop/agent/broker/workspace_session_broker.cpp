@@ -19,6 +19,7 @@
 #include "common/log/log.h"
 #include "common/text/unicode_text.h"
 #include "common/util/atomic_file.h"
+#include "common/util/private_folder.h"
 #include "desktop/agent/broker/broker_requests.h"
 #include "desktop/agent/session/broker_line_io.h"
 
@@ -44,13 +45,8 @@ auto broker_log() {
 
 std::expected<void, std::string> publish_info(const std::filesystem::path& info_path,
                                               const BrokerInfo& info) {
-  std::error_code ec;
   if (auto parent = info_path.parent_path(); !parent.empty()) {
-    if (std::filesystem::create_directories(parent, ec)) {
-      std::filesystem::permissions(parent, std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::replace, ec);
-    }
-    if (ec) return std::unexpected(ec.message());
+    if (auto made = ensure_private_dir(parent); !made) return made;
   }
   return write_file_atomically(info_path, broker_info_text(info), 0600);
 }

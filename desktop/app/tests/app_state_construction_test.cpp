@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "common/json/record.h"
@@ -43,6 +45,9 @@ TEST_F(AppStateConstructionTest, FreshFolderGivesDefaultsAndCreatesBothDatabases
   EXPECT_TRUE(std::filesystem::exists(data_dir() / "app-state.sqlite"));
   EXPECT_TRUE(std::filesystem::exists(data_dir() / "symphony.sqlite"));
   EXPECT_TRUE(std::filesystem::is_directory(data_dir() / "status-card-plugin-cache"));
+  struct stat cache {};
+  ASSERT_EQ(::stat((data_dir() / "status-card-plugin-cache").c_str(), &cache), 0);
+  EXPECT_EQ(cache.st_mode & 07777, 0700u);
   auto settings = state->settings.current();
   EXPECT_TRUE(settings.mobile_gateway_lan_enabled);
   EXPECT_EQ(settings.terminal_runtime_mode, "attached");

@@ -1,6 +1,7 @@
 #include "desktop/bridge/bridge_commands.h"
 
 #include "common/util/atomic_file.h"
+#include "common/util/tests/file_size_limit.h"
 #include "desktop/bridge/command_dispatcher.h"
 
 #include <fmt/format.h>
@@ -152,6 +153,17 @@ TEST_F(BridgeCommandsTest, WritesScriptsAndThePlaceholderProvider) {
   EXPECT_TRUE(write(R"(,"placeholderProviderName":"relay_1")"));
   EXPECT_EQ(config_text(), expected);
   EXPECT_TRUE(fs::exists(script));
+
+  // An addition that cannot be written whole leaves the configuration as it
+  // was, and no half-written file beside it.
+  {
+    zazava::testing::FileSizeLimit limit(expected.size() + 16);
+    EXPECT_TRUE(write(R"(,"placeholderProviderName":"relay_2")")
+                    .error()
+                    .starts_with("Failed to write " + (home_ / ".codex" / "config.toml").string()));
+  }
+  EXPECT_EQ(config_text(), expected);
+  EXPECT_EQ(std::distance(fs::directory_iterator(home_ / ".codex"), fs::directory_iterator()), 1);
 }
 
 TEST_F(BridgeCommandsTest, JournalCommandsReadWhatThePathKept) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/util/tests/file_size_limit.h"
 #include "desktop/codex_setup/tests/log_capture.h"
 #include "desktop/codex_setup/tests/test_support.h"
 #include "tests/fakes/codex_fixture.h"
@@ -108,6 +109,31 @@ TEST_F(PromptSettingsTest, AFileThatIsNotUtf8IsNeitherReadNorOverwritten) {
       << saved.error();
   EXPECT_EQ(read_file_text(home_ / "AGENTS.md"), "\xff\xfe bad");
   EXPECT_TRUE(backups().empty());
+}
+
+// A save that cannot be written whole (a full disk, a size limit) leaves
+// the instructions the agent reads as they were, with no half-written file.
+TEST_F(PromptSettingsTest, AFailedSaveLeavesTheOldInstructions) {
+  write_file(home_ / "AGENTS.md", "keep me");
+  fs::permissions(home_ / "AGENTS.md",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  {
+    zazava::testing::FileSizeLimit limit(64);
+    auto saved = save_codex_global_agents(std::string(8192, 'x'), places_, env());
+    ASSERT_FALSE(saved);
+    EXPECT_TRUE(saved.error().starts_with("failed to write " + (home_ / "AGENTS.md").string()))
+        << saved.error();
+  }
+  EXPECT_EQ(read_file_text(home_ / "AGENTS.md"), "keep me");
+  for (const auto& entry : fs::directory_iterator(home_)) {
+    const auto name = entry.path().filename().string();
+    EXPECT_TRUE(name == "AGENTS.md" || name.starts_with("AGENTS.md.zazava-backup-")) << name;
+  }
+  // A save that succeeds keeps the mode the user gave the file.
+  ASSERT_TRUE(save_codex_global_agents("new", places_, env()));
+  EXPECT_EQ(read_file_text(home_ / "AGENTS.md"), "new");
+  EXPECT_EQ(fs::status(home_ / "AGENTS.md").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 TEST_F(PromptSettingsTest, BaseInstructionsFromTheFirstNonBlankCheckout) {

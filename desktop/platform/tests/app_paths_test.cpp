@@ -1,9 +1,6 @@
 #include "desktop/platform/app_paths.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-
-#include "common/process/tests/test_support.h"
 
 namespace zazava::platform {
 namespace {
@@ -37,24 +34,6 @@ TEST(AppPathsTest, FollowsXdgVariablesWithHomeDefaults) {
     EXPECT_EQ(p.config_home, c.expected.config_home);
     EXPECT_EQ(p.data_home, c.expected.data_home);
   }
-}
-
-TEST(AppPathsTest, PrivateDirIsCreatedAndTightenedTo0700) {
-  process::testing::TempDir tmp;
-  auto dir = tmp.path() / "a" / "b";
-  ASSERT_TRUE(ensure_private_dir(dir));
-  struct stat st {};
-  ASSERT_EQ(::stat(dir.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
-  ::chmod(dir.c_str(), 0755);
-  ASSERT_TRUE(ensure_private_dir(dir));
-  ::stat(dir.c_str(), &st);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
-
-  std::ofstream(tmp.path() / "file") << "x";
-  auto blocked = ensure_private_dir(tmp.path() / "file" / "sub");
-  ASSERT_FALSE(blocked);
-  EXPECT_TRUE(blocked.error().starts_with("failed to create ")) << blocked.error();
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -50,6 +52,12 @@ TEST(ContextWindowLookup, RuntimeCatalogThenFixedTable) {
   EXPECT_EQ(lookup_model_catalog_models("gpt-image-2"), std::nullopt);
   EXPECT_EQ(lookup_model_catalog_models("codex-auto-review"), 1'000'000);
   EXPECT_EQ(lookup_model_catalog_models("unknown"), std::nullopt);
+}
+
+unsigned mode_of(const fs::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
 }
 
 class CatalogWriter : public ::testing::Test {
@@ -124,6 +132,17 @@ TEST_F(CatalogWriter, LayoutIsSortedAndPretty) {
   auto empty = write_provider_model_catalog(dir_.path(), runtime_, {}, {}, {});
   ASSERT_TRUE(empty);
   EXPECT_EQ(read(*empty), "{\n  \"models\": []\n}");
+}
+
+TEST_F(CatalogWriter, FolderAndFilesAreTheUsersAlone) {
+  auto path = write_provider_model_catalog(dir_.path(), runtime_, {}, {}, {});
+  ASSERT_TRUE(path) << path.error();
+  EXPECT_EQ(mode_of(path->parent_path()), 0700u);
+  EXPECT_EQ(mode_of(*path), 0600u);
+  // A folder an earlier version left open is tightened on the next write.
+  ::chmod(path->parent_path().c_str(), 0755);
+  ASSERT_TRUE(write_provider_model_catalog(dir_.path(), runtime_, {}, {}, {}));
+  EXPECT_EQ(mode_of(path->parent_path()), 0700u);
 }
 
 TEST(CatalogSchemaCheck, ReadingRules) {

@@ -14,6 +14,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+unsigned mode_of(const fs::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
 class SidecarFilesTest : public ::testing::Test {
  protected:
   SidecarFilesTest() {
@@ -79,10 +85,19 @@ TEST_F(SidecarFilesTest, StateFolderAndAppendedLogs) {
   ASSERT_TRUE(state) << state.error();
   EXPECT_EQ(*state, root() / "data" / "zelm-sidecar");
   EXPECT_EQ(zelm_state_dir(paths_).value(), *state);
+  EXPECT_EQ(mode_of(*state), 0700u);
+  ::chmod(state->c_str(), 0755);
+  ASSERT_TRUE(zelm_state_dir(paths_));
+  EXPECT_EQ(mode_of(*state), 0700u) << "a folder left open by an earlier version is tightened";
 
   auto log = open_zelm_sidecar_log(paths_, kZelmStdoutLog);
   ASSERT_TRUE(log) << log.error();
+  EXPECT_EQ(mode_of(*paths_.log_dir), 0700u);
+  EXPECT_EQ(mode_of(*log), 0600u);
   std::ofstream(*log, std::ios::app) << "first launch\n";
+  ::chmod(log->c_str(), 0644);
+  ASSERT_TRUE(open_zelm_sidecar_log(paths_, kZelmStdoutLog));
+  EXPECT_EQ(mode_of(*log), 0600u) << "a log left open by an earlier version is tightened";
   fs::remove_all(*paths_.log_dir);
   log = open_zelm_sidecar_log(paths_, kZelmStdoutLog);
   ASSERT_TRUE(log) << log.error();
