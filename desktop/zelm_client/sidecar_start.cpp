@@ -28,6 +28,7 @@
 #include "common/text/unicode_text.h"
 #include "common/util/clock.h"
 #include "common/util/random_id.h"
+#include "desktop/zelm_client/sidecar_exit_watch.h"
 #include "desktop/zelm_client/sidecar_files.h"
 #include "desktop/zelm_client/sidecar_stop.h"
 #include "desktop/zelm_client/supplier_lookups.h"
@@ -274,7 +275,8 @@ asio::awaitable<std::expected<ZelmSidecarEndpoint, std::string>> start_zelm_side
       binary->cwd ? text::to_valid_utf8(binary->cwd->string()) : std::string("-"), *port,
       binary->source);
 
-  auto child = process::spawn_process(co_await asio::this_coro::executor, options);
+  const auto executor = co_await asio::this_coro::executor;
+  auto child = process::spawn_process(executor, options);
   if (!child) co_return fail(fmt::format("failed to start Zelm sidecar: {}", child.error()));
   if (auto assigned = process::assign_process_to_runtime_job(*child, kJobLabel); !assigned) {
     zelm_logger()->warn("[zazava lifecycle] {}", assigned.error());
@@ -294,6 +296,7 @@ asio::awaitable<std::expected<ZelmSidecarEndpoint, std::string>> start_zelm_side
     return old;
   });
   displaced.reset();
+  watch_zelm_sidecar_exit(host.runtime, endpoint.pid, executor);
 
   const std::string url = zelm_health_url(endpoint.base_url, health_path);
   const auto deadline = Clock::now() + host.timings.health_budget;
@@ -309,10 +312,15 @@ asio::awaitable<std::expected<ZelmSidecarEndpoint, std::string>> start_zelm_side
     co_await pause(host.timings.health_pause);
   }
 
-  host.runtime->with_state([](ZelmRuntimeState& state) {
+  // The watch leaves an end during the start to the start: one just after
+  // the last health answer is caught here.
+  auto ended = host.runtime->with_state([](ZelmRuntimeState& state) -> std::optional<std::string> {
+    if (settle_ended_zelm_sidecar(state)) return state.status.last_error;
     state.status.phase = kPhaseRunning;
     state.status.last_error.reset();
+    return std::nullopt;
   });
+  if (ended) co_return std::unexpected(std::move(*ended));
   co_return endpoint;
 }
 

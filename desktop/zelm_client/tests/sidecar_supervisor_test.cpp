@@ -41,6 +41,15 @@ class SidecarSupervisorTest : public ::testing::Test {
     return world_.run(stop_zelm_sidecar(world_.host));
   }
   ZelmRuntimeStatus status() { return read_zelm_runtime_status(world_.host); }
+  // A running sidecar with one registered target.
+  std::expected<ZelmRuntimeStatus, std::string> ensure_with_a_target() {
+    auto started = ensure();
+    world_.host.runtime->with_state([](ZelmRuntimeState& state) {
+      state.registered_target_ids.insert("t1");
+      state.status.target_count = 1;
+    });
+    return started;
+  }
 
   testing::ZelmWorld world_;
 };
@@ -311,29 +320,54 @@ TEST_F(SidecarSupervisorTest, StartsAndStopsAreSerialised) {
   EXPECT_EQ(status().phase, "stopped");
 }
 
-TEST_F(SidecarSupervisorTest, DiagnosticsMarkADeadSidecarAsFailed) {
-  auto started = ensure();
+TEST_F(SidecarSupervisorTest, DiagnosticsMarkASidecarThatStoppedAnsweringAsFailed) {
+  auto started = ensure_with_a_target();
   ASSERT_TRUE(started) << started.error();
-  world_.host.runtime->with_state([](ZelmRuntimeState& state) {
-    state.registered_target_ids.insert("t1");
-    state.status.target_count = 1;
-  });
-  ::kill(static_cast<pid_t>(*started->pid), SIGKILL);
-  ASSERT_TRUE(eventually([&] {
-    return !process_alive(static_cast<pid_t>(*started->pid)) ||
-           testing::read_text(fmt::format("/proc/{}/stat", *started->pid)).find(") Z") !=
-               std::string::npos;
-  }));
+  // Alive but silent: only the health check can tell.
+  const auto pid = static_cast<pid_t>(*started->pid);
+  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
   auto diagnostics = world_.run(get_zelm_diagnostics(world_.host));
+  ::kill(pid, SIGCONT);
   EXPECT_EQ(diagnostics.runtime.phase, "error");
   EXPECT_EQ(diagnostics.runtime.last_error, "Zelm sidecar health check failed during diagnostics");
   EXPECT_EQ(diagnostics.runtime.target_count, 0u);
   EXPECT_EQ(diagnostics.runtime.pid, started->pid);
   EXPECT_TRUE(diagnostics.redaction_enabled);
-  // A dead sidecar is replaced by the next start: new process, no targets.
+  // The silent sidecar is replaced by the next start: new process, no targets.
   auto restarted = ensure();
   ASSERT_TRUE(restarted) << restarted.error();
   EXPECT_NE(restarted->pid, started->pid);
+  EXPECT_FALSE(process_alive(pid));
+}
+
+// A sidecar killed from outside: the status stops saying "running" by
+// itself, without anyone asking for diagnostics, and the process is reaped.
+TEST_F(SidecarSupervisorTest, AKilledSidecarIsReapedAndNoLongerShownRunning) {
+  auto started = ensure_with_a_target();
+  ASSERT_TRUE(started) << started.error();
+  const auto pid = static_cast<pid_t>(*started->pid);
+  LogCapture log(kZelmLogTarget);
+  ASSERT_EQ(::kill(pid, SIGKILL), 0);
+  ASSERT_TRUE(eventually([&] { return status().phase != "running"; }, std::chrono::seconds(3)))
+      << json::to_json(status());
+  const auto after = status();
+  EXPECT_EQ(after.phase, "error");
+  EXPECT_EQ(after.last_error, "Zelm sidecar exited unexpectedly (signal 9 (Killed))");
+  EXPECT_EQ(after.pid, std::nullopt);
+  EXPECT_EQ(after.base_url, std::nullopt);
+  EXPECT_EQ(after.target_count, 0u);
+  EXPECT_TRUE(log.contains("[Zelm lifecycle] Zelm sidecar exited unexpectedly"));
+  // Reaped, not left a zombie.
+  EXPECT_FALSE(std::filesystem::exists(fmt::format("/proc/{}", pid)));
+  // The next start spawns a fresh sidecar, and stopping it is quiet.
+  auto restarted = ensure();
+  ASSERT_TRUE(restarted) << restarted.error();
+  EXPECT_NE(restarted->pid, started->pid);
+  EXPECT_EQ(restarted->phase, "running");
+  auto stopped = stop();
+  ASSERT_TRUE(stopped) << stopped.error();
+  EXPECT_EQ(stopped->phase, "stopped");
+  EXPECT_EQ(stopped->last_error, std::nullopt);
 }
 
 }  // namespace
