@@ -46,6 +46,12 @@ std::string provider_token_env_name(std::string_view provider_id) {
   return name;
 }
 
+void hide_launch_env_from_agent_tools(ConfigArgs& args,
+                                      const std::map<std::string, std::string>& env) {
+  for (const auto& [name, value] : env)
+    push_config_arg(args, "shell_environment_policy.set." + name, "\"\"");
+}
+
 void provider_model_config_overrides(ConfigArgs& args,
                                      const app_state::ProviderDefinition& provider) {
   if (!blank(provider.model)) push_config_string(args, "model", *provider.model);

@@ -30,6 +30,18 @@ std::optional<std::int64_t> known_model_context_window(std::string_view model);
 // `provider_id` (named in the provider's `env_key`).
 std::string provider_token_env_name(std::string_view provider_id);
 
+// Blanks each of `env`'s variables in the environment of every command the
+// agent runs, through the agent's own `shell_environment_policy.set` (one
+// `-c shell_environment_policy.set.NAME=""` per variable). The agent itself
+// keeps the values (it reads the supplier token through `env_key`); its shell
+// tools, and the shell snapshots it writes under CODEX_HOME, get the blank.
+// A `set` entry merges with whatever policy the user's config.toml has, where
+// an `exclude` list would silently replace the user's own list, and `filters`
+// beside the user's `exclude` makes the agent drop the whole policy. Names are
+// those of provider_token_env_name (bare TOML keys).
+void hide_launch_env_from_agent_tools(ConfigArgs& args,
+                                      const std::map<std::string, std::string>& env);
+
 // Appends the model defaults of one provider (model, effort, auth method,
 // service tier, context window, auto-compaction limit, response storage,
 // extra arguments).

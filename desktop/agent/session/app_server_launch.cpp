@@ -16,6 +16,7 @@
 #include "common/process/runtime_job.h"
 #include "common/text/unicode_text.h"
 #include "desktop/agent/runtime/access_settings.h"
+#include "desktop/agent/runtime/provider_config_overrides.h"
 #include "desktop/agent/runtime/session_profile_rules.h"
 #include "desktop/codex_setup/codex_locator.h"
 #include "desktop/codex_setup/codex_probe.h"
@@ -61,6 +62,8 @@ asio::awaitable<std::expected<SessionPtr, std::string>> spawn_app_server_session
   auto options = resolve_codex_command(program);
   options.working_dir = inputs.workspace.path;
   options.args = inputs.profile.config_args;
+  // The supplier tokens of the launch environment are for the agent alone.
+  hide_launch_env_from_agent_tools(options.args, inputs.env);
   options.args.emplace_back("app-server");
   // The command's environment carries the codex search path in PATH.
   process::Environment env = options.env.value_or(process::current_environment());

@@ -1,11 +1,16 @@
 // A provider made through the commands, reached by the real `codex
 // app-server`: the thread routed to it runs a turn on the fake model server,
 // the agent lists the models of the generated catalog, and switching the
-// thread's route respawns the session with the other provider.
+// thread's route respawns the session with the other provider; the
+// supplier's token reaches the supplier but no command the agent runs and no
+// file it writes.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include <boost/asio/thread_pool.hpp>
 #include <boost/json/parse.hpp>
@@ -259,6 +264,94 @@ TEST_F(ProviderRouteCodexTest, ProviderFromCommandsRunsTurnsListsItsCatalogAndSw
       EXPECT_EQ(logged.at("body").at("model").as_string(), "fake-model");
     }
   }
+}
+
+// Every function call output the agent sent back to the model in `body`.
+std::vector<std::string> tool_outputs(const boost::json::value& body) {
+  std::vector<std::string> outputs;
+  const auto* input = body.is_object() ? body.as_object().if_contains("input") : nullptr;
+  if (input == nullptr || !input->is_array()) return outputs;
+  for (const auto& item : input->as_array()) {
+    if (!item.is_object() || item.as_object().if_contains("type") == nullptr ||
+        item.at("type") != "function_call_output")
+      continue;
+    const auto& output = item.at("output");
+    outputs.push_back(output.is_string() ? std::string(output.as_string())
+                                         : boost::json::serialize(output));
+  }
+  return outputs;
+}
+
+// The files under `root` whose bytes contain `needle`.
+std::vector<std::string> files_containing(const std::filesystem::path& root,
+                                          std::string_view needle) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    if (bytes.str().find(needle) != std::string::npos) found.push_back(entry.path().string());
+  }
+  return found;
+}
+
+TEST_F(ProviderRouteCodexTest, SupplierTokenReachesTheSupplierButNoToolOutputOrAgentFile) {
+  // The model asks for the environment of a command and for the shell
+  // snapshots the agent wrote for its commands.
+  fx::FakeResponsesServer tools(boost::json::parse(R"({"steps": [
+      {"kind": "shell", "command": "env"},
+      {"kind": "shell", "command": "cat \"$CODEX_HOME\"/shell_snapshots/*"},
+      {"kind": "text", "text": "done"}]})"),
+                                std::string(kToken));
+  app_state::SupplierDefinition supplier;
+  supplier.id = "resp";
+  supplier.name = "Upstream";
+  supplier.base_url = tools.base_url();
+  supplier.wire_api = "responses";
+  supplier.experimental_bearer_token = std::string(kToken);
+  ASSERT_TRUE(update_supplier_store(*commands_, app_state::SupplierStore{{supplier}}));
+  app_state::ProviderDefinition provider;
+  provider.id = "tools";
+  provider.name = "tools";
+  provider.model = "fake-model";
+  provider.default_supplier_id = "resp";
+  ASSERT_TRUE(update_provider_store(*commands_, app_state::ProviderStore{{provider}, "tools"}));
+
+  auto session = connect("tools");
+  ASSERT_TRUE(session);
+  auto started = request(session, "thread/start",
+                         boost::json::object{{"cwd", workspace_dir_.path().string()},
+                                             {"approvalPolicy", "never"},
+                                             {"sandbox", "danger-full-access"}});
+  const std::string thread_id(started.at("result").at("thread").at("id").as_string());
+  run_turn(session, thread_id, tools, {"tools", "resp", "fake-model", {}});
+  auto model_calls = [&] {
+    std::vector<boost::json::value> calls;
+    for (auto& logged : tools.requests()) {
+      if (logged.at("path").as_string().ends_with("/responses")) calls.push_back(logged);
+    }
+    return calls;
+  };
+  ASSERT_TRUE(at::eventually([&] { return model_calls().size() == 3; }));
+
+  const auto calls = model_calls();
+  for (const auto& call : calls) {
+    EXPECT_EQ(call.at("authorization").as_string(), "Bearer " + std::string(kToken));
+    EXPECT_EQ(boost::json::serialize(call.at("body")).find(kToken), std::string::npos);
+  }
+  const auto outputs = tool_outputs(calls.back().at("body"));
+  ASSERT_EQ(outputs.size(), 2u);
+  // Both commands ran and printed what they were asked for.
+  EXPECT_NE(outputs[0].find("CODEX_HOME="), std::string::npos) << outputs[0];
+  EXPECT_NE(outputs[1].find("declare -x CODEX_HOME="), std::string::npos) << outputs[1];
+  for (const auto& output : outputs)
+    EXPECT_EQ(output.find(kToken), std::string::npos) << output;
+  EXPECT_TRUE(std::filesystem::exists(codex_home_.path() / "shell_snapshots"));
+  EXPECT_EQ(files_containing(codex_home_.path(), kToken), std::vector<std::string>{});
+
+  runtime_.run(agent::close_app_server_session(session));
+  EXPECT_EQ(files_containing(codex_home_.path(), kToken), std::vector<std::string>{});
 }
 
 }  // namespace
