@@ -5,6 +5,7 @@
 #include "common/text/unicode_text.h"
 #include "desktop/agent/runtime/provider_config_overrides.h"
 #include "desktop/agent/runtime/session_profile_rules.h"
+#include "desktop/providers/base_url_credentials.h"
 #include "desktop/providers/provider_ids.h"
 
 namespace zazava::providers {
@@ -24,6 +25,21 @@ agent::SessionRuntime plain_runtime() {
 
 std::optional<std::string_view> view(const std::optional<std::string>& text) {
   return text ? std::optional<std::string_view>(*text) : std::nullopt;
+}
+
+// A credential in any `...base_url` override among `args`.
+std::optional<std::string> base_url_override_credential(const agent::ConfigArgs& args) {
+  for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+    if (args[i] != "-c") continue;
+    std::string_view item = args[i + 1];
+    const auto eq = item.find('=');
+    if (eq == std::string_view::npos) continue;
+    if (!text::trim_white_space(item.substr(0, eq)).ends_with("base_url")) continue;
+    if (auto credential = base_url_credential(
+            agent::decode_toml_value_text(text::trim_white_space(item.substr(eq + 1)))))
+      return credential;
+  }
+  return std::nullopt;
 }
 
 std::expected<agent::SessionRuntime, std::string> provider_route(
@@ -58,6 +74,12 @@ std::expected<agent::SessionRuntime, std::string> provider_route(
   runtime.route_key = managed_session_profile_id(provider.id, supplier->id);
   auto launch =
       agent::apply_runtime_config_overrides(provider, *supplier, runtime.route_key, provider.name);
+  // Nor may a base URL stored before credentials in it were refused (the
+  // supplier's, or one among the provider's extra overrides) reach the
+  // agent's command line.
+  if (auto credential = base_url_override_credential(launch.profile.config_args)) {
+    return std::unexpected(base_url_credential_error(supplier->name, *credential));
+  }
   runtime.profile = std::move(launch.profile);
   runtime.launch_env = std::move(launch.env);
   runtime.provider_id = provider.id;
@@ -110,6 +132,9 @@ std::expected<agent::SessionRuntime, std::string> resolve_session_route(
 
   for (const auto& profile : stores.launch_profiles) {
     if (profile.id != selection) continue;
+    if (auto credential = base_url_override_credential(profile.config_args)) {
+      return std::unexpected(base_url_credential_error(profile.label, *credential));
+    }
     agent::SessionRuntime runtime;
     runtime.route_key = profile.id;
     runtime.profile = profile;

@@ -8,6 +8,7 @@
 
 #include "common/text/unicode_text.h"
 #include "common/util/clock.h"
+#include "desktop/providers/base_url_credentials.h"
 #include "desktop/providers/provider_ids.h"
 
 namespace zazava::providers {
@@ -171,6 +172,9 @@ std::expected<app_state::SupplierStore, std::string> normalize_supplier_store(
     }
     if (supplier.base_url.empty()) {
       return std::unexpected(fmt::format("supplier `{}` 的 base_url 不能为空", name));
+    }
+    if (auto credential = base_url_credential(supplier.base_url)) {
+      return std::unexpected(base_url_credential_error(name, *credential));
     }
     if (!one_of(kWireApis, supplier.wire_api)) {
       return std::unexpected(

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/agent/runtime/config_args.h"
+#include "desktop/providers/base_url_credentials.h"
 
 namespace zazava::providers {
 namespace {
@@ -172,6 +173,25 @@ TEST(ResolveSessionRoute, UnsafeStoredIdNeverReachesTheAgentsConfiguration) {
   auto result = resolve_session_route(input, "x.base_url", {}, {});
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "provider id `x.base_url` 非法，只允许字母、数字、_ 和 -");
+}
+
+TEST(ResolveSessionRoute, StoredBaseUrlWithCredentialsNeverReachesTheCommandLine) {
+  auto input = stores();
+  input.suppliers[0].base_url = "http://user:hunter2@127.0.0.1:9/v1";
+  auto result = resolve_session_route(input, "p1", {}, {});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), base_url_credential_error("s1", "用户名或密码"));
+  input.suppliers[0].base_url = "http://127.0.0.1:9/v1?api_key=hunter2";
+  EXPECT_FALSE(resolve_session_route(input, "p1", {}, {}));
+  input.suppliers[0].base_url = "http://127.0.0.1:9/v1";
+  input.providers[0].extra_args = {{"model_providers.p1.base_url", "http://u:hunter2@host/v1"}};
+  EXPECT_FALSE(resolve_session_route(input, "p1", {}, {}));
+  // An imported launch profile carries its base URL in its own overrides.
+  input.launch_profiles[0].config_args = {
+      "-c", "model_providers.x.base_url=\"http://host/v1?token=hunter2\""};
+  auto imported = resolve_session_route(input, "imported", {}, {});
+  ASSERT_FALSE(imported);
+  EXPECT_EQ(imported.error(), base_url_credential_error("Imported", "查询参数 `token`"));
 }
 
 }  // namespace

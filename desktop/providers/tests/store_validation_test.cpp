@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/json/record.h"
+#include "desktop/providers/base_url_credentials.h"
 
 namespace zazava::providers {
 namespace {
@@ -163,6 +164,48 @@ TEST(SupplierStoreValidation, FirstBrokenRuleIsReported) {
   SupplierStore ids;
   ids.suppliers = {supplier("a", "A"), supplier(" a ", "B")};
   EXPECT_EQ(normalize_supplier_store(ids).error(), "存在重复 supplier id: a");
+}
+
+// A base URL goes to the agent's command line: credentials in it are
+// refused, and the error never repeats them.
+TEST(SupplierStoreValidation, BaseUrlWithCredentialsIsRefusedAndNotRepeated) {
+  struct UrlCase {
+    const char* url;
+    const char* credential;  // nullptr: accepted
+  };
+  const std::vector<UrlCase> cases = {
+      {"http://user:hunter2@host/v1", "用户名或密码"},
+      {"https://hunter2@host:8443/v1", "用户名或密码"},
+      {"http://user:hunter2@host/v1?api_key=hunter2", "用户名或密码"},
+      {"user:hunter2@host/v1", "用户名或密码"},
+      {"http://host/v1?api_key=hunter2", "查询参数 `api_key`"},
+      {"http://host/v1?key=hunter2", "查询参数 `key`"},
+      {"http://host/v1?api-version=2024-01-01&token=hunter2", "查询参数 `token`"},
+      {"http://host/v1?access_token=hunter2#frag", "查询参数 `access_token`"},
+      {"http://host/v1?X-API-KEY=hunter2", "查询参数 `X-API-KEY`"},
+      {"http://host/v1?api%5Fkey=hunter2", "查询参数 `api_key`"},
+      {"http://host/v1?a=1;client_secret=hunter2", "查询参数 `client_secret`"},
+      {"http://host/v1?password", "查询参数 `password`"},
+      {"http://127.0.0.1:8080/v1", nullptr},
+      {"https://host/openai/v1?api-version=2024-01-01", nullptr},
+      {"https://host/v1/@scope/models", nullptr},
+      {"http://host/v1#key=x", nullptr},
+  };
+  for (const auto& c : cases) {
+    SupplierStore store;
+    store.suppliers.push_back(supplier("s", "S"));
+    store.suppliers.front().base_url = c.url;
+    auto result = normalize_supplier_store(store);
+    if (c.credential == nullptr) {
+      EXPECT_TRUE(result) << c.url << ": " << result.error();
+      continue;
+    }
+    ASSERT_FALSE(result) << c.url;
+    EXPECT_EQ(result.error(), base_url_credential_error("S", c.credential)) << c.url;
+    EXPECT_EQ(result.error().find("hunter2"), std::string::npos) << result.error();
+  }
+  EXPECT_NE(base_url_credential_error("S", "用户名或密码").find("supplier `S` 的 base_url"),
+            std::string::npos);
 }
 
 TEST(SupplierStoreValidation, CleansAndSorts) {
