@@ -16,6 +16,7 @@
 #include "common/util/clock.h"
 #include "common/util/random_id.h"
 #include "desktop/agent/runtime/session_profile_rules.h"
+#include "desktop/agent/runtime/thread_list_params.h"
 #include "desktop/agent/session/app_server_io.h"
 #include "desktop/app_state_db/workspace_paths.h"
 #include "desktop/app_state_db/workspace_scan_bookkeeping.h"
@@ -268,6 +269,7 @@ Task<> Workspaces::run_scan_pass(ScanJob& job) {
     params["limit"] = kScanPageSize;
     params["sortKey"] = "updated_at";
     if (exact) params["cwd"] = job.entry.path;
+    agent::ask_every_model_provider(params);
     auto reply = co_await agent::send_session_request(job.session, "thread/list", params);
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     if (const auto* error =

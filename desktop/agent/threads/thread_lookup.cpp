@@ -5,6 +5,7 @@
 
 #include "common/text/unicode_text.h"
 #include "desktop/agent/runtime/session_profile_rules.h"
+#include "desktop/agent/runtime/thread_list_params.h"
 #include "desktop/agent/session/app_server_io.h"
 #include "desktop/agent/session/app_server_launch.h"
 
@@ -57,6 +58,7 @@ boost::asio::awaitable<ReplyOutcome> request_thread_list_page(SessionPtr session
   params["limit"] = page;
   params["sortKey"] = "updated_at";
   if (cwd) params["cwd"] = *cwd;
+  ask_every_model_provider(params);
   co_return co_await send_app_server_request(std::move(session), "thread/list", std::move(params));
 }
 

@@ -28,8 +28,8 @@ boost::asio::awaitable<std::expected<LookupSession, std::string>> open_thread_lo
     ThreadAppState& state);
 
 // One "thread/list" page: `cursor` (null without one), `limit` (2000 when
-// none; 0 counts as 1; at most 2000), `sortKey` "updated_at" and `cwd` when a
-// folder is given. The whole answer, unchecked.
+// none; 0 counts as 1; at most 2000), `sortKey` "updated_at", every model
+// provider, and `cwd` when a folder is given. The whole answer, unchecked.
 boost::asio::awaitable<ReplyOutcome> request_thread_list_page(SessionPtr session,
                                                               std::optional<std::string> cursor,
                                                               std::optional<std::uint32_t> limit,

@@ -136,7 +136,7 @@ TEST_F(WorkspaceThreadScanTest, SubtreePassCountsMatchesAndSkipsWhatIsNotTheWork
   const auto sent = requests();
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(boost::json::serialize(sent[0]),
-            R"({"cursor":null,"limit":100,"sortKey":"updated_at"})");
+            R"({"cursor":null,"limit":100,"modelProviders":[],"sortKey":"updated_at"})");
   EXPECT_EQ(sent[1].at("cursor").as_string(), "c2");
 
   EXPECT_EQ(scalar("SELECT created_at_ms || '|' || updated_at_ms FROM thread_index "
