@@ -1,9 +1,9 @@
 #include "desktop/codex_setup/codex_install_method.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include "common/text/unicode_text.h"
+#include "common/util/regular_file.h"
 #include "desktop/codex_setup/codex_locator.h"
 
 namespace zazava::codex_setup {
@@ -31,18 +31,9 @@ bool contains(std::string_view haystack, std::string_view needle) {
 }
 
 std::optional<std::string> read_small_text_file(const fs::path& path) {
-  std::error_code ec;
-  auto status = fs::status(path, ec);
-  if (ec || !fs::is_regular_file(status)) return std::nullopt;
-  auto size = fs::file_size(path, ec);
-  if (ec || size > kMaxLauncherScriptBytes) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string content(static_cast<std::size_t>(size), '\0');
-  in.read(content.data(), static_cast<std::streamsize>(content.size()));
-  content.resize(static_cast<std::size_t>(in.gcount()));
-  if (!text::is_valid_utf8(content)) return std::nullopt;
-  return content;
+  auto content = read_regular_file(path, kMaxLauncherScriptBytes);
+  if (!content || !text::is_valid_utf8(*content)) return std::nullopt;
+  return std::move(*content);
 }
 
 }  // namespace

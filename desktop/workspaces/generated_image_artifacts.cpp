@@ -1,24 +1,20 @@
 #include "desktop/workspaces/generated_image_artifacts.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "common/process/environment.h"
 #include "common/text/base64.h"
 #include "common/text/unicode_text.h"
 #include "common/util/atomic_file.h"
+#include "common/util/regular_file.h"
 
 namespace zazava::workspaces {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A picture the agent drew is a few megabytes; a file past this is none.
+constexpr std::uint64_t kMaxImageArtifactBytes = 256 * 1024 * 1024;
 
 constexpr std::string_view kOutside =
     "target path is outside the workspaces and the folders chosen for saving";
@@ -64,13 +60,10 @@ std::optional<fs::path> resolve_for_writing(const fs::path& path) {
   return resolved;
 }
 
-std::expected<std::string, std::string> read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::unexpected(std::string(std::strerror(errno)));
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return std::unexpected(std::string(std::strerror(errno)));
-  return buffer.str();
+std::expected<std::string, std::string> read_image(const fs::path& path) {
+  auto bytes = read_regular_file(path, kMaxImageArtifactBytes);
+  if (!bytes) return std::unexpected(bytes.error().text());
+  return std::move(*bytes);
 }
 
 }  // namespace
@@ -112,6 +105,10 @@ std::expected<void, std::string> save_generated_image_artifact(
     const std::string& target_path, const ImageArtifactPlaces& places) {
   const std::string target_text(text::trim_white_space(target_path));
   if (target_text.empty()) return std::unexpected(std::string("target path is required"));
+  // Resolved, either path would be taken only up to a NUL: another file.
+  if (path_has_nul(target_text) || (source_path && path_has_nul(*source_path))) {
+    return std::unexpected(std::string(kPathHasNulText));
+  }
   const auto target = resolve_for_writing(fs::path(target_text));
   if (!target || !within_any(places.writable_folders, *target)) {
     return std::unexpected(std::string(kOutside));
@@ -133,7 +130,7 @@ std::expected<void, std::string> save_generated_image_artifact(
     if (!fs::is_regular_file(canonical, error) || !within_any(places.source_folders, canonical)) {
       return std::unexpected(std::string("source path is not an image the agent produced"));
     }
-    auto read = read_bytes(canonical);
+    auto read = read_image(canonical);
     if (!read) return std::unexpected(std::move(read.error()));
     if (!looks_like_image(*read)) {
       return std::unexpected(std::string("source path is not an image the agent produced"));

@@ -3,11 +3,11 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "common/process/environment.h"
 #include "common/text/unicode_text.h"
+#include "common/util/regular_file.h"
 
 namespace zazava::workspaces {
 namespace {
@@ -139,12 +139,13 @@ std::string_view basename_of(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// A git configuration file or a ".git" file naming its repository: a few
+// lines, in folders that the user (or a checked-out project) fills.
 std::optional<std::string> read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
+  constexpr std::uint64_t kGitFileLimit = 16 * 1024 * 1024;
+  auto text = read_regular_file(path, kGitFileLimit);
+  if (!text) return std::nullopt;
+  return std::move(*text);
 }
 
 std::string expand_home(std::string path) {

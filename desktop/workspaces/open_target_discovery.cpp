@@ -3,12 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 #include <set>
 #include <sstream>
 
 #include "common/text/base64.h"
 #include "common/text/unicode_text.h"
+#include "common/util/regular_file.h"
 #include "desktop/workspaces/open_targets.h"
 
 namespace zazava::workspaces {
@@ -149,14 +149,9 @@ OpenTarget build_open_target(const CatalogueEntry& entry, const ResolvedExecutab
 }
 
 std::optional<std::string> read_small_file(const fs::path& path, std::size_t limit) {
-  std::error_code error;
-  const auto size = fs::file_size(path, error);
-  if (error || size > limit) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
+  auto bytes = read_regular_file(path, limit);
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
 }
 
 std::vector<fs::path> data_dirs(const process::Environment& env) {

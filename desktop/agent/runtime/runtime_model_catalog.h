@@ -14,6 +14,10 @@
 
 namespace zazava::agent {
 
+// The largest model catalog file (`model_catalog_json`) read from disk: the
+// path may be the user's own.
+inline constexpr std::uint64_t kModelCatalogFileLimit = 64 * 1024 * 1024;
+
 struct RuntimeModelCatalogEntry {
   std::string id;
   std::optional<std::string> label;

@@ -1,11 +1,9 @@
 #include "desktop/agent/runtime/service_tiers.h"
 
-#include <fstream>
-#include <sstream>
-
 #include <boost/json/parse.hpp>
 
 #include "common/text/unicode_text.h"
+#include "common/util/regular_file.h"
 #include "desktop/agent/runtime/config_args.h"
 #include "desktop/agent/runtime/runtime_model_catalog.h"
 
@@ -72,11 +70,9 @@ bool model_catalog_supports_fast_tier(std::string_view service_tier, const Sessi
   const std::string_view wanted = text::trim_white_space(*chosen);
   if (!wanted.empty()) {
     if (auto path = config_arg_value(runtime.profile.config_args, "model_catalog_json")) {
-      std::ifstream in(*path, std::ios::binary);
-      std::ostringstream buffer;
-      buffer << in.rdbuf();
+      auto text = read_regular_file(*path, kModelCatalogFileLimit);
       boost::system::error_code ec;
-      auto catalog = in ? boost::json::parse(buffer.str(), ec) : boost::json::value();
+      auto catalog = text ? boost::json::parse(*text, ec) : boost::json::value();
       const auto* models =
           !ec && catalog.is_object() ? catalog.get_object().if_contains("models") : nullptr;
       if (models != nullptr && models->is_array() && !models->get_array().empty()) {

@@ -4,19 +4,20 @@
 
 #include <bit>
 #include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "common/log/log.h"
 #include "common/process/environment.h"
 #include "common/text/unicode_text.h"
+#include "common/util/regular_file.h"
 #include "desktop/agent/runtime/config_args.h"
+#include "desktop/agent/runtime/runtime_model_catalog.h"
 
 namespace zazava::agent {
 namespace {
 
 constexpr std::string_view kCatalogKey = "model_catalog_json";
+// The agent's config.toml is a few lines; the file is the user's own.
+constexpr std::uint64_t kCodexConfigFileLimit = 16 * 1024 * 1024;
 
 // Builds the byte sequence that the fingerprint hashes.
 class FingerprintBytes {
@@ -197,19 +198,17 @@ CodexConfigDefaults read_codex_config_defaults(
   CodexConfigDefaults defaults;
   if (!codex_home) return defaults;
   const auto path = *codex_home / "config.toml";
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec)) {
+  auto read = read_regular_file(path, kCodexConfigFileLimit);
+  if (!read) {
+    const FileReadError& failure = read.error();
+    if (failure.kind != FileReadError::Kind::open_failed || failure.system_error != ENOENT) {
       log::logger("zazava_lib::codex")
           ->warn("[zazava model-routing] failed to read Codex default config `{}`: {}",
-                 path.string(), std::strerror(errno));
+                 path.string(), failure.text());
     }
     return defaults;
   }
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  const std::string text = buffer.str();
+  const std::string text = std::move(*read);
   if (auto v = read_config_toml_value(text, "model_provider")) defaults.model_provider = *v;
   defaults.model = read_config_toml_value(text, "model");
   defaults.model_reasoning_effort = read_config_toml_value(text, "model_reasoning_effort");
@@ -277,14 +276,12 @@ std::string compute_runtime_fingerprint(const SessionRuntime& runtime,
       if (eq != std::string_view::npos && item.substr(0, eq) == kCatalogKey) {
         const std::string path = decode_toml_value_text(item.substr(eq + 1));
         out.text(path);
-        std::ifstream in(path, std::ios::binary);
-        if (in) {
-          std::ostringstream buffer;
-          buffer << in.rdbuf();
-          out.number(buffer.str().size());
-          out.raw(buffer.str());
+        auto catalog = read_regular_file(path, kModelCatalogFileLimit);
+        if (catalog) {
+          out.number(catalog->size());
+          out.raw(*catalog);
         } else {
-          out.text(std::strerror(errno));
+          out.text(catalog.error().text());
         }
         break;
       }

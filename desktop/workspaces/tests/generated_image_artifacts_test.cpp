@@ -101,6 +101,21 @@ TEST_F(GeneratedImageTest, RefusesWhatTheUserDidNotAskFor) {
                                              (workspace() / "x.png").string(), places_));
 }
 
+// Taken up to the NUL, the source names img.png and the target out.png:
+// files the user did not name. Neither is read or written.
+TEST_F(GeneratedImageTest, RefusesPathsWithNul) {
+  const std::string nul("\0.evil", 6);
+  const std::string source = (generated() / "img.png").string();
+  const std::string target = (workspace() / "out.png").string();
+  for (const auto& [from, to] :
+       {std::pair{source + nul, target}, std::pair{source, target + nul}}) {
+    const auto saved = save_generated_image_artifact(from, {}, to, places_);
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(), "path contains a NUL character");
+  }
+  EXPECT_FALSE(fs::exists(target));
+}
+
 TEST_F(GeneratedImageTest, AFolderChosenInADialogIsWritable) {
   ChosenSaveFolders chosen;
   fs::create_directories(dir_.path() / "Pictures");

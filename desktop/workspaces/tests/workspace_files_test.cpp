@@ -177,13 +177,16 @@ TEST_F(WorkspaceFilesTest, RulesApplyOutsideRepositoriesAndSkipBuildFolders) {
                                                "src.c", "src/", "src/a"}));
 }
 
-// A FIFO under an ignore file's name would wait for a writer forever: its
-// rules are lost, as an unreadable one's are, and the listing goes on.
+// A FIFO under an ignore file's or git configuration's name would wait for
+// a writer forever: its rules are lost, as an unreadable one's are, and the
+// listing goes on.
 TEST_F(WorkspaceFilesTest, AFifoForAnIgnoreFileDoesNotHoldTheListing) {
   const fs::path r = root();
   write(r / "sub/a.txt");
   ASSERT_EQ(::mkfifo((r / ".gitignore").c_str(), 0600), 0);
   ASSERT_EQ(::mkfifo((r / "sub/.ignore").c_str(), 0600), 0);
+  // The user's git configuration, read for the global excludes file.
+  ASSERT_EQ(::mkfifo((dir_.path() / ".gitconfig").c_str(), 0600), 0);
   auto listed = list_workspace_files(r);
   ASSERT_TRUE(listed) << listed.error();
   EXPECT_EQ(*listed, (std::vector<std::string>{".gitignore", "sub/", "sub/.ignore", "sub/a.txt"}));

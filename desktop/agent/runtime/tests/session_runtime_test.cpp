@@ -1,6 +1,8 @@
 // Session runtimes: config.toml defaults, the fingerprint, profile rules and
 // access settings.
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -91,6 +93,21 @@ TEST(SessionRuntime, FingerprintChangesWithEveryLaunchRelevantField) {
   SessionRuntime relabelled = base;
   relabelled.profile.label = "x";
   EXPECT_EQ(compute_runtime_fingerprint(relabelled, "k"), compute_runtime_fingerprint(base, "k"));
+}
+
+// The catalog path comes from a profile the user wrote, config.toml lies in
+// the user's folder: a FIFO in either place (whose read would wait for a
+// writer forever) is an unreadable file, and the session still starts.
+TEST(SessionRuntime, AFifoForTheCatalogOrTheConfigDoesNotBlock) {
+  zazava::testing::TempDir dir("fifo-catalog");
+  const auto fifo = dir.path() / "catalog.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((dir.path() / "config.toml").c_str(), 0600), 0);
+  EXPECT_EQ(read_codex_config_defaults(dir.path()).model, std::nullopt);
+  SessionRuntime runtime = plain_default_runtime();
+  set_config_arg(runtime.profile.config_args, "model_catalog_json", toml_string(fifo.string()));
+  EXPECT_EQ(compute_runtime_fingerprint(runtime, "k").size(), 16u);
+  EXPECT_TRUE(model_catalog_supports_fast_tier("fast", runtime, std::string("listed-nowhere")));
 }
 
 TEST(SessionRuntime, FingerprintMatchesTheReferenceStreams) {
