@@ -50,6 +50,20 @@ void keep_rejected_document(const app_state::AppStatePool& pool, std::string_vie
   if (text && *text) keep_unreadable_document(pool, key, **text, failure);
 }
 
+void keep_unloadable_document(const app_state::AppStatePool& pool, std::string_view key,
+                              std::string_view failure) {
+  auto bytes = app_state::load_app_state_document_bytes(pool, key);
+  if (bytes && *bytes) {
+    keep_unreadable_document(pool, key, **bytes, failure);
+    return;
+  }
+  log::logger("zazava_lib::state")
+      ->warn(
+          "[zazava startup] stored document replaced by its default; its text could not be read "
+          "key={} error={} read_error={}",
+          key, failure, bytes ? std::string("no row") : bytes.error());
+}
+
 std::expected<std::optional<std::string>, std::string> load_startup_document_text(
     const app_state::AppStatePool& pool, std::string_view key) {
   return app_state::load_app_state_document_text(pool, key);

@@ -44,6 +44,12 @@ std::expected<std::optional<std::string>, std::string> load_startup_document_tex
 
 std::string startup_parse_failure(std::string_view key, std::string_view cause);
 
+// A document whose stored text could not even be loaded (bytes that are not
+// UTF-8, a failing read): its bytes as stored are kept under the backup key
+// when they can be read at all, and the failure is logged either way.
+void keep_unloadable_document(const app_state::AppStatePool& pool, std::string_view key,
+                              std::string_view failure);
+
 template <class T>
 using DocumentReader = std::function<std::expected<T, std::string>(std::string_view)>;
 
@@ -79,6 +85,7 @@ StartupDocument<T> load_startup_document(
   if (!text) {
     StartupDocument<T> result;
     result.failure = std::move(text.error());
+    keep_unloadable_document(pool, key, *result.failure);
     return result;
   }
   return read_startup_document<T>(pool, key, *text, reader);

@@ -24,8 +24,13 @@ std::string document_parse_error(std::string_view key, std::string_view cause) {
   return fmt::format("Failed to parse app-state document `{}` JSON: {}", key, cause);
 }
 
-std::expected<std::optional<std::string>, std::string> load_app_state_document_text(
-    const AppStatePool& pool, std::string_view key) {
+namespace {
+
+using LoadedText = std::expected<std::optional<std::string>, std::string>;
+
+// Runs the load of `key` and hands its row, when there is one, to `read`.
+template <class Read>
+LoadedText load_document_row(const AppStatePool& pool, std::string_view key, Read read) {
   const auto read_error = [&](std::string_view cause) {
     return std::unexpected(fmt::format("Failed to read app-state document `{}`: {}", key, cause));
   };
@@ -35,15 +40,33 @@ std::expected<std::optional<std::string>, std::string> load_app_state_document_t
     SQLite::Statement query(**connection, kLoadStatement);
     query.bind(1, std::string(text::trim_white_space(key)));
     if (!query.executeStep()) return std::optional<std::string>();
+    return read(query);
+  } catch (const std::exception& error) {
+    return read_error(sqlite::describe_sqlite_error(error));
+  }
+}
+
+}  // namespace
+
+LoadedText load_app_state_document_text(const AppStatePool& pool, std::string_view key) {
+  return load_document_row(pool, key, [&](SQLite::Statement& row) -> LoadedText {
     try {
-      return std::optional<std::string>(sqlite::ColumnReader(query).text("value_json"));
+      return std::optional<std::string>(sqlite::ColumnReader(row).text("value_json"));
     } catch (const sqlite::ColumnDecodeError& error) {
       return std::unexpected(
           fmt::format("Failed to decode app-state document `{}` row: {}", key, error.what()));
     }
-  } catch (const std::exception& error) {
-    return read_error(sqlite::describe_sqlite_error(error));
-  }
+  });
+}
+
+LoadedText load_app_state_document_bytes(const AppStatePool& pool, std::string_view key) {
+  return load_document_row(pool, key, [](SQLite::Statement& row) -> LoadedText {
+    const SQLite::Column column = row.getColumn("value_json");
+    if (column.isNull()) return std::optional<std::string>(std::string());
+    // The blob first, then its size: the order SQLite asks for.
+    const auto* bytes = static_cast<const char*>(column.getBlob());
+    return std::optional<std::string>(std::string(bytes, column.getBytes()));
+  });
 }
 
 std::expected<void, std::string> save_app_state_document_text(const AppStatePool& pool,

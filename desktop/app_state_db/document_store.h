@@ -33,6 +33,12 @@ namespace zazava::app_state {
 std::expected<std::optional<std::string>, std::string> load_app_state_document_text(
     const AppStatePool& pool, std::string_view key);
 
+// The stored bytes of `key` as they are, valid UTF-8 or not (for keeping a
+// damaged document before it is replaced), or none when no row has the key.
+// Error: "Failed to read app-state document `{key}`: ...".
+std::expected<std::optional<std::string>, std::string> load_app_state_document_bytes(
+    const AppStatePool& pool, std::string_view key);
+
 // Replaces the document of `key` with `json` (already compact) and its time.
 // Errors: "app-state document key is required" (blank key; nothing touched)
 // and "Failed to write app-state document `{trimmed key}`: ...".

@@ -10,6 +10,7 @@
 #include "desktop/app/startup_documents.h"
 #include "desktop/app/workspace_tables.h"
 #include "desktop/app_state_db/document_store.h"
+#include "desktop/codex_setup/tests/log_capture.h"
 #include "desktop/sqlite/tests/temp_folder.h"
 
 namespace zazava::app {
@@ -106,6 +107,37 @@ TEST_F(AppStateConstructionTest, UnreadableDocumentsGiveDefaultsAndTheirTextIsKe
   ASSERT_TRUE(again);
   EXPECT_EQ(stored(unreadable_backup_key("pet_store", R"({"adopted":null})")),
             R"({"adopted":null})");
+}
+
+// Damage of any kind (bytes that are not UTF-8, which the text load itself
+// refuses, a cut-off text, a value of the wrong type) gives the default, keeps
+// the stored bytes unchanged beside the document and says so in the log.
+TEST_F(AppStateConstructionTest, DamagedDocumentsAreKeptAndLoggedBeforeTheDefaultIsUsed) {
+  struct Case {
+    std::string label;
+    std::string key;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"byte that is not UTF-8", "app_settings", "{\"appTheme\":\"dark\xff\"}"},
+      {"byte that is not UTF-8", "pet_store", "{\"userId\":\"\xc3\x28\"}"},
+      {"cut-off JSON", "app_settings", R"({"appTheme":"da)"},
+      {"cut-off JSON", "pet_store", R"({"userId":)"},
+      {"wrong type", "app_settings", "true"},
+      {"wrong type", "pet_store", R"("pet")"},
+  };
+  for (const auto& damaged : cases) {
+    SCOPED_TRACE(damaged.label + " in " + damaged.key);
+    store(damaged.key, damaged.bytes);
+    codex_setup::testing::LogCapture log("zazava_lib::state");
+    auto state = build();
+    ASSERT_TRUE(state);
+    const std::string backup = unreadable_backup_key(damaged.key, damaged.bytes);
+    EXPECT_EQ(app_state::load_app_state_document_bytes(open_pool(), backup).value(), damaged.bytes);
+    EXPECT_TRUE(log.contains("key=" + damaged.key + " backup_key=" + backup));
+    EXPECT_EQ(state->settings.current().app_theme, "system");
+    EXPECT_EQ(state->pet_state.copy().user_id, "desktop-pet");
+  }
 }
 
 // A store that reads but whose content start-up rejects starts from its
