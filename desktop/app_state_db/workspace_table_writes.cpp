@@ -72,6 +72,24 @@ constexpr const char* kUpsertWorkspace =
     "workspaces.last_subtree_scan_at_ms), "
     "updated_at_ms = excluded.updated_at_ms";
 
+// The two columns of a thread that the record holds without holding the
+// thread itself (pinned, or given a profile, while only a scan or this run
+// knows it): a new row joins as opened; an existing row changes only these
+// two columns, and only when they differ.
+constexpr const char* kUpsertThreadPreferences =
+    "INSERT INTO workspace_threads (workspace_id, thread_id, state, origin, pinned, "
+    "preferred_profile_id, first_added_at_ms, state_changed_at_ms, updated_at_ms) "
+    "VALUES (?, ?, 'active', 'opened', ?, ?, ?, ?, ?) "
+    "ON CONFLICT (workspace_id, thread_id) DO UPDATE SET "
+    "pinned = excluded.pinned, preferred_profile_id = excluded.preferred_profile_id, "
+    "updated_at_ms = excluded.updated_at_ms "
+    "WHERE workspace_threads.pinned IS NOT excluded.pinned "
+    "OR workspace_threads.preferred_profile_id IS NOT excluded.preferred_profile_id";
+
+constexpr const char* kPreferredThreads =
+    "SELECT thread_id FROM workspace_threads WHERE workspace_id = ? "
+    "AND (pinned <> 0 OR preferred_profile_id IS NOT NULL)";
+
 // A failure inside a writer, already worded as the caller reports it.
 struct WriteFailure {
   std::string text;
@@ -185,6 +203,66 @@ std::expected<WorkspaceThreadRecord, std::string> membership_record(
   return row;
 }
 
+bool lists_thread(const WorkspaceEntry& entry, std::string_view thread_id) {
+  return contains(entry.hidden_thread_ids, thread_id) ||
+         std::ranges::any_of(entry.imported_threads,
+                             [&](const auto& thread) { return thread.thread_id == thread_id; });
+}
+
+std::optional<std::string> preferred_profile_of(const WorkspaceEntry& entry,
+                                                std::string_view thread_id) {
+  for (const auto& preference : entry.thread_profile_preferences) {
+    if (preference.thread_id == thread_id) return preference.profile_id;
+  }
+  return std::nullopt;
+}
+
+// The pin and the profile preference of every thread the record does not
+// list as imported or hidden: set where the record has them, cleared on the
+// rows of such threads where it no longer does (an unpinned thread stays
+// unpinned after a restart).
+std::expected<void, std::string> write_preferences_of_unlisted_threads(SQLite::Database& database,
+                                                                       const WorkspaceEntry& entry,
+                                                                       std::uint64_t now) {
+  std::vector<std::string> threads;
+  auto add = [&](const std::string& thread_id) {
+    if (!lists_thread(entry, thread_id) && !contains(threads, thread_id)) {
+      threads.push_back(thread_id);
+    }
+  };
+  for (const auto& thread_id : entry.pinned_thread_ids)
+    add(thread_id);
+  for (const auto& preference : entry.thread_profile_preferences)
+    add(preference.thread_id);
+  std::string current;
+  try {
+    SQLite::Statement query(database, kPreferredThreads);
+    query.bind(1, entry.id);
+    while (query.executeStep()) {
+      current = query.getColumn(0).getString();
+      add(current);
+    }
+    current.clear();
+    for (const auto& thread_id : threads) {
+      current = thread_id;
+      SQLite::Statement statement(database, kUpsertThreadPreferences);
+      statement.bind(1, entry.id);
+      statement.bind(2, thread_id);
+      statement.bind(3, contains(entry.pinned_thread_ids, thread_id) ? 1 : 0);
+      bind_optional(statement, 4, preferred_profile_of(entry, thread_id));
+      for (int index = 5; index <= 7; ++index)
+        statement.bind(index, to_sql_time(now));
+      statement.exec();
+    }
+  } catch (const std::exception& error) {
+    WorkspaceThreadRecord row;
+    row.workspace_id = entry.id;
+    row.thread_id = current;
+    return std::unexpected(membership_error(row, sqlite::describe_sqlite_error(error)));
+  }
+  return {};
+}
+
 std::expected<void, std::string> write_entry(SQLite::Database& database,
                                              const WorkspaceEntry& entry,
                                              const std::vector<ThreadRoutingEntry>& routes,
@@ -244,7 +322,7 @@ std::expected<void, std::string> write_entry(SQLite::Database& database,
   for (const auto& thread_id : entry.hidden_thread_ids) {
     if (auto written = write_membership(thread_id, 0, true); !written) return written;
   }
-  return {};
+  return write_preferences_of_unlisted_threads(database, entry, now);
 }
 
 }  // namespace

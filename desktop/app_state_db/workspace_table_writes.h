@@ -25,7 +25,11 @@ namespace zazava::app_state {
 // a thread_index row per imported thread, and a workspace_threads row per
 // imported and per hidden thread (hidden ones "removed"), each membership
 // taking its route and access mode from `routes` and `access` by (workspace
-// id, thread id), else the reusable route and the tier already stored.
+// id, thread id), else the reusable route and the tier already stored. A
+// thread the entry only pins or gives a profile (one a scan found, one
+// started in this run) gets those two columns on its row (a new row:
+// "active", "opened"); a row of such a thread whose pin or profile the entry
+// no longer has gets them cleared.
 // Errors: "Failed to upsert workspace `{id}`: ...", "Failed to upsert
 // app-state thread index `{thread}`: ...", "Failed to upsert app-state
 // workspace thread `{thread}` in workspace `{id}`: ...", the route readers'

@@ -107,7 +107,10 @@ TEST_F(WorkspaceTables, EntryUpsertWritesImportedAndHiddenThreads) {
                    "workspace_threads WHERE thread_id = 'both'"),
             "removed|0|1");
   EXPECT_EQ(scalar("SELECT state FROM workspace_threads WHERE thread_id = 'gone'"), "removed");
-  EXPECT_EQ(scalar("SELECT count(*) FROM workspace_threads WHERE thread_id = 'neither'"), "0");
+  // Pinned and given a profile without being imported: the row holds both.
+  EXPECT_EQ(scalar("SELECT state || '|' || origin || '|' || pinned || '|' || preferred_profile_id "
+                   "FROM workspace_threads WHERE thread_id = 'neither'"),
+            "active|opened|1|p2");
   // A new row takes the name as given; an existing one gets it trimmed, and
   // a blank preview keeps the stored one.
   EXPECT_EQ(scalar("SELECT name FROM thread_index WHERE thread_id = 't1'"), "  Title  ");
@@ -120,6 +123,55 @@ TEST_F(WorkspaceTables, EntryUpsertWritesImportedAndHiddenThreads) {
   EXPECT_EQ(scalar("SELECT name || '|' || preview || '|' || ifnull(archived_at_ms, 'none') FROM "
                    "thread_index WHERE thread_id = 't1'"),
             "Title|preview of t1|none");
+}
+
+// A thread that only a scan (or a start in this run) put in the tables is no
+// imported thread of the entry; its pin and profile still reach its row, the
+// rest of the row stays as the scan wrote it, and a reload brings them back.
+// Taking them away again reaches the row too.
+TEST_F(WorkspaceTables, PinsAndProfilesOfScannedThreadsSurviveAReload) {
+  auto entry = workspace("w1", "/src/app");
+  write(entry);
+  ThreadIndexRecord scanned_index;
+  scanned_index.thread_id = "scanned";
+  scanned_index.cwd = "/src/app";
+  WorkspaceThreadRecord scanned;
+  scanned.workspace_id = "w1";
+  scanned.thread_id = "scanned";
+  scanned.state = std::string(kThreadStateActive);
+  scanned.origin = std::string(kOriginInitialExactScan);
+  scanned.first_added_at_ms = 50;
+  scanned.last_scanned_at_ms = 60;
+  scanned.state_changed_at_ms = 50;
+  scanned.updated_at_ms = 60;
+  ASSERT_TRUE(batch_upsert_scanned_threads(*pool_, {scanned_index}, {scanned}));
+
+  entry.pinned_thread_ids = {"scanned"};
+  entry.thread_profile_preferences = {{"scanned", "p1"}, {"started", "p2"}};
+  write(entry);
+  EXPECT_EQ(scalar("SELECT state || '|' || origin || '|' || pinned || '|' || preferred_profile_id "
+                   "|| '|' || first_added_at_ms || '|' || last_scanned_at_ms FROM "
+                   "workspace_threads WHERE thread_id = 'scanned'"),
+            "active|initial_exact_scan|1|p1|50|60");
+  auto reloaded = load_app_state_workspaces(*pool_);
+  ASSERT_TRUE(reloaded) << reloaded.error();
+  const auto& loaded = reloaded->at("w1");
+  EXPECT_EQ(loaded.pinned_thread_ids, std::vector<std::string>{"scanned"});
+  std::vector<std::pair<std::string, std::string>> preferences;
+  for (const auto& preference : loaded.thread_profile_preferences)
+    preferences.emplace_back(preference.thread_id, preference.profile_id);
+  std::ranges::sort(preferences);
+  EXPECT_EQ(preferences, (std::vector<std::pair<std::string, std::string>>{{"scanned", "p1"},
+                                                                           {"started", "p2"}}));
+
+  entry.pinned_thread_ids.clear();
+  entry.thread_profile_preferences.clear();
+  write(entry);
+  reloaded = load_app_state_workspaces(*pool_);
+  ASSERT_TRUE(reloaded) << reloaded.error();
+  EXPECT_TRUE(reloaded->at("w1").pinned_thread_ids.empty());
+  EXPECT_TRUE(reloaded->at("w1").thread_profile_preferences.empty());
+  EXPECT_EQ(scalar("SELECT count(*) FROM workspace_threads WHERE state = 'active'"), "2");
 }
 
 TEST_F(WorkspaceTables, StoredRoutesSurviveAnEntryUpsertOnlyWhenReusable) {
