@@ -22,6 +22,7 @@ AppState::AppState(app_state::AppStatePool app_state_db_pool, symphony::Symphony
       app_state_db(app_state_db_pool),
       symphony_db(std::move(symphony_pool)),
       turn_telemetry_db(std::move(app_state_db_pool)),
+      workspace_records(app_state_db, workspace_entries, thread_routes, thread_access),
       app_server_event_journal(std::make_shared<bridge::AppServerEventJournal>()),
       window_events(std::make_shared<WindowEventRelay>()) {}
 

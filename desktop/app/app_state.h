@@ -49,6 +49,7 @@
 #include "desktop/codex_setup/mcp_server_store.h"
 #include "desktop/settings/settings_state.h"
 #include "desktop/symphony/symphony_db.h"
+#include "desktop/workspaces/workspace_record_writer.h"
 #include "desktop/zelm_client/runtime_state.h"
 #include "desktop/zelm_client/zelm_host.h"
 #include "desktop/zelm_client/zelm_store_state.h"
@@ -210,6 +211,10 @@ struct AppState {
   Guarded<std::set<std::string, std::less<>>> window_shell_ids;
   // The turn telemetry tracker writes through its own handle of the pool.
   app_state::AppStatePool turn_telemetry_db;
+  // The one serialised update of a workspace record (over the database, the
+  // workspace entries and the thread routing and access stores above), for
+  // every writer of workspace records.
+  workspaces::WorkspaceRecordWriter workspace_records;
   // The tracker of the sessions this process runs itself, with its writes;
   // made by the desktop run (it needs the runtime and the blocking pool).
   std::shared_ptr<agent::TurnTelemetryRecorder> turn_telemetry;

@@ -28,17 +28,11 @@ std::shared_ptr<providers::ProviderCommandServices> provider_command_services(
     auto access = s->thread_access.lock();
     f(access->entries);
   };
-  services->with_workspaces = [s](const std::function<void(providers::WorkspaceMap&)>& f) {
-    auto workspaces = s->workspace_entries.lock();
-    f(*workspaces);
+  services->update_workspace = [s](std::string_view workspace_id,
+                                   const workspaces::WorkspaceChange& change) {
+    return s->workspace_records.update(workspace_id, change);
   };
-  services->write_workspace = [s](const app_state::WorkspaceEntry& entry,
-                                  const providers::Routes& routes,
-                                  const providers::AccessEntries& access) {
-    return upsert_workspace_and_thread_rows(s->app_state_db, entry,
-                                            app_state::ThreadRoutingStore{routes},
-                                            app_state::ThreadAccessStore{access});
-  };
+  services->workspace_ids = [s] { return s->workspace_records.workspace_ids(); };
   services->set_thread_service_tier = [s](std::string_view workspace_id, std::string_view thread_id,
                                           const std::optional<std::string>& tier) {
     return app_state::set_workspace_thread_service_tier(s->app_state_db, workspace_id, thread_id,

@@ -7,7 +7,7 @@ namespace zazava::app {
 workspaces::WorkspaceStores workspace_stores(AppState& state) {
   return {state.app_state_db,          state.workspace_entries, state.thread_routes,
           state.thread_access,         state.thread_list,       state.workspace_scans_running,
-          state.risk_control_policies, state.account_gateway};
+          state.risk_control_policies, state.account_gateway,   state.workspace_records};
 }
 
 workspaces::WorkspaceServices workspace_services(AppState& state) {

@@ -1,44 +1,45 @@
 #include "desktop/providers/provider_state.h"
 
+#include <algorithm>
+
 namespace zazava::providers {
 
-bool prune_stale_store_references(WorkspaceMap& workspaces, const IdSet& known_provider_ids) {
-  bool changed = false;
+bool prune_stale_workspace_references(app_state::WorkspaceEntry& workspace,
+                                      const IdSet& known_provider_ids) {
   auto known = [&](const std::string& id) {
     return id == kDefaultProfileId || known_provider_ids.contains(id);
   };
+  bool changed = false;
+  if (workspace.default_profile_id && !known(*workspace.default_profile_id)) {
+    workspace.default_profile_id.reset();
+    changed = true;
+  }
+  changed |= std::erase_if(workspace.thread_profile_preferences, [&](const auto& preference) {
+               return !known(preference.profile_id);
+             }) > 0;
+  return changed;
+}
+
+bool prune_stale_store_references(WorkspaceMap& workspaces, const IdSet& known_provider_ids) {
+  bool changed = false;
   for (auto& [id, workspace] : workspaces) {
-    if (workspace.default_profile_id && !known(*workspace.default_profile_id)) {
-      workspace.default_profile_id.reset();
-      changed = true;
-    }
-    changed |= std::erase_if(workspace.thread_profile_preferences, [&](const auto& preference) {
-                 return !known(preference.profile_id);
-               }) > 0;
+    changed |= prune_stale_workspace_references(workspace, known_provider_ids);
   }
   return changed;
 }
 
-std::expected<void, std::string> persist_workspace(ProviderCommandServices& services,
-                                                   const app_state::WorkspaceEntry& entry) {
-  std::expected<void, std::string> result;
-  services.with_routes([&](Routes& routes) {
-    services.with_access(
-        [&](AccessEntries& access) { result = services.write_workspace(entry, routes, access); });
-  });
-  return result;
-}
-
-std::expected<void, std::string> write_every_workspace(ProviderCommandServices& services) {
-  WorkspaceMap workspaces;
-  services.with_workspaces([&](WorkspaceMap& current) { workspaces = current; });
-  Routes routes;
-  services.with_routes([&](Routes& current) { routes = current; });
-  AccessEntries access;
-  services.with_access([&](AccessEntries& current) { access = current; });
-  for (const auto& [id, workspace] : workspaces) {
-    if (auto written = services.write_workspace(workspace, routes, access); !written)
-      return written;
+std::expected<void, std::string> write_every_workspace(ProviderCommandServices& services,
+                                                       const workspaces::WorkspaceChange& change) {
+  const workspaces::WorkspaceChange as_it_is =
+      [](app_state::WorkspaceEntry&) -> std::expected<void, std::string> { return {}; };
+  for (const auto& id : services.workspace_ids()) {
+    auto written = services.update_workspace(id, change ? change : as_it_is);
+    if (written) continue;
+    // A workspace removed since the ids were taken has nothing to write.
+    const auto remaining = services.workspace_ids();
+    if (std::ranges::find(remaining, id) != remaining.end()) {
+      return std::unexpected(std::move(written.error()));
+    }
   }
   return {};
 }

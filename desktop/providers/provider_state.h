@@ -20,6 +20,7 @@
 #include "desktop/app_state_db/thread_store_records.h"
 #include "desktop/providers/provider_ids.h"
 #include "desktop/settings/settings_state.h"
+#include "desktop/workspaces/workspace_record_writer.h"
 
 namespace zazava::providers {
 
@@ -41,12 +42,15 @@ struct ProviderCommandServices {
   // Runs the callback with the store's lock held.
   std::function<void(const std::function<void(Routes&)>&)> with_routes;
   std::function<void(const std::function<void(AccessEntries&)>&)> with_access;
-  std::function<void(const std::function<void(WorkspaceMap&)>&)> with_workspaces;
-  // Writes a workspace record with its threads' routes and access modes to
-  // the tables.
-  std::function<std::expected<void, std::string>(const app_state::WorkspaceEntry&, const Routes&,
-                                                 const AccessEntries&)>
-      write_workspace;
+  // The serialised update of one workspace record that every writer of
+  // workspace records shares (workspaces::WorkspaceRecordWriter::update):
+  // the record changed, written with its threads' routes and access modes,
+  // then published; the changed record or the error.
+  std::function<std::expected<app_state::WorkspaceEntry, std::string>(
+      std::string_view workspace_id, const workspaces::WorkspaceChange& change)>
+      update_workspace;
+  // The ids of the workspace records now.
+  std::function<std::vector<std::string>()> workspace_ids;
   // Writes one thread's service tier column (creating its row).
   std::function<std::expected<void, std::string>(std::string_view workspace_id,
                                                  std::string_view thread_id,
@@ -56,18 +60,18 @@ struct ProviderCommandServices {
   std::function<std::vector<std::string>(std::string_view workspace_id)> connected_profile_ids;
 };
 
-// Clears workspace references to providers not in `known` (a default
+// Clears a workspace's references to providers not in `known` (a default
 // profile, thread profile preferences; "__default__" stays). True when
 // anything changed.
+bool prune_stale_workspace_references(app_state::WorkspaceEntry& workspace,
+                                      const IdSet& known_provider_ids);
+// The same for every workspace of the map.
 bool prune_stale_store_references(WorkspaceMap& workspaces, const IdSet& known_provider_ids);
 
-// Writes `entry` holding the routing store's lock and, inside it, the access
-// store's, for the whole write.
-std::expected<void, std::string> persist_workspace(ProviderCommandServices& services,
-                                                   const app_state::WorkspaceEntry& entry);
-
-// Copies the workspaces, routes and access modes (each under its own lock)
-// and writes every workspace; the first failure ends the writes.
-std::expected<void, std::string> write_every_workspace(ProviderCommandServices& services);
+// Updates every workspace record with `change` (none: as it is), each in its
+// own serialised update, so that each is written with the routes and access
+// modes of now; the first failure ends the writes.
+std::expected<void, std::string> write_every_workspace(
+    ProviderCommandServices& services, const workspaces::WorkspaceChange& change = {});
 
 }  // namespace zazava::providers

@@ -41,15 +41,17 @@ std::expected<void, std::string> ripple_store_change(ProviderCommandServices& se
                                                      const IdSet& known_providers,
                                                      const IdSet& known_suppliers,
                                                      bool prune_workspaces) {
-  if (prune_workspaces) {
-    services.with_workspaces([&](WorkspaceMap& workspaces) {
-      prune_stale_store_references(workspaces, known_providers);
-    });
-  }
   services.with_routes([&](Routes& routes) {
     normalize_thread_routing_store(routes, known_providers, known_suppliers);
   });
-  return write_every_workspace(services);
+  workspaces::WorkspaceChange prune;
+  if (prune_workspaces) {
+    prune = [&](app_state::WorkspaceEntry& workspace) -> std::expected<void, std::string> {
+      prune_stale_workspace_references(workspace, known_providers);
+      return {};
+    };
+  }
+  return write_every_workspace(services, prune);
 }
 
 }  // namespace

@@ -12,21 +12,16 @@
 namespace zazava::providers {
 namespace {
 
-constexpr std::string_view kWorkspaceNotFound = "workspace not found";
-
-// Changes the workspace `id` in place under the registry's lock and returns
-// a copy of it as changed; none when there is no such workspace.
-std::optional<app_state::WorkspaceEntry> change_workspace(
+// The workspace `id` changed by `change` in its serialised update; "workspace
+// not found" when there is no such workspace.
+std::expected<app_state::WorkspaceEntry, std::string> change_workspace(
     ProviderCommandServices& services, const std::string& id,
     const std::function<void(app_state::WorkspaceEntry&)>& change) {
-  std::optional<app_state::WorkspaceEntry> copy;
-  services.with_workspaces([&](WorkspaceMap& workspaces) {
-    auto found = workspaces.find(id);
-    if (found == workspaces.end()) return;
-    change(found->second);
-    copy = found->second;
-  });
-  return copy;
+  return services.update_workspace(
+      id, [&](app_state::WorkspaceEntry& entry) -> std::expected<void, std::string> {
+        change(entry);
+        return {};
+      });
 }
 
 std::expected<std::optional<std::string>, std::string> accepted_profile(
@@ -34,11 +29,8 @@ std::expected<std::optional<std::string>, std::string> accepted_profile(
   return validate_profile_selection(services.settings.current(), profile_id);
 }
 
-std::expected<workspaces::WorkspaceInfo, std::string> persisted_info(
-    ProviderCommandServices& services, const app_state::WorkspaceEntry& entry) {
-  if (auto written = persist_workspace(services, entry); !written) {
-    return std::unexpected(written.error());
-  }
+workspaces::WorkspaceInfo info_of(ProviderCommandServices& services,
+                                  const app_state::WorkspaceEntry& entry) {
   std::vector<std::string> connected;
   if (services.connected_profile_ids) connected = services.connected_profile_ids(entry.id);
   return workspaces::workspace_info_from_entry(entry, std::move(connected));
@@ -97,8 +89,8 @@ std::expected<void, std::string> set_thread_default_profile(
                   [&](const auto& p) { return p.thread_id == thread_id; });
     if (*profile) entry.thread_profile_preferences.push_back({thread_id, **profile});
   });
-  if (!changed) return std::unexpected(std::string(kWorkspaceNotFound));
-  return persist_workspace(services, *changed);
+  if (!changed) return std::unexpected(std::move(changed.error()));
+  return {};
 }
 
 std::expected<workspaces::WorkspaceInfo, std::string> set_workspace_default_profile(
@@ -109,8 +101,8 @@ std::expected<workspaces::WorkspaceInfo, std::string> set_workspace_default_prof
   auto changed = change_workspace(services, workspace_id, [&](app_state::WorkspaceEntry& entry) {
     entry.default_profile_id = *profile;
   });
-  if (!changed) return std::unexpected(std::string(kWorkspaceNotFound));
-  return persisted_info(services, *changed);
+  if (!changed) return std::unexpected(std::move(changed.error()));
+  return info_of(services, *changed);
 }
 
 std::expected<workspaces::WorkspaceInfo, std::string> set_workspace_thread_pinned(
@@ -122,8 +114,8 @@ std::expected<workspaces::WorkspaceInfo, std::string> set_workspace_thread_pinne
     std::erase(entry.pinned_thread_ids, thread);
     if (pinned) entry.pinned_thread_ids.push_back(thread);
   });
-  if (!changed) return std::unexpected(std::string(kWorkspaceNotFound));
-  return persisted_info(services, *changed);
+  if (!changed) return std::unexpected(std::move(changed.error()));
+  return info_of(services, *changed);
 }
 
 std::expected<void, std::string> register_imported_thread(
@@ -141,8 +133,8 @@ std::expected<void, std::string> register_imported_thread(
                   [&](const auto& p) { return p.thread_id == thread_id; });
     if (*profile) entry.thread_profile_preferences.push_back({thread_id, **profile});
   });
-  if (!changed) return std::unexpected(std::string(kWorkspaceNotFound));
-  return persist_workspace(services, *changed);
+  if (!changed) return std::unexpected(std::move(changed.error()));
+  return {};
 }
 
 }  // namespace zazava::providers

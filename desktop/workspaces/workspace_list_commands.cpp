@@ -118,44 +118,12 @@ std::vector<WorkspaceInfo> Workspaces::list_workspaces() const {
   return list;
 }
 
-std::shared_ptr<agent::AsyncMutex> Workspaces::update_lock(const std::string& workspace_id) {
-  std::lock_guard lock(update_locks_mutex_);
-  auto& slot = update_locks_[workspace_id];
-  if (!slot) slot = std::make_shared<agent::AsyncMutex>(executor_);
-  return slot;
-}
-
-std::expected<void, std::string> Workspaces::persist_entry(const WorkspaceEntry& entry) const {
-  const auto routes = stores_.thread_routes.copy().routes;
-  const auto access = stores_.thread_access.copy().entries;
-  return app_state::upsert_workspace_entry(stores_.db, entry, routes, access);
-}
-
-Task<WorkspaceEntry> Workspaces::update_and_persist(
-    const std::string& workspace_id,
-    std::function<std::expected<void, std::string>(WorkspaceEntry&)> change) {
-  auto lock = update_lock(workspace_id);
-  auto guard = co_await lock->lock();
-  WorkspaceEntry before;
-  WorkspaceEntry after;
-  {
-    auto map = stores_.workspaces.lock();
-    auto it = map->find(workspace_id);
-    if (it == map->end()) co_return std::unexpected(not_found());
-    before = it->second;
-    if (auto changed = change(it->second); !changed) co_return std::unexpected(changed.error());
-    after = it->second;
-  }
-  auto work8 = [this, after] { return persist_entry(after); };
-  auto written = co_await run_blocking(std::move(work8));
-  if (!written) {
-    // Memory keeps what the tables hold.
-    auto map = stores_.workspaces.lock();
-    auto it = map->find(workspace_id);
-    if (it != map->end() && it->second == after) it->second = before;
-    co_return std::unexpected(std::move(written.error()));
-  }
-  co_return after;
+Task<WorkspaceEntry> Workspaces::update_and_persist(std::string workspace_id,
+                                                    WorkspaceChange change) {
+  auto update = [records = &stores_.records, workspace_id, change = std::move(change)] {
+    return records->update(workspace_id, change);
+  };
+  co_return co_await run_blocking(std::move(update));
 }
 
 Task<WorkspaceInfo> Workspaces::add_workspace(std::string path,
@@ -209,8 +177,10 @@ Task<WorkspaceInfo> Workspaces::add_workspace(std::string path,
     forget();
     co_return std::unexpected(std::move(connected.error()));
   }
-  auto work10 = [this, entry] { return persist_entry(entry); };
-  auto written = co_await run_blocking(std::move(work10));
+  // Written as memory now holds it: a writer of the new workspace that came
+  // in meanwhile has published its change there.
+  WorkspaceChange keep = [](WorkspaceEntry&) -> Outcome { return {}; };
+  auto written = co_await update_and_persist(entry.id, std::move(keep));
   if (!written) {
     // A workspace that is not in the tables is not kept as if it were.
     forget();
@@ -227,7 +197,7 @@ Task<WorkspaceInfo> Workspaces::rename_workspace(std::string workspace_id, std::
   if (trimmed.empty()) co_return std::unexpected(std::string("workspace 名称不能为空"));
   // Named, not a temporary of the co_await expression (g++ 12 may destroy
   // such a temporary twice).
-  std::function<Outcome(WorkspaceEntry&)> rename = [&trimmed](WorkspaceEntry& entry) -> Outcome {
+  WorkspaceChange rename = [&trimmed](WorkspaceEntry& entry) -> Outcome {
     entry.name = trimmed;
     return {};
   };
@@ -237,7 +207,7 @@ Task<WorkspaceInfo> Workspaces::rename_workspace(std::string workspace_id, std::
 }
 
 Task<WorkspaceInfo> Workspaces::set_workspace_pinned(std::string workspace_id, bool pinned) {
-  std::function<Outcome(WorkspaceEntry&)> pin = [pinned](WorkspaceEntry& entry) -> Outcome {
+  WorkspaceChange pin = [pinned](WorkspaceEntry& entry) -> Outcome {
     entry.pinned = pinned;
     return {};
   };
@@ -280,10 +250,6 @@ std::expected<void, std::string> Workspaces::remove_risk_control_policies(
 }
 
 Task<> Workspaces::remove_workspace(std::string workspace_id) {
-  // A rename or pin of the same workspace still writing its row would bring
-  // the row back after the delete.
-  auto lock = update_lock(workspace_id);
-  auto guard = co_await lock->lock();
   co_await close_sessions_of(workspace_id);
   if (auto closed = co_await services_.close_workspace_terminals(workspace_id); !closed) {
     co_return closed;
@@ -312,7 +278,10 @@ Task<> Workspaces::remove_workspace(std::string workspace_id) {
   };
   auto policies_saved = co_await run_blocking(std::move(work12));
   if (!policies_saved) co_return policies_saved;
+  // In the workspace's turn: a writer that copied the record before it left
+  // memory has written its row by then, and no later one finds the record.
   auto delete_row = [this, &workspace_id] {
+    const auto turn = stores_.records.take_turn(workspace_id);
     return app_state::delete_app_state_workspace(stores_.db, workspace_id);
   };
   co_return co_await run_blocking(std::move(delete_row));
@@ -330,7 +299,7 @@ Task<> Workspaces::remove_workspace_thread(std::string workspace_id, std::string
     });
   };
   if (auto saved = co_await run_blocking(std::move(drop_policies)); !saved) co_return saved;
-  std::function<Outcome(WorkspaceEntry&)> hide = [&thread](WorkspaceEntry& entry) -> Outcome {
+  WorkspaceChange hide = [&thread](WorkspaceEntry& entry) -> Outcome {
     std::erase_if(entry.imported_threads,
                   [&](const auto& item) { return item.thread_id == thread; });
     std::erase_if(entry.thread_profile_preferences,

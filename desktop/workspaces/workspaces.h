@@ -6,10 +6,11 @@
 // application state's members through WorkspaceStores and reaches the
 // neighbours that are not part of it through WorkspaceServices.
 //
-// Changes of one workspace (rename, pin, thread removal, runtime preference)
-// are serialised per workspace, so the order of the writes to the tables is
-// the order of the changes in memory; a change whose write fails is taken
-// back in memory.
+// Every change of a workspace record (rename, pin, thread removal, runtime
+// preference) goes through the stores' WorkspaceRecordWriter, which the
+// other writers of workspace records share: one turn per workspace from the
+// copy of the record to its publication, memory changed only once the
+// tables hold the change.
 
 #include <expected>
 #include <functional>
@@ -39,6 +40,7 @@
 #include "desktop/app_state_db/thread_store_records.h"
 #include "desktop/app_state_db/workspace_table_queries.h"
 #include "desktop/bridge/event_emitter.h"
+#include "desktop/workspaces/workspace_record_writer.h"
 #include "desktop/workspaces/workspace_records.h"
 
 namespace zazava::workspaces {
@@ -61,6 +63,9 @@ struct WorkspaceStores {
   util::Guarded<IdSet>& scans_running;
   util::Guarded<app_state::RiskControlPolicyStore>& risk_control_policies;
   util::Guarded<app_state::CodexAccountGatewayStore>& account_gateway;
+  // The serialised update of a record; over `db`, `workspaces`,
+  // `thread_routes` and `thread_access` above.
+  WorkspaceRecordWriter& records;
 };
 
 // Neighbours of other areas. Each has a default for a program in which that
@@ -165,13 +170,10 @@ class Workspaces : public std::enable_shared_from_this<Workspaces> {
  private:
   struct ScanJob;
 
-  std::shared_ptr<agent::AsyncMutex> update_lock(const std::string& workspace_id);
-  // Changes the entry in memory with `change`, writes it, and restores the
-  // former entry when the write fails. The change may refuse with an error.
-  Task<app_state::WorkspaceEntry> update_and_persist(
-      const std::string& workspace_id,
-      std::function<std::expected<void, std::string>(app_state::WorkspaceEntry&)> change);
-  std::expected<void, std::string> persist_entry(const app_state::WorkspaceEntry& entry) const;
+  // The record's serialised update (WorkspaceRecordWriter::update) run on
+  // the blocking pool.
+  Task<app_state::WorkspaceEntry> update_and_persist(std::string workspace_id,
+                                                     WorkspaceChange change);
   std::expected<void, std::string> remove_risk_control_policies(
       const std::function<bool(const app_state::RiskControlScopePolicy&)>& drop);
   Task<> close_sessions_of(const std::string& workspace_id);
@@ -202,8 +204,6 @@ class Workspaces : public std::enable_shared_from_this<Workspaces> {
   WorkspaceServices services_;
   // Serialises adds from the lookup of the folder to the insertion.
   std::shared_ptr<agent::AsyncMutex> add_lock_;
-  std::mutex update_locks_mutex_;
-  std::map<std::string, std::shared_ptr<agent::AsyncMutex>, std::less<>> update_locks_;
 };
 
 template <class Work>

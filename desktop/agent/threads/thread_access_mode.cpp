@@ -28,26 +28,25 @@ std::string resolve_thread_access_mode(ThreadAppState& state, std::string_view w
 
 boost::asio::awaitable<std::expected<void, std::string>> persist_thread_access_mode(
     ThreadAppState& state, std::string workspace_id, std::string thread_id, std::string mode) {
-  std::vector<app_state::ThreadAccessEntry> snapshot;
   {
     auto store = state.thread_access.lock();
     app_state::upsert_thread_access_entry(
         *store, {thread_id, workspace_id, app_state::normalize_thread_access_mode(mode), 0});
-    snapshot = store->entries;
   }
-  // The workspace map and then the routing store stay locked across the
-  // write, so that the rows written match one state of both.
+  // In the workspace's turn (shared with every writer of workspace records),
+  // so that no writer holding an older copy of the access modes writes after
+  // this one.
   const std::string normal = app_state::normalize_thread_access_mode(mode);
-  auto blocking_work = [&state, workspace_id, thread_id, normal,
-                        snapshot = std::move(snapshot)]() -> std::expected<void, std::string> {
-    auto workspaces = state.workspaces.lock();
-    auto found = workspaces->find(workspace_id);
-    if (found == workspaces->end()) return {};
-    auto routes = state.thread_routes.lock();
-    if (auto written = app_state::upsert_workspace_entry(state.app_state_db, found->second,
-                                                         routes->routes, snapshot);
-        !written) {
-      return written;
+  auto blocking_work = [&state, workspace_id, thread_id,
+                        normal]() -> std::expected<void, std::string> {
+    auto& records = state.workspace_service.stores().records;
+    const auto turn = records.take_turn(workspace_id);
+    auto written = records.update(
+        turn, [](app_state::WorkspaceEntry&) -> std::expected<void, std::string> { return {}; });
+    if (!written) {
+      // An unregistered workspace has no rows to write.
+      if (!find_workspace(state, workspace_id)) return {};
+      return std::unexpected(std::move(written.error()));
     }
     return app_state::set_workspace_thread_access_mode(state.app_state_db, workspace_id, thread_id,
                                                        normal);

@@ -23,8 +23,8 @@ std::string resolve_thread_access_mode(ThreadAppState& state, std::string_view w
                                        const std::optional<std::string>& explicit_mode);
 
 // Upserts the thread's entry in the store (in memory even when the write
-// fails), then writes the registered workspace's rows with the store's
-// snapshot; an unregistered workspace writes nothing and succeeds.
+// fails), then writes the registered workspace's rows in its serialised
+// update; an unregistered workspace writes nothing and succeeds.
 boost::asio::awaitable<std::expected<void, std::string>> persist_thread_access_mode(
     ThreadAppState& state, std::string workspace_id, std::string thread_id, std::string mode);
 

@@ -34,19 +34,31 @@ boost::asio::awaitable<std::expected<void, std::string>> persist_thread_name(
   }
   auto root = workspace_root_path(state, workspace);
   if (!root) co_return std::unexpected(root.error());
-  auto blocking_work = [&state, thread, cwd = *root, title] {
-    return app_state::upsert_thread_name_row(state.app_state_db, thread, cwd, title);
+  // The imported thread's name in the workspace record changes in the
+  // record's serialised update, which no writer of an older copy undoes; the
+  // index row written here is its only row change.
+  auto blocking_work = [&state, workspace, thread, cwd = *root,
+                        title]() -> std::expected<void, std::string> {
+    auto& records = state.workspace_service.stores().records;
+    const auto turn = records.take_turn(workspace);
+    if (auto named = app_state::upsert_thread_name_row(state.app_state_db, thread, cwd, title);
+        !named) {
+      return named;
+    }
+    auto renamed = records.update(
+        turn,
+        [&](app_state::WorkspaceEntry& entry) -> std::expected<void, std::string> {
+          for (auto& imported : entry.imported_threads) {
+            if (imported.thread_id == thread) imported.name = title;
+          }
+          return {};
+        },
+        workspaces::WriteWhen::never);
+    if (!renamed && find_workspace(state, workspace)) return std::unexpected(renamed.error());
+    return {};
   };
   auto written = co_await codex_setup::run_blocking(state.blocking, std::move(blocking_work));
   if (!written) co_return written;
-  {
-    auto workspaces = state.workspaces.lock();
-    if (auto found = workspaces->find(workspace); found != workspaces->end()) {
-      for (auto& imported : found->second.imported_threads) {
-        if (imported.thread_id == thread) imported.name = title;
-      }
-    }
-  }
   {
     auto cache = state.thread_list.lock();
     for (auto& entry : cache->entries) {

@@ -55,16 +55,25 @@ inline std::unique_ptr<ProviderCommandServices> memory_services(MemoryState& mem
     std::lock_guard l(m->mutex);
     f(m->access);
   };
-  s.with_workspaces = [m](const std::function<void(WorkspaceMap&)>& f) {
+  // Serialised by the one lock; memory takes the change once "written".
+  s.update_workspace = [m](std::string_view id, const workspaces::WorkspaceChange& change)
+      -> std::expected<app_state::WorkspaceEntry, std::string> {
     std::lock_guard l(m->mutex);
-    f(m->workspaces);
-  };
-  s.write_workspace = [m](const app_state::WorkspaceEntry& entry, const Routes&,
-                          const AccessEntries&) -> std::expected<void, std::string> {
-    std::lock_guard l(m->mutex);
+    auto found = m->workspaces.find(std::string(id));
+    if (found == m->workspaces.end()) return std::unexpected(std::string("workspace not found"));
+    auto changed = found->second;
+    if (auto accepted = change(changed); !accepted) return std::unexpected(accepted.error());
     if (m->fail_writes) return std::unexpected(*m->fail_writes);
-    m->written.push_back(entry);
-    return {};
+    m->written.push_back(changed);
+    found->second = changed;
+    return changed;
+  };
+  s.workspace_ids = [m] {
+    std::lock_guard l(m->mutex);
+    std::vector<std::string> ids;
+    for (const auto& [id, workspace] : m->workspaces)
+      ids.push_back(id);
+    return ids;
   };
   s.set_thread_service_tier =
       [m](std::string_view w, std::string_view t,

@@ -69,7 +69,7 @@ struct StateStores {
   explicit StateStores(const std::filesystem::path& folder)
       : db(*app_state::open_app_state_db(folder / "app-state.sqlite")) {}
   WorkspaceStores refs() {
-    return {db, workspaces, routes, access, cache, scans, risk_control, account_gateway};
+    return {db, workspaces, routes, access, cache, scans, risk_control, account_gateway, records};
   }
   // The agent sessions' lookup of a workspace, in this workspace map.
   std::function<std::optional<app_state::WorkspaceEntry>(std::string_view)> workspace_finder() {
@@ -88,6 +88,7 @@ struct StateStores {
   util::Guarded<IdSet> scans;
   util::Guarded<app_state::RiskControlPolicyStore> risk_control;
   util::Guarded<app_state::CodexAccountGatewayStore> account_gateway;
+  WorkspaceRecordWriter records{db, workspaces, routes, access};
 };
 
 }  // namespace zazava::workspaces::testing

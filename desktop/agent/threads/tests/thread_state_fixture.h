@@ -40,10 +40,12 @@ struct Stores {
   util::Guarded<app_state::CodexAccountGatewayStore> account_gateway;
   std::mutex routes_mutex;
   providers::RouteStores routes;
+  workspaces::WorkspaceRecordWriter records{app_state_db, workspaces, thread_routes, thread_access};
 
   workspaces::WorkspaceStores workspace_stores() {
-    return {app_state_db, workspaces,    thread_routes,         thread_access,
-            thread_list,  scans_running, risk_control_policies, account_gateway};
+    return {app_state_db,          workspaces,      thread_routes,
+            thread_access,         thread_list,     scans_running,
+            risk_control_policies, account_gateway, records};
   }
 
   // Registers the workspace in memory and in the `workspaces` table.
