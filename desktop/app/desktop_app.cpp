@@ -72,7 +72,7 @@ DesktopApp::DesktopApp(std::vector<std::string> args, platform::AppPaths paths,
     : args_(std::move(args)),
       paths_(std::move(paths)),
       resource_dir_(std::move(resource_dir)),
-      signals_(io_, SIGTERM, SIGINT) {}
+      signals_(io_, SIGTERM, SIGINT, SIGHUP) {}
 
 DesktopApp::~DesktopApp() {
   // Tasks may still hold the state after the bridge is gone.
@@ -101,7 +101,14 @@ void DesktopApp::fatal(const std::string& message) {
   request_exit(kFatalExitStatus);
 }
 
+bool DesktopApp::stopped_by_exit_request() {
+  if (!exit_requested_) return false;
+  app_logger()->info("[zazava app] setup stopped by the exit request");
+  return true;
+}
+
 void DesktopApp::request_exit(std::optional<int> code) {
+  exit_requested_ = true;
   asio::post(io_, [this, code] {
     if (exiting_) return;
     exiting_ = true;
@@ -116,7 +123,6 @@ asio::awaitable<void> DesktopApp::exit_sequence(std::optional<int> code) {
   if (state_) state_->window_events->detach();
   if (bridge_) co_await bridge_->stop();
   log_run_loop_exit();
-  co_await run_exit_steps(state_);
   log::flush_logs();
   if (code && exit_status_ == 0) exit_status_ = *code;
   signals_.cancel();
@@ -320,6 +326,8 @@ asio::awaitable<void> DesktopApp::setup_app() {
   auto logger = app_logger();
   // No prepared self-update exists until the update facility lands.
   logger->info("[zazava app] setup start");
+  // A signal that came during start-up, before the loop ran.
+  if (stopped_by_exit_request()) co_return;
   register_deep_link_scheme();
 
   std::vector<std::string> command_line(args_.begin() + (args_.empty() ? 0 : 1), args_.end());
@@ -367,7 +375,11 @@ asio::awaitable<void> DesktopApp::setup_app() {
 
   logger->info("[zazava startup] create main window start");
   if (process::get_env(kSkipMainWindowVariable).value_or("").empty()) {
-    if (auto window = co_await create_main_window(); !window) {
+    auto window = co_await create_main_window();
+    // The exit may have been asked for while the window was being made: the
+    // rest of the set-up would start what the exit steps have just ended.
+    if (stopped_by_exit_request()) co_return;
+    if (!window) {
       fatal(window.error());
       co_return;
     }

@@ -3,6 +3,7 @@
 // The running desktop application: its event loop, the UI browser, the
 // application state and the shell layers. desktop_run.cpp drives it.
 
+#include <atomic>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -52,7 +53,7 @@ class DesktopApp {
   // returns the exit status.
   int run();
   // Asks the loop to end (any thread): exit request, exit steps, browser
-  // closed, loop exit, exit steps again.
+  // closed, loop exit. A set-up still under way stops at its next step.
   void request_exit(std::optional<int> code);
   // A second launch handed over its arguments.
   void handle_second_instance(platform::LaunchRequest request);
@@ -72,6 +73,8 @@ class DesktopApp {
   asio::awaitable<std::expected<void, std::string>> create_main_window();
   asio::awaitable<void> exit_sequence(std::optional<int> code);
   void fatal(const std::string& message);
+  // True (and logged) once an exit was asked for: the set-up ends there.
+  bool stopped_by_exit_request();
 
   std::vector<std::string> args_;
   platform::AppPaths paths_;
@@ -88,6 +91,9 @@ class DesktopApp {
   std::unique_ptr<bridge::BridgeServer> bridge_;
   std::shared_ptr<AppState> state_;
   bool exiting_ = false;
+  // Set by request_exit on any thread before its work is posted: the set-up
+  // looks at it after each step that waits, and ends early once it is set.
+  std::atomic<bool> exit_requested_ = false;
   int exit_status_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "desktop/app/desktop_run.h"
 
 #include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -96,6 +97,15 @@ std::string current_directory() {
 }  // namespace
 
 int run_desktop(const std::vector<std::string>& args) {
+  // Until the loop's signal set catches them, the signals that ask the
+  // program to end wait (blocked) instead of ending it without its exit
+  // steps. Threads started meanwhile keep them blocked, so they reach the
+  // main thread; children get an empty mask at their spawn.
+  sigset_t exit_signals;
+  ::sigemptyset(&exit_signals);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP})
+    ::sigaddset(&exit_signals, sig);
+  ::pthread_sigmask(SIG_BLOCK, &exit_signals, nullptr);
   process::init_runtime_job("Zazava main");
   const process::Environment env = process::current_environment();
   auto context = build_app_context_on_large_stack(env);
@@ -121,11 +131,15 @@ int run_desktop(const std::vector<std::string>& args) {
   }
 
   DesktopApp app(args, paths, resolve_resource_dir(env, running_executable()));
+  ::pthread_sigmask(SIG_UNBLOCK, &exit_signals, nullptr);
   ShellPlugins& plugins = app.plugins();
   // 1. Single instance: a later launch hands its arguments over and ends.
   platform::LaunchRequest launch{std::vector<std::string>(args.begin() + 1, args.end()),
                                  current_directory()};
-  auto claimed = platform::claim_single_instance(paths.runtime_dir, launch);
+  // The lock sits beside the documents it guards, so that a launch with
+  // another runtime folder (XDG_RUNTIME_DIR unset, say) still meets it
+  // before it reads or writes any of them.
+  auto claimed = platform::claim_single_instance({paths.data_dir, paths.runtime_dir}, launch);
   if (!claimed) {
     std::fprintf(stderr, "zazava: single instance check failed: %s\n", claimed.error().c_str());
     return 1;

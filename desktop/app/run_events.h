@@ -2,8 +2,7 @@
 
 // What the desktop does when it is asked to end (the exit request: last
 // window closed, tray quit, SIGTERM, SIGINT) and when its loop ends: the
-// exit steps, strictly one after the other. A normal end runs them twice;
-// the second run finds nothing left to do.
+// exit steps, strictly one after the other, once.
 
 #include <filesystem>
 #include <memory>

@@ -19,7 +19,8 @@ struct AppPaths {
   // $XDG_STATE_HOME/ai.zazava.tolmen/logs (default ~/.local/state/...).
   std::filesystem::path log_dir;
   // $XDG_RUNTIME_DIR/ai.zazava.tolmen, or data_dir/run when XDG_RUNTIME_DIR
-  // is unset: the single-instance lock and socket.
+  // is unset: the single-instance socket (its lock is in data_dir, which
+  // every launch that touches the documents shares).
   std::filesystem::path runtime_dir;
   // $XDG_CONFIG_HOME (default ~/.config): autostart entries go below it.
   std::filesystem::path config_home;

@@ -35,6 +35,8 @@ namespace {
 constexpr std::string_view kLogTarget = "zazava_lib::platform::single_instance";
 constexpr auto kConnectionTimeout = std::chrono::seconds(5);
 constexpr std::string_view kAck = "ok\n";
+// More than any Unix socket path can hold (sun_path is 108 bytes).
+constexpr std::size_t kMaxSocketPathBytes = 4096;
 
 std::string errno_text() {
   return std::strerror(errno);
@@ -77,15 +79,48 @@ std::optional<LaunchRequest> decode_request(std::string_view line) {
   return request;
 }
 
+// The socket path the primary wrote into the lock file: one line, none
+// until the primary has written all of it.
+std::optional<std::filesystem::path> published_socket_path(const std::filesystem::path& lock_path) {
+  const int fd = ::open(lock_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text(kMaxSocketPathBytes, '\0');
+  const ssize_t n = ::pread(fd, text.data(), text.size(), 0);
+  ::close(fd);
+  if (n <= 0) return std::nullopt;
+  text.resize(static_cast<std::size_t>(n));
+  const auto end = text.find('\n');
+  if (end == std::string::npos || end == 0) return std::nullopt;
+  return std::filesystem::path(text.substr(0, end));
+}
+
+std::expected<void, std::string> publish_socket_path(int lock_fd,
+                                                     const std::filesystem::path& socket_path) {
+  const std::string line = socket_path.string() + "\n";
+  if (::ftruncate(lock_fd, 0) != 0 ||
+      ::pwrite(lock_fd, line.data(), line.size(), 0) != static_cast<ssize_t>(line.size())) {
+    return std::unexpected(errno_text());
+  }
+  return {};
+}
+
 // The secondary side: blocking, it runs before anything else of the program.
-std::expected<void, std::string> hand_over(const std::filesystem::path& socket_path,
+std::expected<void, std::string> hand_over(const std::filesystem::path& lock_path,
                                            const LaunchRequest& request,
                                            std::chrono::milliseconds timeout) {
-  auto address = socket_address(socket_path);
-  if (!address) return std::unexpected(address.error());
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  std::string last_error;
+  std::string last_error = "it has not published its socket";
+  std::filesystem::path socket_path;
   while (true) {
+    auto published = published_socket_path(lock_path);
+    if (!published) {
+      if (std::chrono::steady_clock::now() >= deadline) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      continue;
+    }
+    socket_path = *published;
+    auto address = socket_address(socket_path);
+    if (!address) return std::unexpected(address.error());
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return std::unexpected("socket: " + errno_text());
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) == 0) {
@@ -119,8 +154,9 @@ std::expected<void, std::string> hand_over(const std::filesystem::path& socket_p
     if (std::chrono::steady_clock::now() >= deadline) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  return std::unexpected(fmt::format("the running instance did not answer at {}: {}",
-                                     socket_path.string(), last_error));
+  return std::unexpected(
+      fmt::format("the running instance did not answer at {}: {}",
+                  socket_path.empty() ? lock_path.string() : socket_path.string(), last_error));
 }
 
 }  // namespace
@@ -208,11 +244,13 @@ void PrimaryInstance::serve(asio::any_io_executor executor, LaunchHandler handle
 }
 
 std::expected<std::variant<PrimaryInstance, HandedOff>, std::string> claim_single_instance(
-    const std::filesystem::path& runtime_dir, const LaunchRequest& this_launch,
+    const InstancePlaces& places, const LaunchRequest& this_launch,
     std::chrono::milliseconds timeout) {
-  if (auto made = ensure_private_dir(runtime_dir); !made) return std::unexpected(made.error());
-  const auto lock_path = runtime_dir / kInstanceLockFile;
-  const auto socket_path = runtime_dir / kInstanceSocketFile;
+  for (const auto& dir : {places.lock_dir, places.socket_dir}) {
+    if (auto made = ensure_private_dir(dir); !made) return std::unexpected(made.error());
+  }
+  const auto lock_path = places.lock_dir / kInstanceLockFile;
+  const auto socket_path = places.socket_dir / kInstanceSocketFile;
   int lock_fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (lock_fd < 0) {
     return std::unexpected(fmt::format("failed to open {}: {}", lock_path.string(), errno_text()));
@@ -224,7 +262,7 @@ std::expected<std::variant<PrimaryInstance, HandedOff>, std::string> claim_singl
       return std::unexpected(
           fmt::format("failed to lock {}: {}", lock_path.string(), std::strerror(err)));
     }
-    auto handed = hand_over(socket_path, this_launch, timeout);
+    auto handed = hand_over(lock_path, this_launch, timeout);
     if (!handed) return std::unexpected(handed.error());
     return HandedOff{};
   }
@@ -246,6 +284,13 @@ std::expected<std::variant<PrimaryInstance, HandedOff>, std::string> claim_singl
     if (listen_fd >= 0) ::close(listen_fd);
     ::close(lock_fd);
     return std::unexpected(std::move(error));
+  }
+  if (auto published = publish_socket_path(lock_fd, socket_path); !published) {
+    ::close(listen_fd);
+    std::filesystem::remove(socket_path, ec);
+    ::close(lock_fd);
+    return std::unexpected(
+        fmt::format("failed to write {}: {}", lock_path.string(), published.error()));
   }
   return PrimaryInstance(lock_fd, listen_fd, socket_path);
 }

@@ -25,6 +25,17 @@ inline constexpr const char* kInstanceSocketFile = "instance.sock";
 // A launch request larger than this is refused (argument lists are small).
 inline constexpr std::size_t kMaxLaunchRequestBytes = 1024 * 1024;
 
+// Where an instance keeps its lock and its socket.
+struct InstancePlaces {
+  // The lock file's folder: the folder of the documents the instance owns
+  // (the app data folder). Every launch that would touch those documents
+  // meets this one lock, whatever its environment says of runtime folders.
+  std::filesystem::path lock_dir;
+  // The socket's folder (the runtime folder). Its path is written into the
+  // lock file, where later launches read it.
+  std::filesystem::path socket_dir;
+};
+
 // Another instance runs and has taken this launch's request: exit with 0.
 struct HandedOff {};
 
@@ -45,7 +56,7 @@ class PrimaryInstance {
 
  private:
   friend std::expected<std::variant<PrimaryInstance, HandedOff>, std::string> claim_single_instance(
-      const std::filesystem::path&, const LaunchRequest&, std::chrono::milliseconds);
+      const InstancePlaces&, const LaunchRequest&, std::chrono::milliseconds);
   PrimaryInstance(int lock_fd, int listen_fd, std::filesystem::path socket_path);
   struct Server;
 
@@ -55,13 +66,14 @@ class PrimaryInstance {
   std::shared_ptr<Server> server_;
 };
 
-// Decides whether this process is the one instance. `runtime_dir` (created
-// 0700) holds a lock file and a Unix socket. The first process takes the lock
-// and becomes the primary; a later one sends `this_launch` to the primary,
-// waits up to `timeout` for its acknowledgement and gets HandedOff. Fails when
-// the folder cannot be used or the running instance does not answer.
+// Decides whether this process is the one instance. Both folders are created
+// 0700. The first process takes the lock, listens on its socket and writes
+// the socket's path into the lock file: it is the primary. A later one reads
+// that path, sends `this_launch` to the primary, waits up to `timeout` for
+// its acknowledgement and gets HandedOff. Fails when a folder cannot be used
+// or the running instance does not answer.
 std::expected<std::variant<PrimaryInstance, HandedOff>, std::string> claim_single_instance(
-    const std::filesystem::path& runtime_dir, const LaunchRequest& this_launch,
+    const InstancePlaces& places, const LaunchRequest& this_launch,
     std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
 }  // namespace zazava::platform

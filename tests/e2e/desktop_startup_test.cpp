@@ -1,7 +1,9 @@
 // The desktop program as a whole: start-up to "setup-complete" with and
 // without a display, the main window's screenshot over the DevTools port,
-// the exit steps in order, no child left behind (also after kill -9), the
-// hand-over of a second launch, and a failing helper role.
+// the exit steps in order and once, also for a signal at any point of
+// start-up, no child left behind (also after kill -9), the modes of what it
+// keeps, the hand-over of a second launch (also one without a runtime
+// folder), and a failing helper role.
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,8 +12,10 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/beast/core/detail/base64.hpp>
+#include <cstring>
 #include <deque>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <sstream>
@@ -72,6 +76,35 @@ bool all_ended(const std::set<pid_t>& pids) {
     if (!process_ended(pid)) return false;
   }
   return true;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& needle) {
+  std::size_t count = 0;
+  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+    ++count;
+  return count;
+}
+
+unsigned mode_of(const std::filesystem::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// The exit of a run, from its request on: every exit step once, in order,
+// then the loop's end; and no panic anywhere.
+void expect_orderly_exit(const std::string& log) {
+  EXPECT_EQ(log.find("panic"), std::string::npos) << log;
+  auto position = log.find("[zazava app] exit requested code=0");
+  ASSERT_NE(position, std::string::npos) << log;
+  for (const char* line :
+       {"exit step=remove-mobile-core-info", "exit step=account-gateway", "exit step=zelm",
+        "exit step=mobile-gateway", "[zazava app] run loop exit"}) {
+    auto found = log.find(line, position);
+    ASSERT_NE(found, std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(occurrences(log, line), 1u) << line << "\n" << log;
+    position = found;
+  }
 }
 
 class DesktopStartupTest : public ::testing::Test {
@@ -212,6 +245,21 @@ class DesktopStartupTest : public ::testing::Test {
     EXPECT_TRUE(std::filesystem::exists(temp_.path() / "state" / "ai.zazava.tolmen" / "logs" /
                                         "zazava.log"));
 
+    // What the program keeps is the user's alone.
+    const auto logs = temp_.path() / "state" / "ai.zazava.tolmen" / "logs";
+    for (const auto& [path, mode] :
+         std::initializer_list<std::pair<std::filesystem::path, unsigned>>{
+             {data_dir(), 0700},
+             {data_dir() / "status-card-plugin-cache", 0700},
+             {data_dir() / "app-state.sqlite", 0600},
+             {data_dir() / "instance.lock", 0600},
+             {logs, 0700},
+             {logs / "zazava.log", 0600},
+             {logs / "zazava-webview.log", 0600},
+             {logs / "chromium.log", 0600}}) {
+      EXPECT_EQ(mode_of(path), mode) << path;
+    }
+
     const std::string png = capture_main_window(*port);
     ASSERT_GT(png.size(), 100u);
     EXPECT_EQ(png.substr(1, 3), "PNG");
@@ -224,17 +272,18 @@ class DesktopStartupTest : public ::testing::Test {
     EXPECT_TRUE(status->success()) << status->describe();
     EXPECT_TRUE(eventually([&] { return all_ended(children); }, 5s));
 
-    const std::string log = read_text(output(0));
-    position = log.find("[zazava app] exit requested code=0");
-    ASSERT_NE(position, std::string::npos) << log;
-    for (const char* line :
-         {"exit step=remove-mobile-core-info", "exit step=account-gateway", "exit step=zelm",
-          "exit step=mobile-gateway", "[zazava app] run loop exit",
-          "exit step=remove-mobile-core-info", "exit step=mobile-gateway"}) {
-      auto found = log.find(line, position);
-      ASSERT_NE(found, std::string::npos) << line;
-      position = found;
-    }
+    expect_orderly_exit(read_text(output(0)));
+  }
+
+  // The stored documents as the database holds them, byte for byte.
+  std::string stored_documents() {
+    process::SpawnOptions options;
+    options.program = "sqlite3";
+    options.args = {(data_dir() / "app-state.sqlite").string(),
+                    "SELECT key, hex(value_json), updated_at_ms FROM app_documents ORDER BY key"};
+    auto run = process::run_captured(options);
+    EXPECT_TRUE(run && run->status.success()) << (run ? run->status.describe() : run.error());
+    return run ? run->out : std::string();
   }
 
   boost::asio::io_context io_;
@@ -261,6 +310,57 @@ TEST_F(DesktopStartupTest, KillNineEndsEveryChild) {
   ASSERT_TRUE(zazava.send_signal(SIGKILL));
   zazava.wait();
   EXPECT_TRUE(eventually([&] { return all_ended(children); }, 2500ms));
+}
+
+// A signal that asks the program to end, at any point of its start-up or
+// after it, ends it as an exit request does: code 0, every exit step once,
+// no panic, no child left.
+TEST_F(DesktopStartupTest, SignalsAtAnyPointOfStartUpEndTheProgramInOrder) {
+  struct Case {
+    const char* reached;  // the log line after which the signal goes
+    int signal;
+  };
+  int index = 0;
+  for (const Case& c :
+       {Case{"[zazava sentry]", SIGTERM}, Case{"[zazava app] setup start", SIGTERM},
+        Case{"[zazava window-create] start", SIGTERM}, Case{"phase=setup-complete", SIGHUP}}) {
+    SCOPED_TRACE(std::string(c.reached) + " " + ::strsignal(c.signal));
+    auto& zazava = launch({});
+    ASSERT_TRUE(wait_for_output(index, c.reached)) << read_text(output(index));
+    const auto children = descendants(zazava.pid());
+    ASSERT_TRUE(zazava.send_signal(c.signal));
+    auto status = zazava.wait_for(30s);
+    ASSERT_TRUE(status) << read_text(output(index));
+    EXPECT_TRUE(status->success()) << status->describe() << "\n" << read_text(output(index));
+    expect_orderly_exit(read_text(output(index)));
+    EXPECT_TRUE(eventually([&] { return all_ended(children); }, 5s));
+    ++index;
+  }
+}
+
+// A second launch whose environment has no runtime folder meets the running
+// instance all the same: it hands over before it reads or writes anything
+// the first one keeps.
+TEST_F(DesktopStartupTest, ASecondLaunchWithoutARuntimeFolderLeavesTheDocumentsAlone) {
+  auto& first = launch({});
+  ASSERT_TRUE(wait_for_output(0, "phase=setup-complete")) << read_text(output(0));
+  const std::string before = stored_documents();
+  ASSERT_NE(before.find("app_settings|"), std::string::npos) << before;
+
+  env_.erase("XDG_RUNTIME_DIR");
+  auto& second = launch({"--zazava-open-workspace", "/tmp/elsewhere"});
+  auto status = second.wait_for(15s);
+  ASSERT_TRUE(status) << read_text(output(1));
+  EXPECT_TRUE(status->success()) << status->describe() << "\n" << read_text(output(1));
+  EXPECT_TRUE(wait_for_output(0,
+                              "[zazava single-instance] secondary launch "
+                              "args=[--zazava-open-workspace, /tmp/elsewhere]",
+                              10s))
+      << read_text(output(0));
+  EXPECT_EQ(read_text(output(1)).find("setup start"), std::string::npos) << read_text(output(1));
+  EXPECT_EQ(stored_documents(), before);
+  first.send_signal(SIGTERM);
+  EXPECT_TRUE(first.wait_for(20s)) << read_text(output(0));
 }
 
 TEST_F(DesktopStartupTest, SecondLaunchHandsItsArgumentsToTheFirst) {

@@ -10,17 +10,17 @@
 namespace zpl = zazava::platform;
 
 int main(int argc, char** argv) {
-  if (argc < 3) return 2;
+  if (argc < 4) return 2;
   std::string mode = argv[1];
   if (mode == "single-instance") {
-    // single-instance RUNTIME_DIR ARGS...: prints "primary" and then one JSON
-    // line per later launch, or exits 0 once handed off.
+    // single-instance LOCK_DIR SOCKET_DIR ARGS...: prints "primary" and then
+    // one JSON line per later launch, or exits 0 once handed off.
     zpl::LaunchRequest launch;
-    for (int i = 3; i < argc; ++i)
+    for (int i = 4; i < argc; ++i)
       launch.args.emplace_back(argv[i]);
     char cwd[4096];
     launch.cwd = ::getcwd(cwd, sizeof cwd);
-    auto claim = zpl::claim_single_instance(argv[2], launch);
+    auto claim = zpl::claim_single_instance({argv[2], argv[3]}, launch);
     if (!claim) {
       std::cerr << claim.error() << "\n";
       return 3;
