@@ -2,29 +2,30 @@
 
 #include "common/log/log.h"
 #include "common/text/unicode_text.h"
+#include "common/util/regular_file.h"
 #include "zelm/config/env_config.h"
 #include "zelm/config/yaml_config_reader.h"
 
 #include <fmt/format.h>
 
-#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace zelm::config {
 
 namespace {
 
+// A gateway configuration is a page of YAML; the path is the user's.
+constexpr std::uint64_t kConfigFileLimit = 16 * 1024 * 1024;
+
 std::expected<std::string, std::string> read_text_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    return std::unexpected(fmt::format("{} (os error {})", std::strerror(errno), errno));
+  auto read = zazava::read_regular_file(path, kConfigFileLimit);
+  if (!read) {
+    const zazava::FileReadError& failure = read.error();
+    if (failure.system_error == 0) return std::unexpected(failure.text());
+    return std::unexpected(
+        fmt::format("{} (os error {})", std::strerror(failure.system_error), failure.system_error));
   }
-  std::ostringstream content;
-  content << file.rdbuf();
-  if (file.bad()) return std::unexpected(std::string("read failed"));
-  std::string text = content.str();
+  std::string text = std::move(*read);
   if (zazava::text::to_valid_utf8(text) != text) {
     return std::unexpected(std::string("stream did not contain valid UTF-8"));
   }

@@ -2,6 +2,8 @@
 
 #include "common/util/atomic_file.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -109,6 +111,16 @@ TEST_F(ConfigLoadingTest, UnparsableFileNamesTheReaderError) {
   EXPECT_EQ(to_string(config.error()),
             "Configuration error: Failed to parse config: server: invalid type: integer `5`, "
             "expected struct ServerConfig at line 1 column 9");
+}
+
+// A FIFO named as the configuration would wait for a writer forever.
+TEST_F(ConfigLoadingTest, AFifoIsRefusedAtOnce) {
+  const auto fifo = dir_ / "gateway.yaml";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto config = load_config_from_file(fifo.string(), context({}));
+  ASSERT_FALSE(config);
+  EXPECT_EQ(to_string(config.error()),
+            "Configuration error: Failed to read config file: not a regular file");
 }
 
 }  // namespace
