@@ -10,6 +10,7 @@
 #include "common/text/unicode_text.h"
 #include "common/util/clock.h"
 #include "common/util/random_id.h"
+#include "common/util/regular_file.h"
 #include "desktop/app_state_db/document_store.h"
 #include "desktop/app_state_db/workspace_paths.h"
 #include "desktop/app_state_db/workspace_table_writes.h"
@@ -131,6 +132,8 @@ Task<WorkspaceInfo> Workspaces::add_workspace(std::string path,
                                               RouteSelection route) {
   const std::string display = app_state::strip_verbatim_path_prefix(path);
   if (display.empty()) co_return std::unexpected(std::string("Workspace path is required."));
+  // The folder would be resolved only up to a NUL: another folder.
+  if (path_has_nul(display)) co_return std::unexpected(std::string(kPathHasNulText));
   auto work9 = [display] { return canonical_folder(display); };
   const auto folder = co_await run_blocking(std::move(work9));
   if (!folder) co_return std::unexpected(std::string("Workspace path must be a folder."));

@@ -285,6 +285,12 @@ TEST_F(WorkspaceCommandsTest, AddRefusesWhatIsNoFolder) {
   EXPECT_EQ(
       runtime_.run(workspaces_->add_workspace((dir_.path() / "gone").string(), {}, {})).error(),
       "Workspace path must be a folder.");
+  // Taken up to the NUL, the text would name the folder itself.
+  EXPECT_EQ(
+      runtime_
+          .run(workspaces_->add_workspace(dir_.path().string() + std::string("\0/x", 3), {}, {}))
+          .error(),
+      "path contains a NUL character");
   // Without an agent nothing is added.
   EXPECT_FALSE(runtime_.run(workspaces_->add_workspace(dir_.path().string(), {}, {})));
   EXPECT_TRUE(workspaces_->list_workspaces().empty());
