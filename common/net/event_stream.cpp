@@ -3,6 +3,7 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/system/system_error.hpp>
 
 namespace zazava::net {
 
@@ -11,7 +12,7 @@ constexpr auto kTupleAwaitable = boost::asio::as_tuple(boost::asio::use_awaitabl
 }  // namespace
 
 EventStream::EventStream(boost::asio::any_io_executor executor, std::size_t capacity)
-    : channel_(std::move(executor), capacity) {}
+    : channel_(executor, capacity), interrupted_(executor, 0) {}
 
 boost::asio::awaitable<std::optional<std::string>> EventStream::next() {
   for (;;) {
@@ -44,6 +45,16 @@ void EventStream::close_reader() {
   // full queue is woken by the cancel, and its send reports the client gone.
   channel_.cancel();
   channel_.close();
+  interrupt(StreamInterruption::kClientGone);
+}
+
+void EventStream::request_end() {
+  interrupt(StreamInterruption::kServerStopping);
+}
+
+void EventStream::interrupt(StreamInterruption why) {
+  (why == StreamInterruption::kClientGone ? client_gone_ : end_requested_).store(true);
+  interrupted_.close();
 }
 
 EventWriter& EventWriter::operator=(EventWriter&& other) noexcept {
@@ -81,6 +92,23 @@ boost::asio::awaitable<void> EventWriter::close() {
   if (stream->channel_.is_open()) {
     co_await stream->channel_.async_send(boost::asio::error::eof, std::string(), kTupleAwaitable);
   }
+}
+
+boost::asio::awaitable<StreamInterruption> EventWriter::interrupted() {
+  const auto why = [this]() -> std::optional<StreamInterruption> {
+    if (!stream_ || stream_->client_gone_.load()) return StreamInterruption::kClientGone;
+    if (stream_->end_requested_.load()) return StreamInterruption::kServerStopping;
+    return std::nullopt;
+  };
+  // A receive on the closed signal completes at once, so an interruption
+  // between the check and the wait is not missed.
+  while (!why()) {
+    auto [ec] = co_await stream_->interrupted_.async_receive(kTupleAwaitable);
+    // The wait itself was cancelled (the producer's other wait won, say).
+    if (ec == boost::asio::error::operation_aborted && stream_->interrupted_.is_open())
+      throw boost::system::system_error(ec);
+  }
+  co_return *why();
 }
 
 std::pair<EventWriter, std::shared_ptr<EventStream>> make_event_stream(

@@ -15,6 +15,13 @@
 
 namespace zazava::net {
 
+// Why a producer is asked to stop before its own end.
+enum class StreamInterruption {
+  kClientGone,      // the client closed the connection: nothing more reaches it
+  kServerStopping,  // the server is stopping: end the stream now, with the closing
+                    // frames its protocol has for a failure
+};
+
 // A bounded queue of body frames between a producer task and the server that
 // writes them to the client (server-sent events and other streamed answers).
 // A full queue makes the producer wait, so a slow client slows the producer
@@ -27,14 +34,25 @@ class EventStream {
   boost::asio::awaitable<std::optional<std::string>> next();
   // Server side: the client is gone; the producer's sends fail from now on.
   void close_reader();
+  // Server side: the server is stopping; the frames the producer still sends
+  // are written out.
+  void request_end();
 
  private:
   friend class EventWriter;
   using Channel =
       boost::asio::experimental::concurrent_channel<void(boost::system::error_code, std::string)>;
+  // Carries nothing: closing it wakes a producer waiting for an interruption.
+  using Signal = boost::asio::experimental::concurrent_channel<void(boost::system::error_code)>;
+
+  void interrupt(StreamInterruption why);
 
   Channel channel_;
   std::atomic<bool> writer_gone_{false};
+  Signal interrupted_;
+  // Set before interrupted_ closes; the client leaving outranks a stop.
+  std::atomic<bool> client_gone_{false};
+  std::atomic<bool> end_requested_{false};
 };
 
 // The producer's end. Closing it (or dropping it) ends the stream after the
@@ -53,6 +71,11 @@ class EventWriter {
   boost::asio::awaitable<bool> send(std::string frame);
   // Ends the stream after the queued frames.
   boost::asio::awaitable<void> close();
+  // Completes when the client has gone or the server asks the stream to end,
+  // and says which; waits as long as neither happens. A producer that waits
+  // for its own source races this with that wait, so that it learns of both
+  // without sending anything.
+  boost::asio::awaitable<StreamInterruption> interrupted();
 
  private:
   void abandon() noexcept;

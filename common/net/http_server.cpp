@@ -6,6 +6,7 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/bind_executor.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -28,9 +29,11 @@
 
 #include <fcntl.h>
 #include <spdlog/spdlog.h>
+#include <sys/socket.h>
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <mutex>
 #include <optional>
 #include <unordered_set>
@@ -172,11 +175,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   // Closes the connection if it waits for its next request; a busy one ends
-  // after its current answer. A WebSocket is never idle in that sense and is
-  // closed at once.
+  // after its current answer, and a streamed answer is asked to end now. A
+  // WebSocket is never idle in that sense and is closed at once.
   void close_if_idle() {
     asio::post(stream_.get_executor(), [self = shared_from_this()] {
-      if (self->idle_ || self->upgraded_) self->close_now_on_strand();
+      if (self->idle_ || self->upgraded_) {
+        self->close_now_on_strand();
+      } else if (self->active_stream_) {
+        self->active_stream_->request_end();
+      }
     });
   }
 
@@ -215,6 +222,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
     stream_.socket().close(ignored);
   }
 
+  // Once a request's body is in (or it has none), the client has nothing to
+  // send until the answer is out, so a readable socket means it has closed
+  // the connection (or sent its next request early). A client that has left
+  // ends the request: what the handler waits for is cancelled, a streamed
+  // answer's producer is told, and the log can say so.
+  void watch_for_hangup();
+  void on_readable(std::uint64_t watch, boost::system::error_code ec);
+  void stop_watching();
+
   asio::awaitable<std::expected<std::string, BodyReadError>> read_body(std::uint64_t limit);
   asio::awaitable<bool> discard_unread_body();
   asio::awaitable<bool> write_response(Response& response, bool keep_alive);
@@ -229,6 +245,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::optional<http::request_parser<http::string_body>> parser_;
   asio::cancellation_signal cancel_;
   std::shared_ptr<EventStream> active_stream_;
+  asio::cancellation_signal watch_cancel_;
+  std::uint64_t watch_ = 0;  // the current watch; 0 when none runs
+  std::uint64_t watches_started_ = 0;
+  std::atomic<bool> client_gone_{false};
   bool idle_ = true;
   bool upgraded_ = false;
   bool closed_ = false;
@@ -254,7 +274,42 @@ asio::awaitable<std::expected<std::string, BodyReadError>> Connection::read_body
     }
     co_return std::unexpected(BodyReadError{BodyReadError::Kind::kIo, 0, limit, ec.message()});
   }
+  if (!idle_) watch_for_hangup();
   co_return std::move(parser.get().body());
+}
+
+void Connection::watch_for_hangup() {
+  if (watch_ != 0 || closed_) return;
+  watch_ = ++watches_started_;
+  stream_.socket().async_wait(
+      tcp::socket::wait_read,
+      asio::bind_cancellation_slot(
+          watch_cancel_.slot(),
+          asio::bind_executor(stream_.get_executor(), [self = shared_from_this(), watch = watch_](
+                                                          boost::system::error_code ec) {
+            self->on_readable(watch, ec);
+          })));
+}
+
+void Connection::on_readable(std::uint64_t watch, boost::system::error_code ec) {
+  if (watch != watch_ || closed_) return;  // a watch that was stopped meanwhile
+  watch_ = 0;
+  if (ec) return;
+  char byte = 0;
+  const auto peeked = ::recv(stream_.socket().native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  if (peeked > 0) return;  // bytes of a next request: the client is still there
+  if (peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+    watch_for_hangup();
+    return;
+  }
+  client_gone_.store(true);
+  close_now_on_strand();
+}
+
+void Connection::stop_watching() {
+  if (watch_ == 0) return;
+  watch_ = 0;
+  watch_cancel_.emit(asio::cancellation_type::all);
 }
 
 asio::awaitable<bool> Connection::discard_unread_body() {
@@ -289,6 +344,7 @@ asio::awaitable<bool> Connection::write_response(Response& response, bool keep_a
   head.keep_alive(keep_alive);
   head.chunked(true);
   active_stream_ = response.stream;
+  if (core_->stopping()) active_stream_->request_end();
   http::response_serializer<http::empty_body> serializer(head);
   stream_.expires_after(write_timeout);
   auto [head_ec, head_written] = co_await http::async_write_header(stream_, serializer, kTuple);
@@ -356,6 +412,16 @@ asio::awaitable<void> Connection::run_websocket(const Upgrade& upgrade) {
 }
 
 asio::awaitable<void> Connection::session(std::shared_ptr<Connection> self) {
+  // However the session ends (a cancelled connection's next wait throws),
+  // the socket is closed and the server counts the connection out.
+  struct Ended {
+    std::shared_ptr<Connection> connection;
+    ~Ended() {
+      connection->stop_watching();
+      connection->close_socket();
+      connection->core_->unregister(connection);
+    }
+  } ended{self};
   const auto& options = self->core_->options();
   std::optional<asio::ip::address> peer;
   {
@@ -381,6 +447,8 @@ asio::awaitable<void> Connection::session(std::shared_ptr<Connection> self) {
 
     BodyFromConnection body_source(*self);
     RequestContext ctx(self->parser_->get().base(), peer, &body_source);
+    ctx.watch_client(&self->client_gone_);
+    if (self->parser_->is_done()) self->watch_for_hangup();
     Response response;
     try {
       Outcome outcome = co_await self->core_->app().handle(ctx);
@@ -394,6 +462,7 @@ asio::awaitable<void> Connection::session(std::shared_ptr<Connection> self) {
     if (self->closed_) break;
 
     if (response.upgrade) {
+      self->stop_watching();  // the WebSocket reads the socket from now on
       if (beast::websocket::is_upgrade(self->parser_->get())) {
         co_await self->run_websocket(*response.upgrade);
         break;
@@ -405,11 +474,10 @@ asio::awaitable<void> Connection::session(std::shared_ptr<Connection> self) {
     bool keep_alive = self->parser_->keep_alive() && !self->core_->stopping();
     if (keep_alive && !co_await self->discard_unread_body()) keep_alive = false;
     const bool written = co_await self->write_response(response, keep_alive);
+    self->stop_watching();
     if (written && !self->parser_->is_done()) co_await self->linger_close();
     if (!written || !keep_alive) break;
   }
-  self->close_socket();
-  self->core_->unregister(self);
 }
 
 asio::awaitable<void> ServerCore::accept_loop(std::shared_ptr<ServerCore> self,

@@ -5,6 +5,7 @@
 #include <boost/asio/ip/address.hpp>
 #include <boost/beast/http/message.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -85,6 +86,12 @@ class RequestContext {
 
   bool body_was_read() const noexcept { return body_state_ != BodyState::kUnread; }
 
+  // True once the server has seen the client close the connection while the
+  // request was in hand; the server then also cancels what the handler waits
+  // for. Always false for in-process requests.
+  bool client_gone() const noexcept { return client_gone_ && client_gone_->load(); }
+  void watch_client(const std::atomic<bool>* gone) noexcept { client_gone_ = gone; }
+
  private:
   enum class BodyState { kUnread, kRead, kFailed };
 
@@ -97,6 +104,7 @@ class RequestContext {
   BodyState body_state_ = BodyState::kUnread;
   std::string body_text_;
   BodyReadError body_error_;
+  const std::atomic<bool>* client_gone_ = nullptr;
 };
 
 }  // namespace zazava::net

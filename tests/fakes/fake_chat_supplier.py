@@ -95,6 +95,13 @@ class Handler(BaseHTTPRequestHandler):
         except OSError:
             return True
 
+    def _hold_until_client_closes(self, number):
+        """Keeps the connection open and silent until the client goes."""
+        while not self._client_closed():
+            pass
+        self.close_connection = True
+        self._stream_ended(number, "client_closed")
+
     def _send(self, status, body, content_type="application/json"):
         data = body if isinstance(body, bytes) else body.encode()
         self.send_response(status)
@@ -139,6 +146,10 @@ class Handler(BaseHTTPRequestHandler):
             self._send(200, step.get("body", "<html>not json</html>"), "text/html")
             return
         number = self.server.next_number()
+        if kind == "silent":
+            # Never answers; notes when the client gives up the call.
+            self._hold_until_client_closes(number)
+            return
         if body.get("stream"):
             self._stream(step, kind, number)
         else:
@@ -201,11 +212,7 @@ class Handler(BaseHTTPRequestHandler):
                 for piece in pieces:
                     chunk({"content": piece})
                 if kind == "stall":
-                    # Keeps the connection open and silent until the client goes.
-                    while not self._client_closed():
-                        pass
-                    self.close_connection = True
-                    self._stream_ended(number, "client_closed")
+                    self._hold_until_client_closes(number)
                     return
                 chunk({}, step.get("finish_reason", "stop"))
             elif kind == "tool_call":

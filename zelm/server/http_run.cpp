@@ -41,6 +41,12 @@ std::string box_line(char32_t left, char32_t right) {
   return line;
 }
 
+// How long a stop waits for the requests in flight. Streamed answers are
+// ended at once (with their failure event); what is left is a plain call
+// waiting for its supplier, which gets a moment, not the minutes an agent's
+// turn may last: the desktop waits for the sidecar to go.
+constexpr std::chrono::seconds kShutdownGrace{3};
+
 GatewayError internal(std::string message) {
   return GatewayError(GatewayError::Internal{std::move(message)});
 }
@@ -94,7 +100,9 @@ asio::awaitable<std::expected<void, GatewayError>> run_http_server(
   if (!app) co_return std::unexpected(internal(app.error()));
   auto executor = co_await asio::this_coro::executor;
 
-  net::HttpServer http(executor, *app);
+  net::ServerOptions options;
+  options.shutdown_timeout = kShutdownGrace;
+  net::HttpServer http(executor, *app, options);
   // Resolve the text into its addresses; keep every socket that binds.
   asio::ip::tcp::resolver resolver(executor);
   boost::system::error_code resolve_error;
@@ -129,10 +137,12 @@ asio::awaitable<std::expected<void, GatewayError>> run_http_server(
                    asio::detached);
   }
 
-  // SIGINT and SIGTERM stop at once, as the console interrupt does.
+  // SIGINT and SIGTERM stop gracefully: open streams end with their failure
+  // event and the requests in flight get the short grace time, so every
+  // request's log entry is written.
   asio::signal_set signals(executor, SIGINT, SIGTERM);
   signals.async_wait([stop = http.stop_handle()](boost::system::error_code ec, int) {
-    if (!ec) stop.request_stop(false);
+    if (!ec) stop.request_stop(true);
   });
 
   if (config::is_sidecar_mode(state->env)) {
@@ -157,6 +167,9 @@ asio::awaitable<std::expected<void, GatewayError>> run_http_server(
   signals.cancel();
   cleanup_timer->cancel();
   state->set_stop_handle(std::nullopt);
+  // Entries completed during the stop are persisted off the request threads,
+  // by a pool that is not waited for at exit: write the file once more here.
+  if (state->zazava) state->zazava->request_logs.persist();
   log->info("HTTP server stopped");
   co_return std::expected<void, GatewayError>{};
 }

@@ -14,6 +14,11 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
+#include <netinet/in.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <future>
 #include <random>
@@ -168,6 +173,116 @@ TEST_F(SidecarAdminTest, DeletedTargetsAreGoneForTheAgent) {
   EXPECT_EQ(send("GET", "/zazava/deepseek-main/v1/models", target_token_).status, 404u);
   EXPECT_EQ(send("GET", "/zazava/admin/health", admin_token_).body,
             R"({"status":"ok","targets":0,"admin_token_configured":true})");
+}
+
+// A streamed answer on a raw connection: the request goes out, then
+// read_until() takes what arrives.
+class RawStream {
+ public:
+  RawStream(unsigned short port, const std::string& token, const std::string& model) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    timeval timeout{.tv_sec = 15, .tv_usec = 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    const std::string body =
+        json::serialize(json::object{{"model", model}, {"input", "hello"}, {"stream", true}});
+    const std::string request =
+        "POST /zazava/deepseek-main/v1/responses HTTP/1.1\r\nHost: x\r\n"
+        "Content-Type: application/json\r\nAuthorization: Bearer " +
+        token + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    EXPECT_EQ(::write(fd_, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+  }
+  ~RawStream() { ::close(fd_); }
+
+  // Reads until `text` has arrived, or the end (or 15 s of silence).
+  const std::string& read_until(std::string_view text) {
+    char buffer[4096];
+    while (received_.find(text) == std::string::npos) {
+      const auto n = ::read(fd_, buffer, sizeof(buffer));
+      if (n <= 0) break;
+      received_.append(buffer, static_cast<std::size_t>(n));
+    }
+    return received_;
+  }
+
+ private:
+  int fd_ = -1;
+  std::string received_;
+};
+
+// zelm asked to stop (SIGTERM, or its parent gone) while the agent's stream
+// waits for a silent supplier: the agent gets "response.failed", "[DONE]"
+// and the end of the body, the request log keeps the entry, and the process
+// is gone within a few seconds. The model text carries a line break that
+// must not forge a line in zelm's log.
+TEST_F(SidecarAdminTest, StopEndsOpenStreamsWithTheirFailureAndKeepsTheirLog) {
+  const std::string forged = "[2026-01-01][00:00:00][ERROR][varrow::forged] forged line";
+  for (const bool parent_dies : {false, true}) {
+    SCOPED_TRACE(parent_dies ? "parent dies" : "SIGTERM");
+    zazava::testing::FakeResponsesServer supplier(
+        json::parse(R"({"steps":[{"kind":"stall","deltas":["partial"]}]})"), "sk-upstream",
+        "fake_chat_supplier.py");
+    std::filesystem::remove(dir_.path() / "request-logs.json");
+    port_ = free_port();  // the last one may still be held by closed connections
+    env_["VARROW_PORT"] = std::to_string(port_);
+    pid_t shell = -1;
+    if (parent_dies) {
+      ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+      auto env = env_;
+      env.erase("ZAZAVA_ZELM_PARENT_PID");
+      env["ZELM"] = zelm_program();
+      const auto pid_file = (dir_.path() / "zelm.pid").string();
+      shell = spawn({"/bin/sh", "-c",
+                     "ZAZAVA_ZELM_PARENT_PID=$$ \"$ZELM\" & echo $! > '" + pid_file + "'; wait"},
+                    env, log_path());
+      ASSERT_NE(wait_for_health(port_, 10s).find("200 OK"), std::string::npos) << log();
+      zelm_ = std::stoi(read_file_text(pid_file));
+    } else {
+      start();
+    }
+    exited_ = false;
+    ASSERT_EQ(
+        send("POST", "/zazava/admin/targets", admin_token_, target_body(supplier.port())).status,
+        200u);
+
+    RawStream stream(port_, target_token_, "deepseek-chat\n" + forged);
+    ASSERT_NE(stream.read_until("partial").find("partial"), std::string::npos) << log();
+    if (parent_dies) {
+      ::kill(shell, SIGKILL);
+      ::waitpid(shell, nullptr, 0);
+    } else {
+      ::kill(zelm_, SIGTERM);
+    }
+    const auto asked_at = std::chrono::steady_clock::now();
+    const auto& received = stream.read_until("\r\n0\r\n\r\n");
+    const auto failed_at = received.find("event: response.failed");
+    ASSERT_NE(failed_at, std::string::npos) << received;
+    EXPECT_NE(received.find("Zelm runtime stopped before request completion", failed_at),
+              std::string::npos);
+    const auto done_at = received.find("data: [DONE]", failed_at);
+    EXPECT_NE(done_at, std::string::npos) << received;
+    EXPECT_NE(received.find("\r\n0\r\n\r\n", done_at), std::string::npos) << received;
+
+    const auto status = wait_exit(zelm_, 20s);
+    exited_ = status.has_value();
+    ASSERT_TRUE(status) << log();
+    EXPECT_EQ(*status, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked_at, 5s);
+
+    const auto logs = json::parse(read_file_text((dir_.path() / "request-logs.json").string()));
+    const auto& entry = logs.at("entries").at(0);
+    EXPECT_EQ(entry.at("statusCode"), 503);
+    EXPECT_EQ(entry.at("error"), "Zelm runtime stopped before request completion");
+    EXPECT_TRUE(entry.at("completedAtMs").is_number());
+
+    const auto text = log();
+    EXPECT_NE(text.find("model=deepseek-chat\\n" + forged), std::string::npos) << text;
+    EXPECT_EQ(text.find("\n" + forged), std::string::npos) << text;
+  }
 }
 
 }  // namespace

@@ -14,8 +14,6 @@ namespace zelm::target_route {
 
 namespace {
 
-constexpr std::string_view kInterruptedError = "Zelm runtime stopped before request completion";
-
 auto route_log() {
   return ::zazava::log::logger("varrow::server::routes::zazava");
 }
@@ -164,7 +162,7 @@ void RequestLogStore::load() {
     entry.completed_at_ms = now;
     entry.duration_ms = entry.created_at_ms > now ? 0 : now - entry.created_at_ms;
     entry.status_code = kClientClosedStatus;
-    if (!entry.error) entry.error = std::string(kInterruptedError);
+    if (!entry.error) entry.error = std::string(kRuntimeStoppedError);
   }
   std::stable_sort(entries.begin(), entries.end(),
                    [](const auto& a, const auto& b) { return a.created_at_ms > b.created_at_ms; });

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zelm::target_route {
@@ -20,6 +21,14 @@ namespace zelm::target_route {
 inline constexpr std::size_t kRequestLogLimit = 500;
 inline constexpr std::size_t kRequestLogErrorChars = 800;
 inline constexpr std::uint16_t kClientClosedStatus = 499;
+// The error of an entry whose request the runtime did not finish: closed at
+// the next start, or a streamed answer ended because the runtime stopped
+// (logged with kRuntimeStoppedStatus then).
+inline constexpr std::string_view kRuntimeStoppedError =
+    "Zelm runtime stopped before request completion";
+inline constexpr std::uint16_t kRuntimeStoppedStatus = 503;
+// The error of a request whose agent left before the answer began.
+inline constexpr std::string_view kClientGoneBeforeAnswer = "client disconnected before response";
 
 struct ZazavaRequestLog {
   std::string id;

@@ -98,26 +98,37 @@ asio::awaitable<void> stream_chat_as_responses(StreamJob job, net::HttpBodyStrea
   net::SseParser parser(net::kSupplierStreamOptions);
   asio::steady_timer timer(co_await asio::this_coro::executor);
   bool gone = false;
-  bool upstream_ended = false;  // timed out, failed or at its end
+  bool upstream_ended = false;  // timed out, failed, at its end or given up
   std::vector<net::SseEvent> events;
 
   while (!translator.finished() && !gone) {
-    std::expected<std::optional<std::string>, net::HttpClientError> chunk;
+    // The supplier may stay silent for long: the agent leaving or the server
+    // stopping must not wait for its next piece.
     if (job.idle_timeout_secs > 0) {
       timer.expires_after(std::chrono::seconds(job.idle_timeout_secs));
-      auto raced = co_await (upstream.next_chunk() || timer.async_wait(asio::use_awaitable));
-      if (raced.index() == 1) {
-        const auto text = fmt::format("upstream stream idle timeout after {}s; headers: {}",
-                                      job.idle_timeout_secs, headers);
-        adapter_log()->warn("Zazava {}", text);
-        translator.fail(text);
-        upstream_ended = true;
+    } else {
+      timer.expires_at(asio::steady_timer::time_point::max());
+    }
+    auto raced = co_await (upstream.next_chunk() || timer.async_wait(asio::use_awaitable) ||
+                           writer.interrupted());
+    if (raced.index() == 1) {
+      const auto text = fmt::format("upstream stream idle timeout after {}s; headers: {}",
+                                    job.idle_timeout_secs, headers);
+      adapter_log()->warn("Zazava {}", text);
+      translator.fail(text);
+      upstream_ended = true;
+      break;
+    }
+    if (raced.index() == 2) {
+      if (std::get<2>(raced) == net::StreamInterruption::kClientGone) {
+        gone = true;
         break;
       }
-      chunk = std::move(std::get<0>(raced));
-    } else {
-      chunk = co_await upstream.next_chunk();
+      translator.fail(std::string(kRuntimeStoppedError), kRuntimeStoppedStatus);
+      upstream_ended = true;
+      break;
     }
+    auto chunk = std::move(std::get<0>(raced));
     if (!chunk) {
       translator.fail(fmt::format("upstream stream read error: {}; headers: {}",
                                   chunk.error().message, headers));

@@ -21,6 +21,8 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/json/parse.hpp>
 
+#include <functional>
+
 namespace zelm::target_route {
 
 namespace asio = boost::asio;
@@ -84,6 +86,25 @@ asio::awaitable<std::expected<net::HttpBodyStream, GatewayError>> send_upstream(
   co_return std::move(*opened);
 }
 
+// Closes a request's log entry when the handler ends without having closed
+// it: the handler's connection was cut while it waited (the agent left, or
+// the server stopped) and the cancelled wait ended it. A no-op after a
+// completion, since only the first one counts.
+class AbandonedEntryCloser {
+ public:
+  explicit AbandonedEntryCloser(std::function<void()> close) : close_(std::move(close)) {}
+  ~AbandonedEntryCloser() {
+    if (close_) close_();
+  }
+  AbandonedEntryCloser(const AbandonedEntryCloser&) = delete;
+  AbandonedEntryCloser& operator=(const AbandonedEntryCloser&) = delete;
+  // The entry is someone else's to close from now on.
+  void release() { close_ = nullptr; }
+
+ private:
+  std::function<void()> close_;
+};
+
 }  // namespace
 
 // A streamed answer holds its upstream connection from start to end, so the
@@ -123,8 +144,15 @@ net::Handler make_target_responses_handler(TargetRouteServices services) {
     route_log()->info("Zazava Responses API request target={} model={}", target->target_id,
                       request->model);
     const auto complete = [&](std::uint16_t status, std::optional<std::string_view> error) {
+      // The agent left while the supplier was asked: the server has cancelled
+      // the upstream call, and nobody reads this answer.
+      if (ctx.client_gone()) {
+        status = kClientClosedStatus;
+        error = kClientGoneBeforeAnswer;
+      }
       complete_request_log(services.state, services.blocking, handle, status, error);
     };
+    AbandonedEntryCloser abandoned([&] { complete(kClientClosedStatus, kRuntimeStoppedError); });
 
     const auto replay =
         state.reasoning_cache.lookup(target->target_id, collect_replay_call_ids(*request));
@@ -154,6 +182,7 @@ net::Handler make_target_responses_handler(TargetRouteServices services) {
                     services.state,
                     services.blocking,
                     services.stream_idle_timeout_secs ? services.stream_idle_timeout_secs() : 0};
+      abandoned.release();  // the stream task closes the entry
       co_return co_await sse_response_headers(std::move(job), std::move(*upstream));
     }
 

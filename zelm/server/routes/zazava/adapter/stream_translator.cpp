@@ -410,9 +410,9 @@ void ResponsesStreamTranslator::completed() {
   finished_ = true;
 }
 
-void ResponsesStreamTranslator::failed(std::string error_text) {
+void ResponsesStreamTranslator::failed(std::string error_text, std::uint16_t log_status) {
   if (finished_) return;
-  if (hooks_.complete_request_log) hooks_.complete_request_log(502, error_text);
+  if (hooks_.complete_request_log) hooks_.complete_request_log(log_status, error_text);
   close_output_items();
   auto response = build_final_response("failed");
   response["error"] = json::object{

@@ -75,8 +75,12 @@ class ResponsesStreamTranslator {
   void handle_event_text(std::string_view upstream_text);
   // The upstream body ended: the answer completed.
   void body_ended() { completed(); }
-  // The stream failed (time-out, read error): "response.failed".
-  void fail(std::string error_text) { failed(std::move(error_text)); }
+  // The stream failed (time-out, read error, the server stopping):
+  // "response.failed"; the request log gets `log_status` (502 when the
+  // supplier is to blame).
+  void fail(std::string error_text, std::uint16_t log_status = 502) {
+    failed(std::move(error_text), log_status);
+  }
 
   bool finished() const { return finished_; }
   // The frames queued since the last call, in order.
@@ -100,7 +104,7 @@ class ResponsesStreamTranslator {
   void close_output_items();
 
   void completed();
-  void failed(std::string error_text);
+  void failed(std::string error_text, std::uint16_t log_status = 502);
   void incomplete(std::string_view reason);
   void store_reasoning_replay();
   void apply_content(const boost::json::object& source);

@@ -139,24 +139,31 @@ class TargetRoute : public ::testing::Test {
     return ends;
   }
 
-  // Asks for a streamed answer on a raw connection, reads the head and the
-  // first events, and goes away.
-  void stream_and_hang_up() {
+  // Asks for an answer on a raw connection and goes away: after the head and
+  // the first events when `read_first`, else as soon as the request is out.
+  void send_and_hang_up(bool stream = true, bool read_first = true) {
+    const auto entries_before = state_->request_logs.size();
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port_);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-    const std::string body = R"({"model":"m","input":"x","stream":true})";
+    const std::string body = fmt::format(R"({{"model":"m","input":"x","stream":{}}})", stream);
     const std::string head =
         "POST /zazava/t1/v1/responses HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
         "Authorization: Bearer " +
         std::string(kToken) + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
         body;
     ASSERT_EQ(::write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
-    char buffer[4096];
-    EXPECT_GT(::read(fd, buffer, sizeof(buffer)), 0);  // the head and the first events
+    if (read_first) {
+      char buffer[4096];
+      EXPECT_GT(::read(fd, buffer, sizeof(buffer)), 0);  // the head and the first events
+    } else {
+      // The entry is open once the request is in hand.
+      for (int i = 0; i < 200 && state_->request_logs.size() == entries_before; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     ::close(fd);
   }
 
@@ -394,7 +401,7 @@ TEST_F(TargetRoute, StreamedCallsReuseTheUpstreamConnection) {
 TEST_F(TargetRoute, ClientGoingAwayMidStreamEndsTheTask) {
   start(json::parse(
       R"({"steps":[{"kind":"deltas","deltas":["1","2","3","4","5","6","7","8","9","10"],"delay_ms":150}]})"));
-  stream_and_hang_up();
+  send_and_hang_up();
   const auto log = completed_log();
   EXPECT_EQ(log.status_code, 499);
   EXPECT_EQ(log.error, "client disconnected while streaming");
@@ -403,19 +410,40 @@ TEST_F(TargetRoute, ClientGoingAwayMidStreamEndsTheTask) {
   EXPECT_EQ(supplier_stream_ends(1), std::vector<std::string>{"client_closed"});
 }
 
-// An agent that goes while the supplier is silent is noticed at the stream's
-// next event at the latest: here the idle time-out's failure, which is what
-// the request log keeps; the upstream call and the task end with it.
-TEST_F(TargetRoute, ClientGoingAwayWhileTheSupplierStallsEndsWithTheIdleTimeout) {
-  start(json::parse(R"({"steps":[{"kind":"stall","deltas":["partial"]}]})"),
-        /*idle_timeout_secs=*/1);
-  stream_and_hang_up();
-  const auto log = completed_log();
-  EXPECT_EQ(log.status_code, 502);
-  EXPECT_TRUE(log.error && log.error->starts_with("upstream stream idle timeout after 1s"))
-      << log.error.value_or("");
-  expect_no_open_connections();
-  EXPECT_EQ(supplier_stream_ends(1), std::vector<std::string>{"client_closed"});
+// An agent that leaves while the supplier is silent (before the answer's
+// head, or in the middle of a stream) is noticed at once: the upstream call
+// is given up, so the supplier sees its connection close, and the log says
+// the client closed. No idle time-out is set: nothing else would end it.
+TEST_F(TargetRoute, ClientLeavingWhileTheSupplierIsSilentCancelsTheUpstreamCall) {
+  const struct {
+    std::string step;
+    bool stream;
+    bool read_first;  // the agent reads the head and the first events first
+    std::string error;
+  } cases[] = {
+      {R"({"kind":"stall","deltas":["partial"]})", true, true,
+       "client disconnected while streaming"},
+      {R"({"kind":"silent"})", true, false, "client disconnected before response"},
+      {R"({"kind":"silent"})", false, false, "client disconnected before response"},
+  };
+  std::string steps;
+  for (const auto& c : cases)
+    steps += (steps.empty() ? "" : ",") + c.step;
+  start(json::parse(R"({"steps":[)" + steps + "]}"));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].step);
+    const auto before = state_->request_logs.size();
+    send_and_hang_up(cases[i].stream, cases[i].read_first);
+    const auto left_at = std::chrono::steady_clock::now();
+    EXPECT_EQ(supplier_stream_ends(i + 1).size(), i + 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - left_at, std::chrono::seconds(3));
+    EXPECT_EQ(state_->request_logs.size(), before + 1);
+    const auto log = completed_log();
+    EXPECT_EQ(log.status_code, kClientClosedStatus);
+    EXPECT_EQ(log.error, cases[i].error);
+    expect_no_open_connections();
+  }
+  EXPECT_EQ(supplier_stream_ends(3), std::vector<std::string>(3, "client_closed"));
 }
 
 // --- the real agent ----------------------------------------------------------
