@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_future.hpp>
+
 #include "desktop/agent/threads/tests/thread_state_fixture.h"
 #include "desktop/agent/threads/thread_access_mode.h"
 #include "desktop/agent/threads/thread_names.h"
@@ -71,6 +75,53 @@ TEST_F(ThreadStateTest, AccessModeResolutionAndPersistence) {
   auto entries = app_state::load_thread_access_store(local_.stores.app_state_db);
   for (const auto& entry : *entries)
     EXPECT_NE(entry.workspace_id, "w9");
+}
+
+// The access modes of two threads written while their workspace is renamed
+// and pinned, each on the thread pools the program uses: after every round
+// the tables hold the modes, the name and the pin that memory holds.
+TEST_F(ThreadStateTest, AccessModesRacingOtherWorkspaceWritersAreNotLost) {
+  auto& state = local_.threads;
+  {
+    auto workspaces = local_.stores.workspaces.lock();
+    for (const std::string thread : {"t1", "t2"}) {
+      app_state::ImportedThreadEntry imported;
+      imported.thread_id = thread;
+      imported.cwd = folder_.path().string();
+      workspaces->at("w1").imported_threads.push_back(imported);
+    }
+  }
+  auto& workspaces = *local_.workspace_service;
+  const auto executor = local_.runtime.executor();
+  int rounds_out_of_step = 0;
+  for (int round = 0; round < 400; ++round) {
+    const bool even = round % 2 == 0;
+    const std::string first = even ? "read-only" : "full-access";
+    const std::string second = even ? "full-access" : "read-only";
+    const std::string name = fmt::format("name {}", round);
+    auto first_mode = asio::co_spawn(executor, persist_thread_access_mode(state, "w1", "t1", first),
+                                     asio::use_future);
+    auto second_mode = asio::co_spawn(
+        executor, persist_thread_access_mode(state, "w1", "t2", second), asio::use_future);
+    auto renamed =
+        asio::co_spawn(executor, workspaces.rename_workspace("w1", name), asio::use_future);
+    auto pinned =
+        asio::co_spawn(executor, workspaces.set_workspace_pinned("w1", even), asio::use_future);
+    ASSERT_TRUE(first_mode.get());
+    ASSERT_TRUE(second_mode.get());
+    ASSERT_TRUE(renamed.get());
+    ASSERT_TRUE(pinned.get());
+    auto stored = app_state::load_app_state_workspaces(local_.stores.app_state_db);
+    ASSERT_TRUE(stored) << stored.error();
+    const auto& row = stored->at("w1");
+    const auto in_memory = local_.stores.workspaces.copy().at("w1");
+    if (stored_access_mode("t1") != first || stored_access_mode("t2") != second ||
+        row.name != in_memory.name || row.name != name || row.pinned != in_memory.pinned ||
+        row.pinned != even) {
+      ++rounds_out_of_step;
+    }
+  }
+  EXPECT_EQ(rounds_out_of_step, 0);
 }
 
 TEST_F(ThreadStateTest, TitlesGoToTheIndexRowAndTheInMemoryCopies) {
