@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "desktop/app/app_state_construction.h"
+#include "desktop/app/workspace_tables.h"
+#include "desktop/app_state_db/thread_row_writes.h"
 #include "desktop/providers/provider_commands.h"
 #include "desktop/sqlite/tests/temp_folder.h"
 
@@ -67,6 +69,32 @@ TEST(ProviderWiring, CommandsReachTheStateAndARestartReadsThemBack) {
   auto workspaces = (*restarted)->workspace_entries.copy();
   ASSERT_EQ(workspaces.count("w1"), 1u);
   EXPECT_EQ(workspaces.at("w1").pinned_thread_ids, std::vector<std::string>{thread_id});
+}
+
+// A thread started in this run (its row written when the agent took it up,
+// not one of the workspace's imported threads) keeps its pin over a restart.
+TEST(ProviderWiring, APinOfAThreadStartedInThisRunSurvivesARestart) {
+  testing::TempFolder folder;
+  const auto data = folder.path() / "data";
+  {
+    auto state = new_app_state({data, std::nullopt, {}});
+    ASSERT_TRUE(state) << state.error();
+    app_state::WorkspaceEntry workspace;
+    workspace.id = "w1";
+    workspace.name = "w1";
+    workspace.path = "/src/w1";
+    (*state)->workspace_entries.lock()->emplace("w1", workspace);
+    ASSERT_TRUE(upsert_workspace_and_thread_rows((*state)->app_state_db, workspace, {}, {}));
+    ASSERT_TRUE(app_state::record_workspace_thread_opened((*state)->app_state_db, "w1", "fresh",
+                                                          "opened", 5));
+    auto services = provider_command_services(*state);
+    auto pinned = providers::set_workspace_thread_pinned(*services, "w1", "fresh", true);
+    ASSERT_TRUE(pinned) << pinned.error();
+  }
+  auto restarted = new_app_state({data, std::nullopt, {}});
+  ASSERT_TRUE(restarted) << restarted.error();
+  EXPECT_EQ((*restarted)->workspace_entries.copy().at("w1").pinned_thread_ids,
+            std::vector<std::string>{"fresh"});
 }
 
 }  // namespace
