@@ -14,9 +14,11 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <set>
 #include <thread>
+#include "common/process/job_supervisor.h"
 
 namespace zazava::process {
 
@@ -96,12 +98,25 @@ struct ChildPlan {
   int parent_death_signal = 0;
   pid_t parent_pid = 0;
   int error_fd = -1;
+  // Supervised children: the supervisor's argv, and the descriptor number at
+  // which it finds the error pipe.
+  bool supervised = false;
+  std::vector<std::string> supervisor_argv_storage;
+  std::vector<char*> supervisor_argv;
+  int supervisor_error_fd = -1;
 };
 
 [[noreturn]] void child_fail(int error_fd, int err) {
   // Best effort: the parent reads the errno; nothing else can be done here.
   [[maybe_unused]] auto n = ::write(error_fd, &err, sizeof err);
   ::_exit(127);
+}
+
+void apply_parent_death_signal(const ChildPlan& plan, int error_fd) {
+  if (plan.parent_death_signal == 0) return;
+  if (::prctl(PR_SET_PDEATHSIG, plan.parent_death_signal) != 0) child_fail(error_fd, errno);
+  // The parent may have died before prctl took effect.
+  if (::getppid() != plan.parent_pid) ::_exit(127);
 }
 
 [[noreturn]] void run_child(const ChildPlan& plan) {
@@ -118,11 +133,8 @@ struct ChildPlan {
       if (::setsid() < 0) child_fail(plan.error_fd, errno);
       break;
   }
-  if (plan.parent_death_signal != 0) {
-    if (::prctl(PR_SET_PDEATHSIG, plan.parent_death_signal) != 0) child_fail(plan.error_fd, errno);
-    // The parent may have died before prctl took effect.
-    if (::getppid() != plan.parent_pid) ::_exit(127);
-  }
+  // A supervisor outlives us on purpose: it ends the tree once we are gone.
+  if (!plan.supervised) apply_parent_death_signal(plan, plan.error_fd);
 
   // Signal dispositions and the mask survive execve; a child must start clean.
   sigset_t empty;
@@ -157,8 +169,53 @@ struct ChildPlan {
   ::syscall(SYS_close_range, error_fd + 1, ~0U, 0);
 
   if (plan.has_working_dir && ::chdir(plan.working_dir.c_str()) != 0) child_fail(error_fd, errno);
+  if (plan.supervised) {
+    // The supervisor is this very executable (our image, even if its file
+    // was replaced since); it reports the program's start failure itself.
+    if (::dup2(error_fd, plan.supervisor_error_fd) < 0) child_fail(error_fd, errno);
+    ::close(error_fd);
+    error_fd = plan.supervisor_error_fd;
+    ::execve("/proc/self/exe", plan.supervisor_argv.data(), plan.envp.data());
+    // No supervisor to be had: the program runs tied to us alone.
+    ::fcntl(error_fd, F_SETFD, FD_CLOEXEC);
+    apply_parent_death_signal(plan, error_fd);
+  }
   ::execve(plan.path.c_str(), plan.argv.data(), plan.envp.data());
   child_fail(error_fd, errno);
+}
+
+// The supervisor's command line: ROLE OWNER_PID ERROR_FD PROGRAM ARGV0 ARGS;
+// its error pipe sits just above the child's planned descriptors, where
+// run_child has closed everything.
+void plan_supervisor(ChildPlan& plan) {
+  int highest_target = 2;
+  for (const auto& f : plan.fds)
+    highest_target = std::max(highest_target, f.target);
+  plan.supervised = true;
+  plan.supervisor_error_fd = highest_target + 1;
+  std::error_code ec;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  plan.supervisor_argv_storage = {ec ? std::string(kJobSupervisorProcessName) : self.string(),
+                                  std::string(kJobSupervisorRole), std::to_string(plan.parent_pid),
+                                  std::to_string(plan.supervisor_error_fd), plan.path};
+  for (const auto& a : plan.argv_storage)
+    plan.supervisor_argv_storage.push_back(a);
+  for (auto& s : plan.supervisor_argv_storage)
+    plan.supervisor_argv.push_back(s.data());
+  plan.supervisor_argv.push_back(nullptr);
+}
+
+// The program under the job supervisor `pid`; nothing when `pid` is not a
+// supervisor (it could not be run and the program took its place). The
+// supervisor names itself before it forks the program.
+std::optional<pid_t> supervised_program(pid_t pid) {
+  std::ifstream comm(fmt::format("/proc/{}/comm", pid));
+  std::string name;
+  if (!std::getline(comm, name) || name != kJobSupervisorProcessName) return std::nullopt;
+  std::ifstream children(fmt::format("/proc/{}/task/{}/children", pid, pid));
+  pid_t program = 0;
+  if (children >> program && program > 0) return program;
+  return pid;  // the program has already ended and been reaped
 }
 
 }  // namespace
@@ -305,6 +362,7 @@ std::expected<ChildProcess, std::string> spawn_process(asio::any_io_executor exe
     our_ends.emplace(extra.child_fd, std::move(our_end));
   }
   if (plan.fds.size() > 64) return std::unexpected("too many descriptors for a child");
+  if (options.supervised) plan_supervisor(plan);
 
   auto error_pipe = make_pipe();
   if (!error_pipe) return std::unexpected(error_pipe.error());
@@ -342,6 +400,14 @@ std::expected<ChildProcess, std::string> spawn_process(asio::any_io_executor exe
   if (options.group.kind == ProcessGroup::Kind::join) pgid = options.group.pgid;
   if (options.group.kind == ProcessGroup::Kind::inherit) pgid = ::getpgrp();
   ChildProcess child(executor, pid, pgid, open_pidfd(pid));
+  if (options.supervised) {
+    // The supervisor forked the program before the error pipe closed; when
+    // the supervisor could not be run, the program runs in its place.
+    if (auto program = supervised_program(pid)) {
+      child.supervised_ = true;
+      child.program_pid_ = *program;
+    }
+  }
   for (auto& [target, fd] : our_ends) {
     asio::posix::stream_descriptor stream(executor, fd.release());
     if (target == 0) {
@@ -366,6 +432,8 @@ ChildProcess::ChildProcess(ChildProcess&& other) noexcept
       pgid_(other.pgid_),
       pidfd_(std::exchange(other.pidfd_, -1)),
       status_(std::exchange(other.status_, std::nullopt)),
+      supervised_(other.supervised_),
+      program_pid_(std::exchange(other.program_pid_, -1)),
       stdin_(std::move(other.stdin_)),
       stdout_(std::move(other.stdout_)),
       stderr_(std::move(other.stderr_)),
@@ -379,6 +447,8 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     pgid_ = other.pgid_;
     pidfd_ = std::exchange(other.pidfd_, -1);
     status_ = std::exchange(other.status_, std::nullopt);
+    supervised_ = other.supervised_;
+    program_pid_ = std::exchange(other.program_pid_, -1);
     stdin_ = std::move(other.stdin_);
     stdout_ = std::move(other.stdout_);
     stderr_ = std::move(other.stderr_);
@@ -487,6 +557,9 @@ bool ChildProcess::send_signal(int sig) {
 }
 
 bool ChildProcess::signal_child(int sig) {
+  // A supervisor cannot pass SIGKILL on; it has a signal of its own for
+  // killing the program's whole tree.
+  if (supervised_ && sig == SIGKILL) sig = job_supervisor_kill_signal();
   // Through the pidfd where there is one: it names this very process, so a
   // signal can never reach another process that was given a recycled pid.
   if (pidfd_ >= 0) return ::syscall(SYS_pidfd_send_signal, pidfd_, sig, nullptr, 0) == 0;
@@ -497,6 +570,9 @@ bool ChildProcess::send_signal_to_group(int sig) {
   // Only a group the child leads: a shared group (the runtime job's) holds
   // other processes too.
   if (pid_ <= 0 || status_ || pgid_ != pid_) return false;
+  // A supervisor's group holds the supervisor and the program; the
+  // supervisor passes the signal on to the program, and ends its tree.
+  if (supervised_) return signal_child(sig);
   return ::kill(-pgid_, sig) == 0;
 }
 

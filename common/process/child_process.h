@@ -74,7 +74,13 @@ struct SpawnOptions {
   // Signal the child gets when the thread that spawned it ends (Linux ties
   // PR_SET_PDEATHSIG to the spawning thread, so spawn from long-lived threads:
   // the io_context's runners, not short-lived helper threads). 0 = none.
+  // For a supervised child it applies to the program under the supervisor.
   int parent_death_signal = 0;
+  // Runs the program under a job supervisor of this executable (see
+  // job_supervisor.h), which ends the program's whole tree with us; only for
+  // executables that run the supervisor role. The child's pid is then the
+  // supervisor's: it passes signals on and ends as the program ends.
+  bool supervised = false;
 };
 
 // How a child ended.
@@ -100,7 +106,9 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
   ~ChildProcess();
 
-  pid_t pid() const { return pid_; }
+  // The program's pid: for a supervised child the program under the
+  // supervisor, not the supervisor that this object waits for and signals.
+  pid_t pid() const { return program_pid_ > 0 ? program_pid_ : pid_; }
   // The child's process group (its own pid for ProcessGroup::new_group).
   pid_t process_group() const { return pgid_; }
 
@@ -137,6 +145,9 @@ class ChildProcess {
 
   bool running() const { return pid_ > 0 && !status_; }
 
+  // True when the child is the job supervisor of the program it runs.
+  bool supervised() const { return supervised_; }
+
  private:
   bool signal_child(int sig);
   friend std::expected<ChildProcess, std::string> spawn_process(asio::any_io_executor,
@@ -150,6 +161,8 @@ class ChildProcess {
   pid_t pgid_ = -1;
   int pidfd_ = -1;
   std::optional<ExitStatus> status_;
+  bool supervised_ = false;
+  pid_t program_pid_ = -1;
   std::optional<asio::posix::stream_descriptor> stdin_, stdout_, stderr_;
   std::map<int, asio::posix::stream_descriptor> extra_;
 };

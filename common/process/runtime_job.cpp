@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <fmt/format.h>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -26,6 +27,8 @@ namespace {
 // The log target that start-up diagnostics look for.
 constexpr std::string_view kJobLogTarget = "zazava_lib::process_utils::windows_job";
 constexpr auto kOrphanReapInterval = std::chrono::milliseconds(500);
+
+std::atomic<bool> supervisor_enabled{false};
 
 struct JobOutcome {
   pid_t group = -1;
@@ -138,9 +141,20 @@ std::expected<pid_t, std::string> runtime_job_process_group() {
   return outcome.group;
 }
 
+void enable_runtime_job_supervisor() {
+  supervisor_enabled = true;
+}
+
 void place_in_runtime_job(SpawnOptions& options) {
-  if (auto group = runtime_job_process_group()) options.group = ProcessGroup::join(*group);
   options.parent_death_signal = SIGKILL;
+  if (supervisor_enabled) {
+    // Out of the keeper's group: the keeper's SIGKILL would end the
+    // supervisor before it could end the tree.
+    options.supervised = true;
+    options.group = ProcessGroup::new_group();
+    return;
+  }
+  if (auto group = runtime_job_process_group()) options.group = ProcessGroup::join(*group);
 }
 
 std::expected<void, std::string> assign_process_to_runtime_job(const ChildProcess& child,
@@ -151,6 +165,7 @@ std::expected<void, std::string> assign_process_to_runtime_job(const ChildProces
     return std::unexpected(
         fmt::format("cannot assign {} to runtime job: process id unavailable", display_name));
   }
+  if (child.supervised()) return {};
   pid_t actual = ::getpgid(child.pid());
   if (actual != *group) {
     return std::unexpected(

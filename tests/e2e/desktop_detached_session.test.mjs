@@ -8,36 +8,29 @@
 // thread from its rollout and completes a third turn on it.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync } from "node:fs";
-import { dirname, join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
+import { existsSync, readFileSync } from "node:fs";
+import { join } from "node:path";
 import { describe, it } from "node:test";
 import { connectOverCdp } from "../../web/tests/e2e/chromium.mjs";
 import {
   alive,
   bridgePage,
+  codexProgram,
   invoke,
   makeHome,
   parentPid,
+  prepareAgentHome,
   processStartTime,
   startDesktop,
   startFakeSupplier,
-  storeDocuments,
+  storeFakeProvider,
   waitFor,
 } from "./desktop_program.mjs";
 
-const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..");
 const MODEL_TOKEN = "detached-e2e-model-token-4711";
 const SESSION_KEY = "detached::tab::e2e";
 // Far beyond the owner watchdog's two seconds: only a broker that stays is caught.
 const END_WITH_PROGRAM_MS = 20_000;
-
-function codexProgram() {
-  const pinned = join(repoRoot, ".deps", "codex", "node_modules", ".bin", "codex");
-  if (existsSync(pinned)) return pinned;
-  const found = (process.env.PATH ?? "").split(":").map((dir) => join(dir, "codex"));
-  return found.find((candidate) => existsSync(candidate)) ?? null;
-}
 
 /** Gathers the page's agent events and telemetry notices from now on. */
 async function recordEvents(page) {
@@ -136,14 +129,7 @@ const codex = codexProgram();
 describe("a detached session of the desktop program", { skip: codex ? false : "codex is not installed (scripts/setup)" }, () => {
   it("outlasts its window, ends with the program, and resumes in a restarted one", async () => {
     const home = makeHome();
-    const workspaceDir = join(home.root, "workspace");
-    for (const folder of [workspaceDir, join(home.root, "codex-home"), join(home.root, "home")]) {
-      mkdirSync(folder, { recursive: true });
-    }
-    home.env.CODEX_HOME = join(home.root, "codex-home");
-    home.env.HOME = join(home.root, "home");
-    delete home.env.ZAZAVA_OWNER_PID;
-    delete home.env.ZAZAVA_OWNER_EXE;
+    const workspaceDir = prepareAgentHome(home);
     const model = await startFakeSupplier(
       home,
       "fake_responses_server.py",
@@ -157,28 +143,7 @@ describe("a detached session of the desktop program", { skip: codex ? false : "c
     const seen = [];
     try {
       // A first run makes the stores; the model's provider goes in while no program runs.
-      const setup = await startDesktop(home);
-      assert.equal(await setup.stop(), 0);
-      storeDocuments(home.dataDir, {
-        supplier_store: {
-          suppliers: [
-            {
-              id: "local",
-              name: "Local model",
-              baseUrl: model.baseUrl,
-              wireApi: "responses",
-              requiresDadezeAuth: false,
-              experimentalBearerToken: MODEL_TOKEN,
-              createdAt: 1,
-              updatedAt: 1,
-            },
-          ],
-        },
-        provider_store: {
-          providers: [{ id: "fake", name: "Fake", model: "fake-model", defaultSupplierId: "local", createdAt: 1 }],
-          activeId: "fake",
-        },
-      });
+      await storeFakeProvider(home, model.baseUrl, MODEL_TOKEN);
 
       let first;
       const { route, threadId } = await withDesktop(home, async (page, desktop) => {
@@ -189,7 +154,8 @@ describe("a detached session of the desktop program", { skip: codex ? false : "c
         assert.equal(await runTurn(page, route, threadId, "first"), "first answer");
         first = await brokerAndAgent(page);
         seen.push(first);
-        assert.equal(parentPid(first.broker.pid), desktop.pid, "the program started the broker");
+        // The program starts the broker under a job supervisor of its own.
+        assert.equal(parentPid(parentPid(first.broker.pid)), desktop.pid, "the program started the broker");
 
         // The window's page that opened the session goes away with its tasks
         // and comes back (this build's only window: closing it ends the program).

@@ -152,6 +152,61 @@ export function storeDocuments(dataDir, documents) {
   execFileSync("sqlite3", [join(dataDir, "app-state.sqlite"), statements.join("\n")]);
 }
 
+/** The pinned `codex` of scripts/setup, or one on PATH; null when there is none. */
+export function codexProgram() {
+  const pinned = join(repoRoot, ".deps", "codex", "node_modules", ".bin", "codex");
+  if (existsSync(pinned)) return pinned;
+  const found = (process.env.PATH ?? "").split(":").map((dir) => join(dir, "codex"));
+  return found.find((candidate) => existsSync(candidate)) ?? null;
+}
+
+/**
+ * Gives the agent of `home` a home and a configuration folder of its own and
+ * no owner of a surrounding program; answers the folder of a workspace.
+ */
+export function prepareAgentHome(home) {
+  const workspaceDir = join(home.root, "workspace");
+  for (const folder of [workspaceDir, join(home.root, "codex-home"), join(home.root, "home")]) {
+    mkdirSync(folder, { recursive: true });
+  }
+  home.env.CODEX_HOME = join(home.root, "codex-home");
+  home.env.HOME = join(home.root, "home");
+  delete home.env.ZAZAVA_OWNER_PID;
+  delete home.env.ZAZAVA_OWNER_EXE;
+  return workspaceDir;
+}
+
+/**
+ * Makes the program's stores with a first run, then gives them the fake
+ * model supplier at `baseUrl` as the active provider "fake" (while no
+ * program runs).
+ */
+export async function storeFakeProvider(home, baseUrl, token) {
+  const setup = await startDesktop(home);
+  const code = await setup.stop();
+  if (code !== 0) throw new Error(`the first run ended with ${code}:\n${setup.output()}`);
+  storeDocuments(home.dataDir, {
+    supplier_store: {
+      suppliers: [
+        {
+          id: "local",
+          name: "Local model",
+          baseUrl,
+          wireApi: "responses",
+          requiresDadezeAuth: false,
+          experimentalBearerToken: token,
+          createdAt: 1,
+          updatedAt: 1,
+        },
+      ],
+    },
+    provider_store: {
+      providers: [{ id: "fake", name: "Fake", model: "fake-model", defaultSupplierId: "local", createdAt: 1 }],
+      activeId: "fake",
+    },
+  });
+}
+
 /** The fields of /proc/PID/stat after the command name (state first); empty when gone. */
 function statFields(pid) {
   try {

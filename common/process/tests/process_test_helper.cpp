@@ -7,12 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <expected>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <thread>
 
 #include "common/process/child_process.h"
+#include "common/process/job_supervisor.h"
 #include "common/process/owner_watchdog.h"
 #include "common/process/runtime_job.h"
 
@@ -34,9 +37,28 @@ int copy_fd(int from, int to) {
   }
 }
 
+// Makes the runtime job and starts a child in it; the exit status to end
+// with on failure.
+std::expected<zp::ChildProcess, int> spawn_in_job(boost::asio::io_context& io,
+                                                  zp::SpawnOptions options) {
+  zp::init_runtime_job("test parent");
+  zp::place_in_runtime_job(options);
+  auto child = zp::spawn_process(io.get_executor(), options);
+  if (!child) {
+    std::cerr << child.error() << "\n";
+    return std::unexpected(3);
+  }
+  if (auto r = zp::assign_process_to_runtime_job(*child, "test child"); !r) {
+    std::cerr << r.error() << "\n";
+    return std::unexpected(4);
+  }
+  return std::move(*child);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (zp::is_job_supervisor_role(argc, argv)) return zp::run_job_supervisor(argc, argv);
   if (argc < 2) return 2;
   std::string mode = argv[1];
   if (mode == "echo-stdin") return copy_fd(0, 1);
@@ -94,18 +116,9 @@ int main(int argc, char** argv) {
     options.program = "/proc/self/exe";
     options.stderr_ = zp::Stdio::inherit();
     if (mode == "job-parent") {
-      zp::init_runtime_job("test parent");
       options.args = {"spawn-grandchild", argv[2]};
-      zp::place_in_runtime_job(options);
-      auto child = zp::spawn_process(io.get_executor(), options);
-      if (!child) {
-        std::cerr << child.error() << "\n";
-        return 3;
-      }
-      if (auto r = zp::assign_process_to_runtime_job(*child, "test child"); !r) {
-        std::cerr << r.error() << "\n";
-        return 4;
-      }
+      auto child = spawn_in_job(io, options);
+      if (!child) return child.error();
       child->detach();
       sleep_forever();
     }
@@ -117,6 +130,50 @@ int main(int argc, char** argv) {
     std::ofstream(std::string(argv[2]) + ".tmp") << ::getpid() << " " << grandchild->pid() << "\n";
     std::rename((std::string(argv[2]) + ".tmp").c_str(), argv[2]);
     grandchild->detach();
+    sleep_forever();
+  }
+  if (mode == "supervised-tree") {
+    // supervised-tree READYFILE MARKER ACTION: with job supervisors enabled,
+    // starts a shell in the runtime job that leaves four sleeps behind
+    // ("sleep MARKER1".."sleep MARKER4": new sessions, nohup, a double fork,
+    // a plain background job) and writes its pid to READYFILE; the pid the
+    // owner sees goes to READYFILE.pid. Then ACTION, once
+    // READYFILE.go exists: "wait" (for the test to end us), "drop" (kill the
+    // child), "terminate" (SIGTERM first; the shell exits 7 on it) or "exit"
+    // (the shell exits 3 by itself, at once); the child's exit status goes to
+    // READYFILE.status.
+    const std::string ready = argv[2], marker = argv[3], action = argv[4];
+    const std::string quiet = " </dev/null >/dev/null 2>&1";
+    std::string script = "trap 'exit 7' TERM\n";
+    script += "setsid sleep " + marker + "1" + quiet + " &\n";
+    script += "setsid nohup sleep " + marker + "2" + quiet + " &\n";
+    script += "setsid sh -c 'sleep " + marker + "3" + quiet + " & exit 0'\n";
+    script += "sleep " + marker + "4" + quiet + " &\n";
+    script += "echo $$ > '" + ready + ".tmp' && mv '" + ready + ".tmp' '" + ready + "'\n";
+    script += action == "exit" ? "exit 3\n" : "while :; do sleep 0.1; done\n";
+    zp::enable_runtime_job_supervisor();
+    boost::asio::io_context io;
+    zp::SpawnOptions options;
+    options.program = "/bin/sh";
+    options.args = {"-c", script};
+    auto child = spawn_in_job(io, options);
+    if (!child) return child.error();
+    std::ofstream(ready + ".pid.tmp") << child->pid();
+    std::rename((ready + ".pid.tmp").c_str(), (ready + ".pid").c_str());
+    if (action == "wait") sleep_forever();
+    while (action != "exit" && !std::filesystem::exists(ready + ".go"))
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    zp::ExitStatus status;
+    if (action == "drop") {
+      child->send_signal(SIGKILL);
+      status = child->wait();
+    } else if (action == "terminate") {
+      status = child->terminate_blocking(std::chrono::seconds(10));
+    } else {
+      status = child->wait();
+    }
+    std::ofstream(ready + ".status.tmp") << status.describe();
+    std::rename((ready + ".status.tmp").c_str(), (ready + ".status").c_str());
     sleep_forever();
   }
   return 2;

@@ -4,7 +4,10 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <fstream>
+#include <random>
 
 #include "common/process/tests/test_support.h"
 
@@ -113,6 +116,97 @@ TEST(RuntimeJobTest, OrphansRehomedToUsAreReaped) {
   // The reaper thread removes the zombie: the pid disappears entirely.
   EXPECT_TRUE(eventually(
       [&] { return !std::filesystem::exists("/proc/" + std::to_string(grandchild)); }, 3s));
+}
+
+// Pids of live processes running exactly `sleep ARG`.
+std::vector<pid_t> sleeps_running(const std::string& arg) {
+  std::vector<pid_t> found;
+  DIR* proc = ::opendir("/proc");
+  while (dirent* entry = ::readdir(proc)) {
+    pid_t pid = std::atoi(entry->d_name);
+    if (pid <= 0) continue;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
+    std::string cmdline((std::istreambuf_iterator<char>(in)), {});
+    if (cmdline.ends_with("sleep" + std::string(1, '\0') + arg + std::string(1, '\0')) &&
+        !process_ended(pid)) {
+      found.push_back(pid);
+    }
+  }
+  ::closedir(proc);
+  return found;
+}
+
+std::string read_file(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Whatever way the owner or the child ends, nothing the child started is
+// left: not in a session of its own, not under nohup, not after a double
+// fork, not in the child's own group. The owner's ending signals stand for
+// kill -9 and for a clean stop; the child's endings show that the owner
+// still sees the child's own status through the supervisor.
+TEST(RuntimeJobTest, SupervisedChildLeavesNoDescendantBehind) {
+  struct Case {
+    const char* action;
+    int owner_signal;          // sent to the owner; 0 = the owner stays
+    const char* child_status;  // what the owner saw of the child
+  };
+  const Case cases[] = {
+      {"wait", SIGKILL, nullptr},      {"wait", SIGTERM, nullptr}, {"drop", 0, "signal 9 (Killed)"},
+      {"terminate", 0, "exit code 7"}, {"exit", 0, "exit code 3"},
+  };
+  std::mt19937 random(std::random_device{}());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.action) + " signal " + std::to_string(c.owner_signal));
+    testing::TempDir dir;
+    auto ready = dir.path() / "ready";
+    const std::string marker = "1000." + std::to_string(100000 + random() % 900000);
+    asio::io_context io;
+    SpawnOptions options;
+    options.program = helper_path();
+    options.args = {"supervised-tree", ready.string(), marker, c.action};
+    auto owner = spawn_process(io.get_executor(), options);
+    ASSERT_TRUE(owner) << owner.error();
+    ASSERT_TRUE(eventually(
+        [&] {
+          return std::filesystem::exists(ready) && std::filesystem::exists(ready.string() + ".pid");
+        },
+        10s));
+    // The owner knows the program by its own pid, not by its supervisor's.
+    EXPECT_EQ(std::stoi(read_file(ready)), std::stoi(read_file(ready.string() + ".pid")));
+    if (std::string(c.action) != "exit") {
+      ASSERT_TRUE(eventually(
+          [&] {
+            for (char n : {'1', '2', '3', '4'})
+              if (sleeps_running(marker + n).size() != 1) return false;
+            return true;
+          },
+          5s));
+    }
+    std::ofstream(ready.string() + ".go") << "go";
+
+    if (c.owner_signal != 0) {
+      owner->send_signal(c.owner_signal);
+      owner->wait();
+    } else {
+      auto status = ready.string() + ".status";
+      ASSERT_TRUE(eventually([&] { return std::filesystem::exists(status); }, 15s));
+      EXPECT_EQ(read_file(status), c.child_status);
+    }
+    EXPECT_TRUE(eventually(
+        [&] {
+          for (char n : {'1', '2', '3', '4'})
+            if (!sleeps_running(marker + n).empty()) return false;
+          return true;
+        },
+        3s));
+    owner->send_signal(SIGKILL);
+    owner->wait();
+    for (char n : {'1', '2', '3', '4'})
+      for (pid_t left : sleeps_running(marker + n))
+        ::kill(left, SIGKILL);
+  }
 }
 
 }  // namespace
