@@ -1,7 +1,6 @@
 #include "tests/fakes/fake_release_feed.h"
 
 #include <fmt/format.h>
-#include <openssl/evp.h>
 #include <zlib.h>
 
 #include <boost/asio/io_context.hpp>
@@ -82,16 +81,6 @@ std::string make_tar_gz(const std::vector<TarMember>& members) {
   }
   tar.append(1024, '\0');
   return gzip(tar);
-}
-
-std::string sha256_hex(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-  std::string hex;
-  for (unsigned i = 0; i < length; ++i)
-    hex += fmt::format("{:02x}", digest[i]);
-  return hex;
 }
 
 std::string fake_codex_script(const std::string& version) {

@@ -35,9 +35,6 @@ struct TarMember {
 // A gzip-compressed ustar archive of the members.
 std::string make_tar_gz(const std::vector<TarMember>& members);
 
-// Lower-case hex SHA-256.
-std::string sha256_hex(const std::string& bytes);
-
 // A shell script that behaves like `codex`: `--version` prints
 // "codex-cli <version>", `app-server --help` exits 0.
 std::string fake_codex_script(const std::string& version);

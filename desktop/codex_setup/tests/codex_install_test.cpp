@@ -13,6 +13,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include "common/util/sha256.h"
 #include "desktop/codex_setup/codex_installer.h"
 #include "desktop/codex_setup/codex_locator.h"
 #include "desktop/codex_setup/codex_probe.h"
@@ -33,10 +34,10 @@ using testing::LogCapture;
 using testing::read_file_text;
 using testing::run_sync;
 using testing::write_file;
+using zazava::sha256_hex;
 using zazava::testing::fake_codex_script;
 using zazava::testing::FakeReleaseFeed;
 using zazava::testing::make_tar_gz;
-using zazava::testing::sha256_hex;
 using zazava::testing::TempDir;
 
 // Records what the install run ends, in order.
