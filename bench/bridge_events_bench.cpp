@@ -48,8 +48,8 @@ struct BridgeRig {
     (void)zazava::write_file_atomically(
         root / "zazava-context.json",
         R"({"assets":{"/index.html":{"contentType":"text/html; charset=utf-8"}}})", 0644);
-    server = std::move(
-        *zazava::bridge::BridgeServer::start(io.get_executor(), registry, {.web_root = root}));
+    server = std::move(*zazava::bridge::BridgeServer::start(
+        io.get_executor(), registry, {.assets = zazava::bridge::folder_asset_source(root)}));
     thread = std::thread([this] { io.run(); });
     const std::string url = server->open_window("main");
     const std::string token = url.substr(url.find("token=") + 6);
@@ -128,8 +128,8 @@ struct PageRig {
         R"("csp":{"directives":{"default-src":["'self'"],"script-src":["'self'","'unsafe-inline'"]}},)"
         R"("bridgeShim":"/bridge/shim.js"})",
         0644);
-    server = std::move(
-        *zazava::bridge::BridgeServer::start(io.get_executor(), registry, {.web_root = root}));
+    server = std::move(*zazava::bridge::BridgeServer::start(
+        io.get_executor(), registry, {.assets = zazava::bridge::folder_asset_source(root)}));
     thread = std::thread([this] { io.run(); });
     zazava::platform::BrowserLaunchOptions options;
     options.profile_dir = root / "profile";

@@ -2,7 +2,6 @@
 
 #include "common/json/record.h"
 #include "common/net/extractors.h"
-#include "common/util/atomic_file.h"
 #include "desktop/bridge/window_registry.h"
 
 #include <fmt/format.h>
@@ -89,25 +88,24 @@ struct zazava::json::RecordTraits<zazava::bridge::Inventory> {
 
 namespace zazava::bridge {
 
-std::expected<AssetStore, std::string> AssetStore::open(const std::filesystem::path& root) {
-  const auto path = root / kWebContextFileName;
-  auto text = read_file(path);
-  if (!text) return std::unexpected(text.error());
+std::expected<AssetStore, std::string> AssetStore::open(std::shared_ptr<const AssetSource> source) {
+  const std::string path = fmt::format("{} in {}", kWebContextFileName, source->describe());
+  auto text = source->read(fmt::format("/{}", kWebContextFileName));
+  if (!text) return std::unexpected(fmt::format("Failed to read {}: {}", path, text.error()));
   auto inventory = json::from_json<Inventory>(*text);
   if (!inventory) {
-    return std::unexpected(fmt::format("Failed to read {}: {}", path.string(), inventory.error()));
+    return std::unexpected(fmt::format("Failed to read {}: {}", path, inventory.error()));
   }
   AssetStore store;
-  store.root_ = root;
+  store.source_ = std::move(source);
   for (auto& [asset_path, asset] : inventory->assets) {
     if (!is_safe_asset_path(asset_path)) {
-      return std::unexpected(
-          fmt::format("{}: asset path `{}` leaves the build", path.string(), asset_path));
+      return std::unexpected(fmt::format("{}: asset path `{}` leaves the build", path, asset_path));
     }
     store.assets_.emplace(asset_path, Asset{std::move(asset.content_type)});
   }
   if (!store.assets_.contains("/index.html")) {
-    return std::unexpected(fmt::format("{}: the build has no /index.html", path.string()));
+    return std::unexpected(fmt::format("{}: the build has no /index.html", path));
   }
   store.directives_ = std::move(inventory->csp.directives);
   store.script_hashes_ = std::move(inventory->script_hashes);
@@ -155,7 +153,7 @@ net::Response AssetStore::serve(std::string_view request_path,
                                 const std::vector<std::string>& extra_connect_sources) const {
   const std::string path = resolve(request_path);
   const auto& asset = assets_.find(path)->second;
-  auto bytes = read_file(root_ / path.substr(1));
+  auto bytes = source_->read(path);
   if (!bytes) {
     spdlog::warn("[zazava bridge] asset {} unreadable: {}", path, bytes.error());
     return net::make_text_response(net::http::status::not_found, "Not Found");

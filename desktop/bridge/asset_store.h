@@ -7,10 +7,11 @@
 // page loads before its own scripts. Only files of the inventory are served.
 
 #include "common/net/http_types.h"
+#include "desktop/bridge/asset_source.h"
 
 #include <expected>
-#include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,8 +25,8 @@ inline constexpr std::string_view kStyleNoncePlaceholder = "__ZAZAVA_STYLE_NONCE
 
 class AssetStore {
  public:
-  // Reads the inventory of the build in `root`.
-  static std::expected<AssetStore, std::string> open(const std::filesystem::path& root);
+  // Reads the inventory of the build that `source` holds.
+  static std::expected<AssetStore, std::string> open(std::shared_ptr<const AssetSource> source);
 
   // The inventory path that a request path resolves to: one trailing "/"
   // removed, percent-decoded, the leading "/" removed (empty: "index.html");
@@ -48,7 +49,7 @@ class AssetStore {
     std::string content_type;
   };
 
-  std::filesystem::path root_;
+  std::shared_ptr<const AssetSource> source_;
   std::map<std::string, Asset, std::less<>> assets_;
   std::map<std::string, std::vector<std::string>> directives_;
   std::vector<std::string> script_hashes_;

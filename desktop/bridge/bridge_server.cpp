@@ -328,7 +328,8 @@ class BridgeServer::State : public std::enable_shared_from_this<State> {
 
 std::expected<std::unique_ptr<BridgeServer>, std::string> BridgeServer::start(
     asio::any_io_executor executor, const CommandRegistry& registry, BridgeServerOptions options) {
-  auto assets = AssetStore::open(options.web_root);
+  if (!options.assets) return std::unexpected(std::string("no front end to serve"));
+  auto assets = AssetStore::open(options.assets);
   if (!assets) return std::unexpected(std::move(assets.error()));
   auto state = std::make_shared<State>(executor, registry, std::move(options), std::move(*assets));
   if (auto listened = state->listen(); !listened) return std::unexpected(listened.error());

@@ -17,6 +17,7 @@
 // "plugin:event|emit_to" {target, event, payload}).
 
 #include "common/net/websocket_connection.h"
+#include "desktop/bridge/asset_source.h"
 #include "desktop/bridge/command_registry.h"
 #include "desktop/bridge/event_emitter.h"
 
@@ -26,7 +27,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,8 +36,8 @@ namespace zazava::bridge {
 inline constexpr std::string_view kBridgeSocketPath = "/bridge";
 
 struct BridgeServerOptions {
-  // The front end's build (web/dist).
-  std::filesystem::path web_root;
+  // The front end's build: the table built into the program, or web/dist.
+  std::shared_ptr<const AssetSource> assets;
   // Largest message a page may send (calls carry images as base64).
   std::size_t max_message_bytes = 32 * 1024 * 1024;
   // Calls of one socket that may run at once; the socket is not read further

@@ -94,7 +94,8 @@ class BridgeServerTest : public ::testing::Test {
           server_->emit("zazava://app-settings-updated", args.settings);
           co_return args.settings;
         });
-    auto started = BridgeServer::start(io_.get_executor(), registry_, {.web_root = root_});
+    auto started =
+        BridgeServer::start(io_.get_executor(), registry_, {.assets = folder_asset_source(root_)});
     ASSERT_TRUE(started) << started.error();
     server_ = std::move(*started);
     for (int i = 0; i < 2; ++i)
