@@ -36,6 +36,7 @@
 #include "desktop/app/zelm_wiring.h"
 #include "desktop/bridge/bridge_commands.h"
 #include "desktop/codex_setup/codex_setup_commands.h"
+#include "desktop/embedded_web/embedded_asset_source.h"
 #include "desktop/workspaces/open_targets.h"
 #include "desktop/workspaces/workspace_command_wiring.h"
 #include "desktop/zelm_client/zelm_commands.h"
@@ -68,10 +69,12 @@ std::string window_event_name(platform::WindowEvent::Kind kind) {
 }  // namespace
 
 DesktopApp::DesktopApp(std::vector<std::string> args, platform::AppPaths paths,
-                       std::filesystem::path resource_dir)
+                       std::filesystem::path resource_dir,
+                       std::optional<std::filesystem::path> development_web_dir)
     : args_(std::move(args)),
       paths_(std::move(paths)),
       resource_dir_(std::move(resource_dir)),
+      development_web_dir_(std::move(development_web_dir)),
       signals_(io_, SIGTERM, SIGINT, SIGHUP) {}
 
 DesktopApp::~DesktopApp() {
@@ -238,12 +241,15 @@ std::expected<void, std::string> DesktopApp::start_command_bridge() {
   });
 
   wire_commands();
-  const auto web_root = web_root_in(resource_dir_);
-  auto started = bridge::BridgeServer::start(io_.get_executor(), commands_, {.web_root = web_root});
+  auto front_end = development_web_dir_ ? bridge::folder_asset_source(*development_web_dir_)
+                                        : embedded_web::embedded_asset_source();
+  if (development_web_dir_) {
+    app_logger()->info("[zazava app] serving the front end from {}", front_end->describe());
+  }
+  auto started = bridge::BridgeServer::start(io_.get_executor(), commands_, {.assets = front_end});
   if (!started) {
-    return std::unexpected(
-        fmt::format("failed to start the command bridge with the front end in {}: {}",
-                    web_root.string(), started.error()));
+    return std::unexpected(fmt::format("failed to start the command bridge with {}: {}",
+                                       front_end->describe(), started.error()));
   }
   bridge_ = std::move(*started);
   state_->window_events->attach(*bridge_);

@@ -40,10 +40,12 @@ struct ShellPlugins {
 
 class DesktopApp {
  public:
-  // `resource_dir` holds what the program ships beside itself (the front
-  // end's build in web/, see resource_dir.h).
+  // `resource_dir` holds what the program ships beside itself (see
+  // resource_dir.h). The windows are served the front end built into the
+  // program, or the build in `development_web_dir` when one is given.
   DesktopApp(std::vector<std::string> args, platform::AppPaths paths,
-             std::filesystem::path resource_dir);
+             std::filesystem::path resource_dir,
+             std::optional<std::filesystem::path> development_web_dir);
   ~DesktopApp();
 
   ShellPlugins& plugins() { return plugins_; }
@@ -79,6 +81,7 @@ class DesktopApp {
   std::vector<std::string> args_;
   platform::AppPaths paths_;
   std::filesystem::path resource_dir_;
+  std::optional<std::filesystem::path> development_web_dir_;
   asio::io_context io_;
   asio::thread_pool blocking_{2};
   asio::signal_set signals_;

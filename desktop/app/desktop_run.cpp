@@ -130,7 +130,8 @@ int run_desktop(const std::vector<std::string>& args) {
     app_logger()->warn("[zazava app] failed to prepare app data folder: {}", data_dir.error());
   }
 
-  DesktopApp app(args, paths, resolve_resource_dir(env, running_executable()));
+  DesktopApp app(args, paths, resolve_resource_dir(env, running_executable()),
+                 development_web_dir(env));
   ::pthread_sigmask(SIG_UNBLOCK, &exit_signals, nullptr);
   ShellPlugins& plugins = app.plugins();
   // 1. Single instance: a later launch hands its arguments over and ends.

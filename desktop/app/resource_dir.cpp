@@ -15,6 +15,14 @@ std::filesystem::path resolve_resource_dir(const process::Environment& env,
   return (executable.parent_path() / ".." / "share" / "zazava").lexically_normal();
 }
 
+std::optional<std::filesystem::path> development_web_dir(const process::Environment& env) {
+  auto found = env.find(kWebDirVariable);
+  if (found == env.end() || found->second.empty()) return std::nullopt;
+  std::error_code error;
+  auto absolute = std::filesystem::absolute(found->second, error);
+  return (error ? std::filesystem::path(found->second) : absolute).lexically_normal();
+}
+
 std::filesystem::path running_executable() {
   std::error_code error;
   auto path = std::filesystem::read_symlink("/proc/self/exe", error);

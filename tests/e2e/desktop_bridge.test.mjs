@@ -4,7 +4,8 @@
 // revealed; a setting changed in one window reaches another window as the
 // native settings event and outlives a restart; the bridge socket refuses
 // callers without the window's own token or from a foreign origin; a page
-// shows a local image by its path through the window's file address.
+// shows a local image by its path through the window's file address. The
+// program runs with an empty resource folder: its front end is built in.
 //
 // The program opens one UI window of its own today ("main"); the second
 // window is a second browser window the harness opens at the main window's
@@ -12,14 +13,16 @@
 // so it hears of the change only through the native event.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { request } from "node:http";
-import { join } from "node:path";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
 import { after, before, describe, it } from "node:test";
 import { connectOverCdp, finishFirstRun } from "../../web/tests/e2e/chromium.mjs";
 import { invoke, mainWindowPage, makeHome, startDesktop, waitFor } from "./desktop_program.mjs";
 
 const REVEALED_LINE = "[zazava startup] main window revealed after renderer readiness";
+const WEB_DIST = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..", "web", "dist");
 
 /** Waits for the application shell, showing its texts in `language`. */
 async function waitForShell(page, language) {
@@ -52,6 +55,20 @@ function upgradeStatus(origin, query, headerOrigin) {
   });
 }
 
+/** GET of a raw path (no URL normalisation, so "%2e%2e" reaches the server as it is). */
+function getRaw(origin, path) {
+  return new Promise((done, reject) => {
+    const req = request(`${origin}/`, { path }, (response) => {
+      let body = "";
+      response.setEncoding("utf8");
+      response.on("data", (chunk) => (body += chunk));
+      response.on("end", () => done({ status: response.statusCode, headers: response.headers, body }));
+    });
+    req.on("error", reject);
+    req.end();
+  });
+}
+
 function storedAppLanguage(dataDir) {
   return execFileSync(
     "sqlite3",
@@ -66,6 +83,10 @@ describe("desktop program with its front end", () => {
   let browser;
 
   before(async () => {
+    const resources = join(home.root, "empty resources");
+    mkdirSync(resources);
+    home.env.ZAZAVA_RESOURCE_DIR = resources;
+    delete home.env.ZAZAVA_WEB_DIR;
     desktop = await startDesktop(home);
     browser = await connectOverCdp(desktop.port);
   });
@@ -96,6 +117,24 @@ describe("desktop program with its front end", () => {
     assert.ok(await main.getByTestId("home-surface").isVisible());
     // The front end's log lines reach the program's web-view log.
     assert.match(desktop.log("zazava-webview.log"), /\[webview\] \[window-bootstrap\] effect start/);
+  });
+
+  it("serves its pages from inside the program by the lookup rules, with their policies", async () => {
+    const origin = new URL((await mainWindowPage(browser)).url()).origin;
+    const title = (page) => readFileSync(join(WEB_DIST, page), "utf8").match(/<title>[^<]*<\/title>/)[0];
+    const cases = [
+      ["/dynamic-island/", "dynamic-island/index.html"],
+      ["/settings", "index.html"],
+      ["/%2e%2e/etc/passwd", "index.html"],
+      ["/..%2f..%2f..%2fetc%2fpasswd", "index.html"],
+    ];
+    for (const [path, page] of cases) {
+      const answer = await getRaw(origin, path);
+      assert.equal(answer.status, 200, path);
+      assert.ok(answer.body.includes(title(page)), `${path}: ${answer.body.slice(0, 300)}`);
+      assert.ok(!answer.body.includes("root:"), path);
+      assert.match(answer.headers["content-security-policy"], /script-src 'self'[^;]* 'sha256-/, path);
+    }
   });
 
   it("changes a setting in one window, announces it to the other and keeps it", async () => {

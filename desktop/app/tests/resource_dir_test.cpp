@@ -24,8 +24,26 @@ TEST(ResourceDirTest, FollowsTheOverrideOrSitsBesideTheProgram) {
     EXPECT_EQ(resolve_resource_dir(env, c.executable), c.expected)
         << c.variable.value_or("<unset>") << " " << c.executable;
   }
-  EXPECT_EQ(web_root_in("/usr/share/zazava"), "/usr/share/zazava/web");
   EXPECT_TRUE(running_executable().is_absolute());
+}
+
+TEST(ResourceDirTest, WebDirIsNamedOnlyForDevelopment) {
+  const auto cwd = std::filesystem::current_path();
+  struct Case {
+    std::optional<std::string> variable;
+    std::optional<std::filesystem::path> expected;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt},
+      {"", std::nullopt},
+      {"/work/web/dist/", "/work/web/dist/"},
+      {"web/../web/dist", cwd / "web/dist"},
+  };
+  for (const auto& c : cases) {
+    process::Environment env;
+    if (c.variable) env[std::string(kWebDirVariable)] = *c.variable;
+    EXPECT_EQ(development_web_dir(env), c.expected) << c.variable.value_or("<unset>");
+  }
 }
 
 }  // namespace
