@@ -46,8 +46,9 @@ class StopHandle {
   StopHandle() = default;
   explicit StopHandle(std::shared_ptr<detail::ServerCore> core) : core_(std::move(core)) {}
 
-  // Graceful: stop accepting, close idle connections, let requests in flight
-  // finish within the shutdown time-out, then close what is left. Otherwise
+  // Graceful: stop accepting, close idle connections, ask streamed answers to
+  // end (EventStream::request_end), let requests in flight finish within the
+  // shutdown time-out, then close what is left. Otherwise
   // close everything at once. Completes when the server has stopped; at once
   // when it already has. Several requests may overlap; the first one decides.
   boost::asio::awaitable<void> stop(bool graceful = true) const;

@@ -149,8 +149,8 @@ TEST_F(SidecarAdminTest, ManagesTargetsForTheDesktopOnlyAndStopsAfterDrainingOnR
   exited_ = status.has_value();
   ASSERT_TRUE(status) << log();
   EXPECT_EQ(*status, 0);
-  // The request in flight takes 1.5 s; the stop waits for it, well inside
-  // the 30 s allowed to a graceful stop.
+  // The request in flight takes 1.5 s; the stop waits for it, inside the
+  // 3 s that zelm allows a plain call when it stops.
   EXPECT_LT(std::chrono::steady_clock::now() - asked_at, 15s);
   const auto text = log();
   EXPECT_NE(text.find("Zazava admin shutdown requested; stopping Zelm sidecar"), std::string::npos);
