@@ -6,12 +6,12 @@
 #include <array>
 #include <cerrno>
 #include <ctime>
-#include <fstream>
 
 #include "common/log/log.h"
 #include "common/text/unicode_text.h"
 #include "common/util/atomic_file.h"
 #include "common/util/random_id.h"
+#include "common/util/regular_file.h"
 #include "desktop/codex_setup/codex_locator.h"
 #include "desktop/settings/path_text.h"
 
@@ -22,6 +22,10 @@ namespace fs = std::filesystem;
 namespace {
 
 #include "desktop/codex_setup/base_instructions_default.inc"
+
+// The prompt files are a few pages of text; the path lies in the user's
+// folders, where anything may stand under the name.
+constexpr std::uint64_t kPromptFileLimit = 16 * 1024 * 1024;
 
 constexpr std::string_view kDeveloperInstructions =
     "You are running inside Zazava, a desktop Codex workspace that provides native panels for "
@@ -113,26 +117,21 @@ std::string_view builtin_base_instructions() {
 
 std::expected<std::optional<std::string>, std::string> read_optional_text_file(
     const fs::path& path) {
-  std::error_code ec;
-  auto status = fs::status(path, ec);
-  if (ec && ec != std::errc::no_such_file_or_directory) {
-    return std::unexpected(fmt::format("failed to read {}: {}", slash(path), ec.message()));
+  auto read = read_regular_file(path, kPromptFileLimit);
+  if (!read) {
+    const FileReadError& failure = read.error();
+    const int error = failure.system_error;
+    if (failure.kind == FileReadError::Kind::open_failed && (error == ENOENT || error == ENOTDIR)) {
+      return std::optional<std::string>();
+    }
+    return std::unexpected(fmt::format("failed to read {}: {}", slash(path),
+                                       error != 0 ? errno_text(error) : failure.text()));
   }
-  if (!fs::exists(status)) return std::optional<std::string>();
-  if (fs::is_directory(status)) {
-    return std::unexpected(fmt::format("failed to read {}: {}", slash(path), errno_text(EISDIR)));
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    return std::unexpected(fmt::format("failed to read {}: {}", slash(path), errno_text(errno)));
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad())
-    return std::unexpected(fmt::format("failed to read {}: {}", slash(path), "read error"));
-  if (!text::is_valid_utf8(content)) {
+  if (!text::is_valid_utf8(*read)) {
     return std::unexpected(
         fmt::format("failed to read {}: {}", slash(path), "stream did not contain valid UTF-8"));
   }
-  return std::optional<std::string>(std::move(content));
+  return std::optional<std::string>(std::move(*read));
 }
 
 std::expected<std::optional<fs::path>, std::string> backup_global_agents_file(

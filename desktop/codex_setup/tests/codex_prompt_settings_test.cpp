@@ -1,5 +1,7 @@
 #include "desktop/codex_setup/codex_prompt_settings.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "common/util/tests/file_size_limit.h"
@@ -95,6 +97,19 @@ TEST_F(PromptSettingsTest, SavingBacksUpChangedTextOnly) {
   EXPECT_EQ(fs::file_size(home_ / "AGENTS.md"), 0u);
   EXPECT_TRUE(
       log.contains("[codex-prompt-settings] backed up " + (home_ / "AGENTS.md").string() + " to "));
+}
+
+// A FIFO under the name would wait for a writer forever.
+TEST_F(PromptSettingsTest, AFifoIsNeitherReadNorReplaced) {
+  fs::create_directories(home_);
+  ASSERT_EQ(::mkfifo((home_ / "AGENTS.md").c_str(), 0600), 0);
+  auto state = get_codex_prompt_settings_state(places_, env());
+  ASSERT_FALSE(state);
+  EXPECT_EQ(state.error(),
+            "failed to read " + (home_ / "AGENTS.md").string() + ": not a regular file");
+  auto saved = save_codex_global_agents("new", places_, env());
+  ASSERT_FALSE(saved);
+  EXPECT_TRUE(fs::is_fifo(home_ / "AGENTS.md"));
 }
 
 TEST_F(PromptSettingsTest, AFileThatIsNotUtf8IsNeitherReadNorOverwritten) {
