@@ -1,5 +1,7 @@
 #include "common/process/job_supervisor.h"
 
+#include "common/process/job_cgroup.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -127,18 +129,22 @@ void kill_visible_descendants() {
 
 // Kills and reaps every descendant; records the child's status when it is
 // reaped here. Returns once we have no children left: as a subreaper we
-// inherit every orphan below us, so no descendant is left then.
-void end_tree(pid_t child, std::optional<int>& child_status) {
+// inherit every orphan below us, so no descendant is left then. The cgroup,
+// where there is one, ends its members first, at once.
+void end_tree(pid_t child, std::optional<int>& child_status,
+              const std::optional<JobCgroup>& cgroup) {
+  if (cgroup) cgroup->kill_members();
   while (true) {
     kill_visible_descendants();
     int status = 0;
     pid_t reaped = ::waitpid(-1, &status, __WALL);
     if (reaped < 0) {
       if (errno == EINTR) continue;
-      return;  // ECHILD: nothing left
+      break;  // ECHILD: nothing left
     }
     if (reaped == child) child_status = status;
   }
+  if (cgroup) cgroup->remove();
 }
 
 void reap_ended_children(pid_t child, std::optional<int>& child_status) {
@@ -170,13 +176,17 @@ void reap_ended_children(pid_t child, std::optional<int>& child_status) {
   die_by_signal(WIFSIGNALED(status) ? WTERMSIG(status) : SIGKILL);
 }
 
-[[noreturn]] void run_child(const Arguments& args, pid_t supervisor) {
+[[noreturn]] void run_child(const Arguments& args, pid_t supervisor,
+                            const std::optional<JobCgroup>& cgroup) {
   sigset_t empty;
   ::sigemptyset(&empty);
   ::sigprocmask(SIG_SETMASK, &empty, nullptr);
   // A second line for the case that the supervisor itself is killed.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != supervisor) ::_exit(127);
+  // Before anything runs, so every descendant is born a member. Refused, the
+  // program runs outside it, still under the supervisor's walk.
+  if (cgroup) cgroup->join_self();
   ::execve(args.program, args.argv.data(), environ);
   int err = errno;
   [[maybe_unused]] auto n = ::write(args.error_fd, &err, sizeof err);
@@ -219,12 +229,14 @@ int run_job_supervisor(int argc, char** argv) {
   ::prctl(PR_SET_NAME, std::string(kJobSupervisorProcessName).c_str(), 0, 0, 0);
   ::fcntl(args->error_fd, F_SETFD, FD_CLOEXEC);
 
+  const std::optional<JobCgroup> cgroup = JobCgroup::create();
   const pid_t supervisor = ::getpid();
   const pid_t child = ::fork();
-  if (child == 0) run_child(*args, supervisor);
+  if (child == 0) run_child(*args, supervisor, cgroup);
   if (child < 0) {
     int err = errno;
     [[maybe_unused]] auto n = ::write(args->error_fd, &err, sizeof err);
+    if (cgroup) cgroup->remove();
     return 127;
   }
   // The child's pipes stay with the child alone, so that their ends see EOF
@@ -240,7 +252,7 @@ int run_job_supervisor(int argc, char** argv) {
 
   while (true) {
     if (owner_gone()) {
-      end_tree(child, child_status);
+      end_tree(child, child_status, cgroup);
       ::_exit(0);
     }
     pollfd watched[2] = {{signal_fd, POLLIN, 0}, {owner_fd, POLLIN, 0}};
@@ -248,11 +260,11 @@ int run_job_supervisor(int argc, char** argv) {
     const int timeout = owner_fd >= 0 && signal_fd >= 0 ? -1 : kOwnerPollMs;
     int ready = ::poll(watched, 2, timeout);
     if (ready < 0 && errno != EINTR) {
-      end_tree(child, child_status);
+      end_tree(child, child_status, cgroup);
       ::_exit(0);
     }
     if (owner_fd >= 0 && (watched[1].revents & (POLLIN | POLLHUP)) != 0) {
-      end_tree(child, child_status);
+      end_tree(child, child_status, cgroup);
       ::_exit(0);
     }
     if ((watched[0].revents & POLLIN) != 0) {
@@ -262,7 +274,7 @@ int run_job_supervisor(int argc, char** argv) {
         if (sig == SIGCHLD) {
           reap_ended_children(child, child_status);
         } else if (sig == job_supervisor_kill_signal()) {
-          end_tree(child, child_status);
+          end_tree(child, child_status, cgroup);
           die_by_signal(SIGKILL);  // a "killed" status: what the owner asked for
         } else if (!child_status) {
           ::kill(child, sig);
@@ -275,7 +287,7 @@ int run_job_supervisor(int argc, char** argv) {
     if (child_status) {
       // The child is gone; whatever it left behind goes with it.
       int status = *child_status;
-      end_tree(child, child_status);
+      end_tree(child, child_status, cgroup);
       end_like(status);
     }
   }

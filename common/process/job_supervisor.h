@@ -18,7 +18,9 @@ namespace zazava::process {
 //    kill, sends SIGKILL to every descendant and reaps them all, new sessions
 //    and double-forked daemons included, before it exits;
 //  - passes the owner's other signals on to the child and ends with the
-//    child's own exit status (or its signal), so the owner sees the child.
+//    child's own exit status (or its signal), so the owner sees the child;
+//  - where the machine lets it, also puts the child in a cgroup v2 of its
+//    own (job_cgroup.h) and ends that with cgroup.kill first.
 //
 // spawn_process starts it for SpawnOptions::supervised: the forked child
 // executes /proc/self/exe (the owner's own image) with kJobSupervisorRole,

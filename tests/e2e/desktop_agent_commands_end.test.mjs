@@ -5,10 +5,12 @@
 // real `codex app-server` to start them, each `sleep` with an argument that
 // no other process on the machine has; then the program is ended with
 // SIGKILL or with SIGTERM, its agent running in the program itself or in the
-// workspace session broker, and none of the sleeps may be left.
+// workspace session broker, and none of the sleeps may be left, nor any
+// cgroup the program made for its jobs.
 import assert from "node:assert/strict";
 import { randomInt } from "node:crypto";
-import { readdirSync, readFileSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
 import { describe, it } from "node:test";
 import { connectOverCdp } from "../../web/tests/e2e/chromium.mjs";
 import {
@@ -42,6 +44,26 @@ function sleepsWithMarker(marker) {
     }
   }
   return found;
+}
+
+/**
+ * The cgroup folders of the program's jobs that `pid` sits in (outermost
+ * first): where the machine lets the program make cgroups of its own, the
+ * agent's commands are members of one, and it is removed with them.
+ */
+function jobCgroupFolders(pid) {
+  const mount = readFileSync("/proc/self/mountinfo", "utf8")
+    .split("\n")
+    .map((line) => line.split(" - "))
+    .find(([, after]) => after?.startsWith("cgroup2 "));
+  const own = readFileSync(`/proc/${pid}/cgroup`, "utf8")
+    .split("\n")
+    .find((line) => line.startsWith("0::"));
+  if (!mount || !own) return [];
+  const parts = own.slice(3).split("/");
+  return parts
+    .map((part, index) => (part.startsWith("zazava-job-") ? join(mount[0].split(" ")[4], ...parts.slice(0, index + 1)) : null))
+    .filter(Boolean);
 }
 
 /**
@@ -102,6 +124,7 @@ describe("commands the agent starts", { skip: codex ? false : "codex is not inst
         MODEL_TOKEN,
         { repeatLast: true },
       );
+      let cgroups = [];
       try {
         await storeFakeProvider(home, model.baseUrl, MODEL_TOKEN);
         const desktop = await startDesktop(home);
@@ -120,6 +143,7 @@ describe("commands the agent starts", { skip: codex ? false : "codex is not inst
             const output = model.requests().at(-1)?.body?.input?.at(-1);
             throw new Error(`${error.message}; the command's result: ${JSON.stringify(output)}`);
           });
+          cgroups = [...new Set(markers.flatMap((marker) => jobCgroupFolders(sleepsWithMarker(marker)[0])))];
         } finally {
           await browser.close().catch(() => undefined);
           if (end === "SIGKILL") await desktop.kill();
@@ -131,6 +155,12 @@ describe("commands the agent starts", { skip: codex ? false : "codex is not inst
         }).catch((error) => {
           const left = markers.flatMap((marker) => sleepsWithMarker(marker));
           throw new Error(`${error.message}; still running: ${left.join(", ")}`);
+        });
+        await waitFor(() => cgroups.every((folder) => !existsSync(folder)), {
+          timeout: END_WITH_PROGRAM_MS,
+          what: "the removal of the jobs' cgroups",
+        }).catch((error) => {
+          throw new Error(`${error.message}; left: ${cgroups.filter((folder) => existsSync(folder)).join(", ")}`);
         });
       } finally {
         model.stop();

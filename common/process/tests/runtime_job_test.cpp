@@ -1,5 +1,7 @@
 #include "common/process/runtime_job.h"
 
+#include "common/process/job_cgroup.h"
+
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -156,6 +158,13 @@ TEST(RuntimeJobTest, SupervisedChildLeavesNoDescendantBehind) {
       {"wait", SIGKILL, nullptr},      {"wait", SIGTERM, nullptr}, {"drop", 0, "signal 9 (Killed)"},
       {"terminate", 0, "exit code 7"}, {"exit", 0, "exit code 3"},
   };
+  // Whether this machine lets us make a cgroup v2 of our own; the
+  // supervisors then put their child in one.
+  const bool cgroups_allowed = [] {
+    auto probe = JobCgroup::create();
+    if (probe) probe->remove();
+    return probe.has_value();
+  }();
   std::mt19937 random(std::random_device{}());
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.action) + " signal " + std::to_string(c.owner_signal));
@@ -184,6 +193,14 @@ TEST(RuntimeJobTest, SupervisedChildLeavesNoDescendantBehind) {
           },
           5s));
     }
+    const pid_t program = std::stoi(read_file(ready));
+    std::optional<std::string> job_cgroup;
+    if (cgroups_allowed && std::string(c.action) != "exit") {
+      job_cgroup = cgroup_v2_path_of(program);
+      ASSERT_TRUE(job_cgroup);
+      EXPECT_TRUE(job_cgroup->contains("/zazava-job-")) << *job_cgroup;
+      EXPECT_EQ(cgroup_v2_path_of(sleeps_running(marker + "1").at(0)), job_cgroup);
+    }
     std::ofstream(ready.string() + ".go") << "go";
 
     if (c.owner_signal != 0) {
@@ -201,6 +218,11 @@ TEST(RuntimeJobTest, SupervisedChildLeavesNoDescendantBehind) {
           return true;
         },
         3s));
+    if (job_cgroup) {
+      // The supervisor removes its cgroup once the members are gone.
+      EXPECT_TRUE(eventually(
+          [&] { return !std::filesystem::exists(*cgroup_v2_mount() + *job_cgroup); }, 3s));
+    }
     owner->send_signal(SIGKILL);
     owner->wait();
     for (char n : {'1', '2', '3', '4'})
