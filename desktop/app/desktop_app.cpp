@@ -25,6 +25,7 @@
 #include "desktop/app/browser_host_commands.h"
 #include "desktop/app/desktop_run.h"
 #include "desktop/app/launch_intake.h"
+#include "desktop/app/page_sessions.h"
 #include "desktop/app/provider_wiring.h"
 #include "desktop/app/resource_dir.h"
 #include "desktop/app/run_events.h"
@@ -220,6 +221,10 @@ std::expected<void, std::string> DesktopApp::start_command_bridge() {
       if (bridge_ && !event.label.empty()) bridge_->close_window(event.label);
       // The last window gone ends the program.
       if (!exiting_ && web_views_->window_labels().empty()) request_exit(0);
+    } else if (event.kind == platform::WindowEvent::Kind::crashed) {
+      log_window_event(event.label, window_event_name(event.kind));
+      // A crashed page is gone while its window stays.
+      if (bridge_ && !event.label.empty()) bridge_->end_page(event.label);
     }
   });
 
@@ -246,7 +251,7 @@ std::expected<void, std::string> DesktopApp::start_command_bridge() {
   if (development_web_dir_) {
     app_logger()->info("[zazava app] serving the front end from {}", front_end->describe());
   }
-  auto started = bridge::BridgeServer::start(io_.get_executor(), commands_, {.assets = front_end});
+  auto started = bridge::BridgeServer::start(io_.get_executor(), commands_, {.assets = front_end, .pages = page_session_observer(state_)});
   if (!started) {
     return std::unexpected(fmt::format("failed to start the command bridge with {}: {}",
                                        front_end->describe(), started.error()));

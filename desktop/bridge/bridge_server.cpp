@@ -7,6 +7,7 @@
 #include "desktop/bridge/asset_store.h"
 #include "desktop/bridge/command_dispatcher.h"
 #include "desktop/bridge/local_file_source.h"
+#include "desktop/bridge/page_tracker.h"
 #include "desktop/bridge/permission_check.h"
 #include "desktop/bridge/window_registry.h"
 
@@ -151,6 +152,7 @@ class BridgeServer::State : public std::enable_shared_from_this<State> {
     caller.webview_label = registration->webview_label;
     caller.origin = std::string(ctx.header(http::field::origin).value_or(""));
     caller.is_app_origin = caller.origin == origin_;
+    caller.page_id = net::query_param(ctx, "page").value_or("");
     const bool origin_allowed =
         caller.is_app_origin ||
         (is_browser_host_label(caller.webview_label) && is_web_origin(caller.origin));
@@ -175,6 +177,10 @@ class BridgeServer::State : public std::enable_shared_from_this<State> {
     }
     // A closed window may have lost its token while its socket was opening.
     if (!windows_.contains(socket->caller.webview_label)) socket->connection->close();
+    // The page this one replaced ends before any call of this one is read.
+    if (auto replaced = pages_.connected(socket->caller.webview_label, socket->caller.page_id)) {
+      page_ended(socket->caller.webview_label, *replaced);
+    }
     auto slots = std::make_shared<CallSlots>(ws.get_executor(), options_.max_calls_in_flight);
     co_await socket->connection->run([&](std::string message) -> asio::awaitable<void> {
       co_await on_message(socket, slots, std::move(message));
@@ -208,6 +214,7 @@ class BridgeServer::State : public std::enable_shared_from_this<State> {
       invocation.payload = boost::json::object();
     }
 
+    if (options_.pages.on_call) options_.pages.on_call(invocation);
     if (invocation.command.starts_with("plugin:event|")) {
       socket->connection->send(reply_message(id, event_command(*socket, invocation)));
       co_return;
@@ -299,7 +306,16 @@ class BridgeServer::State : public std::enable_shared_from_this<State> {
     return url;
   }
 
+  void page_ended(std::string_view webview_label, std::string_view page_id) {
+    if (options_.pages.on_page_ended) options_.pages.on_page_ended(webview_label, page_id);
+  }
+
+  void end_page(std::string_view webview_label) {
+    if (auto page_id = pages_.ended(webview_label)) page_ended(webview_label, *page_id);
+  }
+
   void close(std::string_view webview_label) {
+    end_page(webview_label);
     windows_.remove(webview_label);
     std::lock_guard lock(sockets_mutex_);
     for (const auto& socket : sockets_) {
@@ -318,6 +334,7 @@ class BridgeServer::State : public std::enable_shared_from_this<State> {
   CommandDispatcher dispatcher_;
   AssetStore assets_;
   WindowRegistry windows_;
+  PageTracker pages_;
   std::unique_ptr<net::HttpServer> server_;
   std::uint16_t port_ = 0;
   std::string origin_;
@@ -362,6 +379,10 @@ std::string BridgeServer::open_webview(std::string_view window_label,
 
 void BridgeServer::close_window(std::string_view webview_label) {
   state_->close(webview_label);
+}
+
+void BridgeServer::end_page(std::string_view webview_label) {
+  state_->end_page(webview_label);
 }
 
 asio::awaitable<void> BridgeServer::stop() {

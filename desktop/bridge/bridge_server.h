@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +35,17 @@
 namespace zazava::bridge {
 
 inline constexpr std::string_view kBridgeSocketPath = "/bridge";
+
+// What the program learns of the pages beyond their calls' bodies: every
+// call a page makes (before it runs), and the end of a page that named
+// itself: another page of its web view connected (a reload or a
+// navigation), its window closed, or end_page() was called (its renderer
+// crashed). Called on the server's threads; a page ends before the calls of
+// the page that replaced it are read.
+struct PageObserver {
+  std::function<void(const Invocation& call)> on_call;
+  std::function<void(std::string_view webview_label, std::string_view page_id)> on_page_ended;
+};
 
 struct BridgeServerOptions {
   // The front end's build: the table built into the program, or web/dist.
@@ -47,6 +59,7 @@ struct BridgeServerOptions {
   // closed (its page then reconnects and reads what it missed).
   net::WebSocketConnection::Limits send_limits{.max_queued_messages = 16 * 1024,
                                                .max_queued_bytes = 128 * 1024 * 1024};
+  PageObserver pages{};
 };
 
 class BridgeServer final : public EventEmitter {
@@ -69,8 +82,11 @@ class BridgeServer final : public EventEmitter {
   // The same for a web view inside window `window_label`.
   std::string open_webview(std::string_view window_label, std::string_view webview_label,
                            std::string_view page = "/");
-  // Forgets a web view's token and closes its sockets.
+  // Forgets a web view's token and closes its sockets; its page ends.
   void close_window(std::string_view webview_label);
+  // The web view's page is gone while its window stays (its renderer
+  // crashed): it ends now rather than when a new page connects.
+  void end_page(std::string_view webview_label);
 
   // Stops serving and closes every socket.
   boost::asio::awaitable<void> stop();

@@ -25,6 +25,10 @@ struct CallerWindow {
   std::string origin;
   // True when `origin` is the application's own origin.
   bool is_app_origin = false;
+  // The document that called: each load of a page names itself with a new
+  // random id (empty for a client that names none), so a reload is told
+  // from a reconnect of the same page.
+  std::string page_id{};
 };
 
 // A call's payload as raw bytes rather than a JSON value.

@@ -101,8 +101,7 @@ Task<> Workspaces::disconnect_workspace(std::string workspace_id, RouteSelection
   if (!key) co_return std::unexpected(std::move(key.error()));
   agent::SessionPtr session = sessions()->registry().find(*key);
   if (!session) co_return Outcome{};
-  sessions()->registry().remove_if_same(*key, session);
-  co_return co_await agent::close_app_server_session(session);
+  co_return co_await sessions()->end_session(*key, std::move(session));
 }
 
 }  // namespace zazava::workspaces

@@ -16,13 +16,13 @@
 // The folder dialog is the one outside program faked here: a `zenity` on the
 // program's PATH that answers with the repository's path.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { chmodSync, mkdirSync, writeFileSync } from "node:fs";
+import { mkdirSync, writeFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { describe, it } from "node:test";
 import { assertTranslated, CHAT_ROAD_TEXTS, typeInComposer } from "../../web/tests/e2e/chat_road.mjs";
 import { connectOverCdp, finishOnboarding } from "../../web/tests/e2e/chromium.mjs";
+import { makeGitRepository, prepareChatHome } from "./desktop_chat_setup.mjs";
 import { invoke, mainWindowPage, makeHome, startDesktop, startFakeSupplier, waitFor } from "./desktop_program.mjs";
 
 const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..");
@@ -46,41 +46,6 @@ const COMMAND_OUTPUT = "hello from the approved command";
 
 // The system locale of a new user in each language.
 const SYSTEM_LOCALES = { "en-US": "en_US.UTF-8", "zh-CN": "zh_CN.UTF-8" };
-
-/** The agent's home: the fake supplier as its model provider, its token from the environment. */
-function writeCodexHome(folder, baseUrl) {
-  mkdirSync(folder, { recursive: true });
-  writeFileSync(
-    join(folder, "config.toml"),
-    [
-      'model = "fake-model"',
-      'model_provider = "fake"',
-      "[model_providers.fake]",
-      'name = "Fake"',
-      `base_url = "${baseUrl}"`,
-      'wire_api = "responses"',
-      'env_key = "FAKE_MODEL_TOKEN"',
-      "",
-    ].join("\n"),
-  );
-}
-
-/** A `zenity` that answers every file dialog with `choice`. */
-function writeFolderDialog(binFolder, choice) {
-  mkdirSync(binFolder, { recursive: true });
-  const program = join(binFolder, "zenity");
-  writeFileSync(program, `#!/bin/sh\nprintf '%s\\n' '${choice}'\n`);
-  chmodSync(program, 0o755);
-}
-
-function makeGitRepository(folder) {
-  mkdirSync(folder, { recursive: true });
-  const git = (...args) => execFileSync("git", args, { cwd: folder, stdio: "ignore" });
-  git("init", "-q", "-b", "main");
-  writeFileSync(join(folder, "README.md"), "# Demo project\n");
-  git("add", "README.md");
-  git("-c", "user.name=Test", "-c", "user.email=test@example.invalid", "commit", "-q", "-m", "first");
-}
 
 // Commands of subsystems that are not built yet answer so; the screens log
 // that and go on, as they do for any failed background call.
@@ -126,16 +91,8 @@ async function runChatRoad(locale) {
     MODEL_TOKEN,
     { repeatLast: false },
   );
-  writeCodexHome(join(home.root, "codex-home"), model.baseUrl);
-  writeFolderDialog(join(home.root, "bin"), repository);
-  mkdirSync(join(home.root, "home"), { recursive: true });
-  Object.assign(home.env, {
-    LANG: SYSTEM_LOCALES[locale],
-    CODEX_HOME: join(home.root, "codex-home"),
-    HOME: join(home.root, "home"),
-    FAKE_MODEL_TOKEN: MODEL_TOKEN,
-    PATH: `${join(home.root, "bin")}:${home.env.PATH}`,
-  });
+  prepareChatHome(home, { model, token: MODEL_TOKEN, repository });
+  home.env.LANG = SYSTEM_LOCALES[locale];
 
   let desktop;
   let browser;

@@ -2,7 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include "common/log/log.h"
 #include "common/text/unicode_text.h"
@@ -79,10 +83,72 @@ AgentSessions::resolve_route(const std::string& workspace_id, const RouteRequest
   co_return resolved;
 }
 
+std::shared_ptr<AgentSessions::EndSignal> AgentSessions::begin_ending(const std::string& key,
+                                                                      const SessionPtr& session) {
+  registry_.remove_if_same(key, session);
+  auto signal = std::make_shared<EndSignal>(executor_, 0);
+  std::lock_guard lock(ending_->mutex);
+  ending_->signals.emplace(session->workspace_id(), signal);
+  return signal;
+}
+
+asio::awaitable<std::expected<void, std::string>> AgentSessions::finish_ending(
+    std::shared_ptr<EndingSessions> ending, SessionPtr session, std::shared_ptr<EndSignal> signal) {
+  auto closed = co_await close_app_server_session(session);
+  signal->close();
+  std::lock_guard lock(ending->mutex);
+  std::erase_if(ending->signals, [&](const auto& entry) { return entry.second == signal; });
+  co_return closed;
+}
+
+asio::awaitable<std::expected<void, std::string>> AgentSessions::end_session(const std::string& key,
+                                                                             SessionPtr session) {
+  auto signal = begin_ending(key, session);
+  co_return co_await finish_ending(ending_, std::move(session), std::move(signal));
+}
+
+void AgentSessions::release_attached_sessions(const std::vector<std::string>& session_profile_ids) {
+  if (session_profile_ids.empty()) return;
+  for (const auto& [key, session] : registry_.snapshot()) {
+    if (!session->attached() || std::find(session_profile_ids.begin(), session_profile_ids.end(),
+                                          session->profile_id()) == session_profile_ids.end()) {
+      continue;
+    }
+    connect_log()->info(
+        "[zazava lifecycle] releasing the session of a page that is gone workspace_id={} "
+        "profile_id={}",
+        session->workspace_id(), session->profile_id());
+    asio::co_spawn(
+        executor_,
+        [ending = ending_, session,
+         signal = begin_ending(key, session)]() -> asio::awaitable<void> {
+          if (auto closed = co_await finish_ending(ending, session, signal); !closed) {
+            connect_log()->warn("[zazava lifecycle] failed to close a released session: {}",
+                                closed.error());
+          }
+        },
+        asio::detached);
+  }
+}
+
+asio::awaitable<void> AgentSessions::wait_for_ending_sessions(const std::string& workspace_id) {
+  std::vector<std::shared_ptr<EndSignal>> signals;
+  {
+    std::lock_guard lock(ending_->mutex);
+    auto [first, last] = ending_->signals.equal_range(workspace_id);
+    for (auto it = first; it != last; ++it)
+      signals.push_back(it->second);
+  }
+  // Nothing is ever sent: a receive completes once the signal is closed.
+  for (const auto& signal : signals)
+    co_await signal->async_receive(asio::as_tuple(asio::use_awaitable));
+}
+
 asio::awaitable<std::expected<SessionPtr, std::string>> AgentSessions::start_session(
     const app_state::WorkspaceEntry& workspace, settings::ProviderProfile profile,
     std::map<std::string, std::string> env, std::string fingerprint,
     std::optional<std::string> codex_bin) {
+  co_await wait_for_ending_sessions(workspace.id);
   const std::string effective = profile.id;
   if (!is_detached_session_key(effective)) {
     // Built as a named local: g++ 12 destroys an aggregate temporary inside a

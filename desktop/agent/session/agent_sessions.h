@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
@@ -149,10 +150,38 @@ class AgentSessions {
   asio::awaitable<std::expected<std::string, std::string>> session_key_for(std::string workspace_id,
                                                                            RouteRequest route);
 
+  // --- ending sessions ---------------------------------------------------
+  // Ends the registered session `key` maps to, if it is `session`: it leaves
+  // the registry at once and its agent is closed. A session started later
+  // in its workspace waits until that agent has exited, so that no thread is
+  // open in two agents (the second would find it already has a writer).
+  asio::awaitable<std::expected<void, std::string>> end_session(const std::string& key,
+                                                                SessionPtr session);
+  // The same, in the background, for every attached session whose session
+  // profile id is one of `session_profile_ids` (the chat tabs of a page that
+  // is gone).
+  void release_attached_sessions(const std::vector<std::string>& session_profile_ids);
+
   SessionRegistry& registry() { return registry_; }
   AgentEventPipeline& pipeline() { return *pipeline_; }
 
  private:
+  using EndSignal = asio::experimental::concurrent_channel<void(boost::system::error_code)>;
+  // The sessions on their way out, by workspace id; shared with the
+  // background closes, which may outlast this object.
+  struct EndingSessions {
+    std::mutex mutex;
+    std::multimap<std::string, std::shared_ptr<EndSignal>, std::less<>> signals;
+  };
+  // Takes the session out of the registry and counts it as ending until
+  // the signal returned is closed.
+  std::shared_ptr<EndSignal> begin_ending(const std::string& key, const SessionPtr& session);
+  static asio::awaitable<std::expected<void, std::string>> finish_ending(
+      std::shared_ptr<EndingSessions> ending, SessionPtr session,
+      std::shared_ptr<EndSignal> signal);
+  // Waits until the sessions of the workspace that are ending have ended.
+  asio::awaitable<void> wait_for_ending_sessions(const std::string& workspace_id);
+
   struct ResolvedRoute {
     app_state::WorkspaceEntry workspace;
     AgentSettingsView settings;
@@ -178,6 +207,7 @@ class AgentSessions {
   SessionRegistry registry_;
   std::mutex connect_locks_mutex_;
   std::map<std::string, std::shared_ptr<AsyncMutex>> connect_locks_;
+  std::shared_ptr<EndingSessions> ending_ = std::make_shared<EndingSessions>();
 };
 
 }  // namespace zazava::agent

@@ -16,7 +16,10 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace zazava::bridge {
 namespace {
@@ -94,8 +97,16 @@ class BridgeServerTest : public ::testing::Test {
           server_->emit("zazava://app-settings-updated", args.settings);
           co_return args.settings;
         });
-    auto started =
-        BridgeServer::start(io_.get_executor(), registry_, {.assets = folder_asset_source(root_)});
+    PageObserver pages;
+    pages.on_call = [this](const Invocation& call) {
+      note(fmt::format("call {} {} {}", call.caller.webview_label, call.caller.page_id,
+                       call.command));
+    };
+    pages.on_page_ended = [this](std::string_view label, std::string_view page) {
+      note(fmt::format("end {} {}", label, page));
+    };
+    auto started = BridgeServer::start(io_.get_executor(), registry_,
+                                       {.assets = folder_asset_source(root_), .pages = std::move(pages)});
     ASSERT_TRUE(started) << started.error();
     server_ = std::move(*started);
     for (int i = 0; i < 2; ++i)
@@ -122,6 +133,15 @@ class BridgeServerTest : public ::testing::Test {
     if (!origin.empty()) headers.emplace_back("Origin", origin);
     return std::make_unique<WebSocketTestClient>(
         endpoint(), "/bridge?label=" + label + "&token=" + token, headers);
+  }
+  std::unique_ptr<WebSocketTestClient> connect_page(const std::string& url,
+                                                    const std::string& page) {
+    WebSocketTestClient::Headers headers{{"Origin", server_->origin()}};
+    return std::make_unique<WebSocketTestClient>(
+        endpoint(),
+        fmt::format("/bridge?label={}&token={}&page={}", fragment_value(url, "label"),
+                    fragment_value(url, "token"), page),
+        headers);
   }
   std::unique_ptr<WebSocketTestClient> connect_window(const std::string& url) {
     return connect(fragment_value(url, "label"), fragment_value(url, "token"), server_->origin());
@@ -158,9 +178,43 @@ class BridgeServerTest : public ::testing::Test {
   CommandRegistry registry_;
   std::unique_ptr<BridgeServer> server_;
   std::vector<std::thread> threads_;
+  void note(std::string line) {
+    std::lock_guard lock(observed_mutex_);
+    observed_.push_back(std::move(line));
+  }
+  std::vector<std::string> observed() {
+    std::lock_guard lock(observed_mutex_);
+    return observed_;
+  }
+
   int next_id_ = 1;
   std::map<WebSocketTestClient*, std::deque<boost::json::object>> events_;
+  std::mutex observed_mutex_;
+  std::vector<std::string> observed_;
 };
+
+TEST_F(BridgeServerTest, APageEndsWhenAnotherPageOfItsWebViewConnectsOrItsWindowCloses) {
+  const auto url = server_->open_window("main");
+  auto first = connect_page(url, "p1");
+  call(*first, "get_boot_info");
+  // The same page reconnecting is no new page.
+  first.reset();
+  auto again = connect_page(url, "p1");
+  call(*again, "get_boot_info");
+  // A reload: the old page ends before the new one's first call is read.
+  auto reloaded = connect_page(url, "p2");
+  call(*reloaded, "get_boot_info");
+  // A crash, then the window's close with no page left to end.
+  server_->end_page("main");
+  auto after_crash = connect_page(url, "p3");
+  call(*after_crash, "get_boot_info");
+  server_->close_window("main");
+  server_->close_window("main");
+  EXPECT_EQ(observed(),
+            (std::vector<std::string>{"call main p1 get_boot_info", "call main p1 get_boot_info",
+                                      "end main p1", "call main p2 get_boot_info", "end main p2",
+                                      "call main p3 get_boot_info", "end main p3"}));
+}
 
 TEST_F(BridgeServerTest, SocketNeedsTheWindowsOwnTokenAndTheApplicationsOrigin) {
   const auto main_url = server_->open_window("main");

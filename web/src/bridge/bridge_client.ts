@@ -3,7 +3,7 @@
 // {event, payload}. Event listening is itself a command
 // ("plugin:event|listen" / "plugin:event|unlisten" with {event}), so a listen
 // resolves only once the native side has registered it.
-import { bridgeSocketUrl, type BridgeParams } from "./bridge_params";
+import { bridgeSocketUrl, newPageId, type BridgeParams } from "./bridge_params";
 import type { BridgeEventHandler, UnlistenFn } from "./globals";
 
 export const LISTEN_COMMAND = "plugin:event|listen";
@@ -46,6 +46,8 @@ export class BridgeClient {
   constructor(
     private readonly params: BridgeParams,
     private readonly createSocket: SocketFactory,
+    /** Names this page on every socket it opens, reconnects included. */
+    readonly pageId: string = newPageId(),
   ) {}
 
   get label(): string {
@@ -121,7 +123,7 @@ export class BridgeClient {
     this.opened = new Promise<SocketLike>((resolve, reject) => {
       let socket: SocketLike;
       try {
-        socket = this.createSocket(bridgeSocketUrl(this.params));
+        socket = this.createSocket(bridgeSocketUrl(this.params, this.pageId));
       } catch (error) {
         this.opened = null;
         reject(error instanceof Error ? error : new Error(String(error)));

@@ -32,12 +32,23 @@ export function parseBridgeParams(href: string): BridgeParams | null {
   return { label, webviewLabel, token, bridgeUrl };
 }
 
-/** The socket address: the bridge URL with the window's label and token. */
-export function bridgeSocketUrl(params: BridgeParams): string {
+/**
+ * The socket address: the bridge URL with the window's label and token, and
+ * the id of the page (one per loaded document, so the native side tells a
+ * reload, whose page is gone, from a reconnect of the same page).
+ */
+export function bridgeSocketUrl(params: BridgeParams, pageId?: string): string {
   const url = new URL(params.bridgeUrl);
   url.searchParams.set("label", params.label);
   url.searchParams.set("token", params.token);
+  if (pageId) url.searchParams.set("page", pageId);
   return url.toString();
+}
+
+/** A fresh random page id (32 hex digits). */
+export function newPageId(): string {
+  const bytes = crypto.getRandomValues(new Uint8Array(16));
+  return Array.from(bytes, (byte) => byte.toString(16).padStart(2, "0")).join("");
 }
 
 export const LOCAL_FILE_PATH = "/local-file/";

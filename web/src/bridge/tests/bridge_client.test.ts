@@ -73,6 +73,20 @@ describe("bridge parameters", () => {
     expect(url.searchParams.get("label")).toBe("detached-tab-7");
     expect(url.searchParams.get("token")).toBe("a+b");
   });
+
+  it("names the page on every socket of one client, and each client's page apart", async () => {
+    const { client, sockets } = connectedClient();
+    void client.invoke("first").catch(() => undefined);
+    await flush();
+    sockets[0]!.close();
+    void client.invoke("again").catch(() => undefined);
+    await flush();
+    const pages = sockets.map((socket) => new URL(socket.url).searchParams.get("page"));
+    expect(pages).toHaveLength(2);
+    expect(pages[0]).toMatch(/^[0-9a-f]{32}$/);
+    expect(pages[1]).toBe(pages[0]);
+    expect(connectedClient().client.pageId).not.toBe(client.pageId);
+  });
 });
 
 describe("bridge client", () => {
