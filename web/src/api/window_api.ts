@@ -17,6 +17,22 @@ export const minimizeCurrentWindow = () => windowCommand("minimize");
 export const toggleMaximizeCurrentWindow = () => windowCommand("toggle_maximize");
 export const startDraggingCurrentWindow = () => windowCommand("start_dragging");
 
+/** The id of the program's tray icon. */
+export const MAIN_TRAY_ICON_ID = "main-tray";
+
+/**
+ * Whether the program shows its tray icon: the shell answers with the
+ * icon's handle, or with nothing (or an error, where it has no tray at all).
+ */
+export async function isTrayIconShown(): Promise<boolean> {
+  if (!isDesktopRuntime()) return false;
+  try {
+    return (await invokeCommand("plugin:tray|get_by_id", { id: MAIN_TRAY_ICON_ID })) != null;
+  } catch {
+    return false;
+  }
+}
+
 export async function isCurrentWindowMaximized(): Promise<boolean> {
   return (await windowCommand("is_maximized")) === true;
 }

@@ -5,7 +5,7 @@ import { appLog } from "../api/app_log";
 import { listenAppControlEvents } from "../api/events";
 import { asRecord, asTextOrNull } from "../api/normalize";
 import { quitApp } from "../api/shell_api";
-import { closeCurrentWindow, hideCurrentWindow } from "../api/window_api";
+import { closeCurrentWindow, hideCurrentWindow, isTrayIconShown, minimizeCurrentWindow } from "../api/window_api";
 import { useAppShellStore } from "./app_store";
 import { toast } from "./modal/toast_store";
 import { activateTab, currentOrderedTabs } from "./tabs/chat_tabs_store";
@@ -70,8 +70,18 @@ export function logWindowFailure(operation: string) {
 }
 
 /**
+ * Closing to the tray: hidden only while the tray icon is there to bring the
+ * window back, minimised otherwise (a hidden window with no tray could never
+ * be shown again).
+ */
+async function putMainWindowAway(): Promise<void> {
+  if (await isTrayIconShown()) await hideCurrentWindow().catch(logWindowFailure("hide"));
+  else await minimizeCurrentWindow().catch(logWindowFailure("minimize"));
+}
+
+/**
  * The window's close button. A detached window (or one not yet ready)
- * closes; the main window hides to the tray unless told otherwise, and
+ * closes; the main window goes to the tray unless told otherwise, and
  * otherwise asks first while a tab is busy.
  */
 export function requestWindowClose(): void {
@@ -81,7 +91,7 @@ export function requestWindowClose(): void {
     return;
   }
   if (state.settings.minimizeToTrayOnClose) {
-    hideCurrentWindow().catch(logWindowFailure("hide"));
+    void putMainWindowAway();
     return;
   }
   if (currentOrderedTabs().some(hasActiveWork)) {

@@ -1,5 +1,5 @@
 import { act, renderHook } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { normalizeWorkspaceList } from "../../api/workspace_api";
 import { installFakeShell, removeFakeShell } from "../../api/tests/fake_shell";
 import { initialShellState, useAppShellStore } from "../app_store";
@@ -62,11 +62,23 @@ describe("tab shortcuts", () => {
 });
 
 describe("quit guard", () => {
-  it("hides the main window to the tray even while a reply streams", () => {
-    const shell = installFakeShell();
+  it.each([
+    ["the tray icon is shown", () => 1, "plugin:window|hide"],
+    ["the shell has no tray icon", () => null, "plugin:window|minimize"],
+    [
+      "the shell has no tray at all",
+      () => {
+        throw new Error("Command plugin:tray|get_by_id is not available yet: its plug-in is not built");
+      },
+      "plugin:window|minimize",
+    ],
+  ])("closes the main window to the tray, even while a reply streams, when %s: %s", async (_case, tray, expected) => {
+    const shell = installFakeShell({ answer: (cmd) => (cmd === "plugin:tray|get_by_id" ? tray() : null) });
     setTabs([tab("a", { sessionPhase: "streaming" })]);
     requestWindowClose();
-    expect(shell.invoke).toHaveBeenCalledWith("plugin:window|hide", expect.anything());
+    await vi.waitFor(() => expect(shell.invoke).toHaveBeenCalledWith(expected, expect.anything()));
+    expect(shell.invoke).toHaveBeenCalledWith("plugin:tray|get_by_id", { id: "main-tray" });
+    expect(shell.invoke).not.toHaveBeenCalledWith(expected.endsWith("hide") ? "plugin:window|minimize" : "plugin:window|hide", expect.anything());
     expect(useQuitGuardStore.getState().request).toBeNull();
   });
 
