@@ -514,6 +514,7 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
 
   return (
     <InternalBrowserNavigationProvider
+      baseDirectory={view.runtime?.cwd ?? inputs.workspace.path}
       onOpenFile={(location) => {
         void openLocalPath(location.path).catch((error: unknown) => session.setError(error instanceof Error ? error.message : String(error)));
       }}

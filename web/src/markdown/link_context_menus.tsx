@@ -33,9 +33,9 @@ export function browserLinkContextMenuStateFromMouseEvent(event: { clientX: numb
 }
 
 /** The menu a context click on a link opens, or null to keep the normal menu. */
-export function linkContextMenuState(event: { clientX: number; clientY: number }, href: string | null): LinkMenuState | null {
+export function linkContextMenuState(event: { clientX: number; clientY: number }, href: string | null, baseDirectory?: string | null): LinkMenuState | null {
   if (!href) return null;
-  const path = resolveLocalFileLinkPath(href);
+  const path = resolveLocalFileLinkPath(href, baseDirectory);
   if (path) return markdownFileLinkContextMenuStateFromMouseEvent(event, path);
   const url = resolveInternalBrowserUrl(href);
   return url ? browserLinkContextMenuStateFromMouseEvent(event, url) : null;

@@ -60,7 +60,29 @@ function isShellPageHost(url: URL): boolean {
   return page !== null && url.host === page.host && (url.protocol === "http:" || url.protocol === "https:");
 }
 
-export function resolveLocalFileLinkLocation(href: string | null | undefined): FileLinkLocation | null {
+/** A reference with no scheme and no leading slash: "README.md", "./src/a.ts:3", "../notes". */
+function isRelativeReference(text: string): boolean {
+  return !/^[A-Za-z][A-Za-z0-9+.-]*:(?!\d)/.test(text) && !/^[\\/#?]/.test(text);
+}
+
+/** `relative` inside the folder `base`, with "." and ".." steps taken (never above the root). */
+export function joinRelativePath(base: string, relative: string): string {
+  const drive = /^[A-Za-z]:/.exec(base)?.[0] ?? "";
+  const parts = base.slice(drive.length).replace(/\\/g, "/").split("/").filter((part) => part.length > 0);
+  for (const part of relative.replace(/\\/g, "/").split("/")) {
+    if (part === "" || part === ".") continue;
+    if (part === "..") parts.pop();
+    else parts.push(part);
+  }
+  return `${drive}/${parts.join("/")}`;
+}
+
+/**
+ * The local file a link names, with its line and column. A relative link
+ * names a file in `baseDirectory` (the thread's working directory); without
+ * one it names no file.
+ */
+export function resolveLocalFileLinkLocation(href: string | null | undefined, baseDirectory?: string | null): FileLinkLocation | null {
   if (typeof href !== "string") return null;
   const trimmed = href.trim();
   if (trimmed.length === 0 || trimmed.startsWith("#")) return null;
@@ -68,6 +90,12 @@ export function resolveLocalFileLinkLocation(href: string | null | undefined): F
   if (isDrivePath(decoded) || isPosixAbsolutePath(decoded)) {
     const location = parseLocationSuffix(decoded);
     return location.path.length > 0 ? location : null;
+  }
+  if (isRelativeReference(decoded)) {
+    const base = baseDirectory?.trim();
+    const location = parseLocationSuffix(decoded.split("?")[0] ?? "");
+    if (!base || location.path.length === 0) return null;
+    return { ...location, path: joinRelativePath(base, location.path) };
   }
   let url: URL;
   try {
@@ -84,16 +112,18 @@ export function resolveLocalFileLinkLocation(href: string | null | undefined): F
   return parseLocationSuffix(hashLine ? `${path}#L${hashLine[1]}` : path);
 }
 
-export function resolveLocalFileLinkPath(href: string | null | undefined): string | null {
-  return resolveLocalFileLinkLocation(href)?.path ?? null;
+export function resolveLocalFileLinkPath(href: string | null | undefined, baseDirectory?: string | null): string | null {
+  return resolveLocalFileLinkLocation(href, baseDirectory)?.path ?? null;
 }
 
-export function resolveExternalTarget(href: string | null | undefined): ExternalTarget | null {
+/** Where a link leads: a local file, or a web (or mail, phone) address; a relative link never leads to the application's own pages. */
+export function resolveExternalTarget(href: string | null | undefined, baseDirectory?: string | null): ExternalTarget | null {
   if (typeof href !== "string") return null;
   const trimmed = href.trim();
   if (trimmed.length === 0 || trimmed.startsWith("#")) return null;
-  const location = resolveLocalFileLinkLocation(trimmed);
+  const location = resolveLocalFileLinkLocation(trimmed, baseDirectory);
   if (location) return { kind: "path", value: location.path };
+  if (isRelativeReference(tryDecode(trimmed))) return null;
   try {
     const url = new URL(trimmed, pageOrigin() ?? undefined);
     if (ALLOWED_URL_SCHEMES.has(url.protocol)) return { kind: "url", value: url.toString() };

@@ -42,7 +42,7 @@ export function MarkdownView(props: { content: string; streaming?: boolean }) {
           if (href) navigation.openLink(href);
         }}
         onContextMenu={(event: MouseEvent) => {
-          const state = linkContextMenuState(event, href ?? null);
+          const state = linkContextMenuState(event, href ?? null, navigation.baseDirectory);
           if (state === null) return;
           event.preventDefault();
           setMenu(state);
@@ -100,11 +100,12 @@ function useHtmlClicks() {
 
 export function HtmlSnapshotView(props: { html: string }) {
   const onClick = useHtmlClicks();
+  const navigation = useInternalBrowserNavigation();
   const { locale } = useI18n();
   const [menu, setMenu] = useState<LinkMenuState | null>(null);
   const onContextMenu = (event: MouseEvent<HTMLDivElement>) => {
     const link = (event.target as HTMLElement).closest("a");
-    const state = linkContextMenuState(event, link?.getAttribute("href") ?? null);
+    const state = linkContextMenuState(event, link?.getAttribute("href") ?? null, navigation.baseDirectory);
     if (state === null) return;
     event.preventDefault();
     setMenu(state);

@@ -5,8 +5,8 @@ import { createContext, useContext, useMemo, useRef, type ReactNode } from "reac
 import { openExternalUrl, openLocalPath } from "../api/opener_api";
 import { resolveExternalTarget, resolveInternalBrowserUrl, resolveLocalFileLinkLocation, type FileLinkLocation } from "./links";
 
-export async function openExternalLink(href: string): Promise<boolean> {
-  const target = resolveExternalTarget(href);
+export async function openExternalLink(href: string, baseDirectory?: string | null): Promise<boolean> {
+  const target = resolveExternalTarget(href, baseDirectory);
   if (target === null) return false;
   if (target.kind === "path") await openLocalPath(target.value);
   else await openExternalUrl(target.value);
@@ -16,6 +16,8 @@ export async function openExternalLink(href: string): Promise<boolean> {
 interface Navigation {
   openLink: (href: string) => boolean;
   internalBrowserAvailable: boolean;
+  /** The folder relative links are read in (the thread's working directory). */
+  baseDirectory: string | null;
 }
 
 const NavigationContext = createContext<Navigation | null>(null);
@@ -23,16 +25,19 @@ const NavigationContext = createContext<Navigation | null>(null);
 export function InternalBrowserNavigationProvider(props: {
   onOpen?: (url: string) => void;
   onOpenFile?: (location: FileLinkLocation) => void;
+  baseDirectory?: string | null;
   children: ReactNode;
 }) {
   const callbacks = useRef(props);
   callbacks.current = props;
   const hasBrowser = props.onOpen !== undefined;
+  const baseDirectory = props.baseDirectory ?? null;
   const value = useMemo<Navigation>(
     () => ({
       internalBrowserAvailable: hasBrowser,
+      baseDirectory,
       openLink: (href) => {
-        const location = resolveLocalFileLinkLocation(href);
+        const location = resolveLocalFileLinkLocation(href, baseDirectory);
         if (location && callbacks.current.onOpenFile) {
           callbacks.current.onOpenFile(location);
           return true;
@@ -42,11 +47,11 @@ export function InternalBrowserNavigationProvider(props: {
           callbacks.current.onOpen(url);
           return true;
         }
-        void openExternalLink(href).catch((error: unknown) => console.warn("[markdown] failed to open link", error));
+        void openExternalLink(href, baseDirectory).catch((error: unknown) => console.warn("[markdown] failed to open link", error));
         return true;
       },
     }),
-    [hasBrowser],
+    [hasBrowser, baseDirectory],
   );
   return <NavigationContext.Provider value={value}>{props.children}</NavigationContext.Provider>;
 }
@@ -55,6 +60,7 @@ export function useInternalBrowserNavigation(): Navigation {
   return (
     useContext(NavigationContext) ?? {
       internalBrowserAvailable: false,
+      baseDirectory: null,
       openLink: (href) => {
         void openExternalLink(href).catch((error: unknown) => console.warn("[markdown] failed to open link", error));
         return true;

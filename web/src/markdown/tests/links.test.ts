@@ -26,6 +26,19 @@ describe("resolveLocalFileLinkLocation", () => {
   ])("%s", (href, expected) => {
     expect(resolveLocalFileLinkLocation(href)).toEqual(expected);
   });
+
+  it.each([
+    ["README.md", "/work/repo", { path: "/work/repo/README.md", line: null, column: null }],
+    ["./src/main.rs:12", "/work/repo/", { path: "/work/repo/src/main.rs", line: 12, column: null }],
+    ["docs/My%20Notes.md#L3", "/work/repo", { path: "/work/repo/docs/My Notes.md", line: 3, column: null }],
+    ["../other/a.ts", "/work/repo", { path: "/work/other/a.ts", line: null, column: null }],
+    ["../../../../x", "/work/repo", { path: "/x", line: null, column: null }],
+    ["src\\lib.rs", "C:\\code\\app", { path: "C:/code/app/src/lib.rs", line: null, column: null }],
+    ["README.md", null, null],
+    ["README.md", "  ", null],
+  ])("%s in the working directory %s", (href, base, expected) => {
+    expect(resolveLocalFileLinkLocation(href, base)).toEqual(expected);
+  });
 });
 
 describe("resolveExternalTarget and the Markdown address filter", () => {
@@ -35,8 +48,15 @@ describe("resolveExternalTarget and the Markdown address filter", () => {
     ["/etc/hosts", { kind: "path", value: "/etc/hosts" }],
     ["javascript:alert(1)", null],
     ["data:text/html,<script>x</script>", null],
+    // A relative link never leads to the application's own pages.
+    ["README.md", null],
+    ["./docs/guide.html", null],
   ])("%s", (href, expected) => {
     expect(resolveExternalTarget(href)).toEqual(expected);
+  });
+
+  it("resolves a relative link in the thread's working directory", () => {
+    expect(resolveExternalTarget("README.md", "/work/repo")).toEqual({ kind: "path", value: "/work/repo/README.md" });
   });
 
   it("blanks script and data addresses and keeps relative ones", () => {
