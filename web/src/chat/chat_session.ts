@@ -6,7 +6,7 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
 import type { UnlistenFn } from "../bridge/globals";
 import { appLog } from "../api/app_log";
-import { confirmThreadCwdRemap, connectWorkspace, getThreadCwdStatus, interruptTurn, readAccountRateLimits, readAccountStatus, readConfigStatus, readThreadRuntimeStatus, reconnectWorkspace, resumeThread } from "../api/command_table";
+import { confirmThreadCwdRemap, connectWorkspace, getThreadCwdStatus, interruptTurn, readAccountRateLimits, readAccountStatus, readCodexConfigRaw, readConfigStatus, readThreadRuntimeStatus, reconnectWorkspace, resumeThread } from "../api/command_table";
 import { listenAppServerEvents } from "../api/events";
 import { createFrontendId } from "../api/ids";
 import { getAppServerEventJournalCursor, readAppServerEventJournal, type AppServerEvent } from "../api/journal_api";
@@ -14,9 +14,10 @@ import { asRecord, asText, isPlainObject, type JsonRecord } from "../api/normali
 import { HISTORY_PROTOCOL_ERROR_PREFIX } from "../api/thread_history";
 import type { AppSettings } from "../api/settings/app_settings";
 import type { AppLocale } from "../i18n/locale";
-import { isRiskControlBlockedError } from "../api/profiles";
+import { BUILTIN_DEFAULT_PROFILE_ID, isRiskControlBlockedError } from "../api/profiles";
 import { runtimeSessionIdForTab } from "../settings/route_resolution";
 import { buildPendingApproval, removePendingApproval, upsertPendingApproval, type PendingApproval } from "./approvals";
+import { configuredModelOfConfigText } from "./pickers";
 import { getWorkspaceChatPageText, type WorkspaceChatPageText } from "./chat_texts";
 import {
   classifyAppServerThreadStatusForTurn,
@@ -1389,10 +1390,23 @@ export class ChatSession {
     const failure = [account, config].find((entry) => entry.status === "rejected");
     this.set({
       accountStatus: account.status === "fulfilled" ? asRecord(account.value) : null,
-      configStatus: config.status === "fulfilled" ? asRecord(asRecord(config.value).result ?? config.value) : null,
+      configStatus: config.status === "fulfilled" ? asRecord(asRecord(config.value).result ?? config.value) : await this.configFileStatus(),
       rateLimitsStatus: rateLimits === null ? null : normalizeRateLimitsStatus(rateLimits),
       statusError: failure && failure.status === "rejected" ? errorText(failure.reason) : null,
     });
+  }
+
+  /**
+   * Without the agent's own answer, the default route's model is the one its
+   * configuration file names (what a turn then runs on).
+   */
+  private async configFileStatus(): Promise<Record<string, unknown> | null> {
+    const { profileId, supplierId, realProviderOverride } = this.route();
+    const defaultRoute = profileId === BUILTIN_DEFAULT_PROFILE_ID && supplierId === null && realProviderOverride === null;
+    if (!defaultRoute) return null;
+    const raw = await readCodexConfigRaw().catch(() => null);
+    const model = typeof raw === "string" ? configuredModelOfConfigText(raw) : null;
+    return model === null ? null : { config: { model } };
   }
 
   /** The model the agent's configuration names, if any. */

@@ -78,6 +78,39 @@ export function resolveActiveModelId(input: {
   return input.models[0]?.id ?? DEFAULT_CHAT_MODEL_ID ?? "";
 }
 
+/**
+ * The models the picker offers: the list, and in front of it the active
+ * model when the list lacks it (a model the agent's configuration names),
+ * so that the picker shows the model the turn really runs on. A supplier's
+ * own catalogue is offered as it is.
+ */
+export function pickerModelsWithActive(models: PickerModel[], activeId: string, supplierCatalog: boolean): PickerModel[] {
+  if (supplierCatalog || activeId.trim().length === 0 || models.some((model) => model.id === activeId)) return models;
+  const active: PickerModel = {
+    id: activeId,
+    label: activeId,
+    hidden: false,
+    supportsPersonality: true,
+    description: null,
+    supportedReasoningEfforts: [],
+    defaultReasoningEffort: null,
+    serviceTiers: [],
+    defaultServiceTier: null,
+    additionalSpeedTiers: [],
+  };
+  return [active, ...models];
+}
+
+/** The top-level `model` of an agent configuration file (TOML), if it names one. */
+export function configuredModelOfConfigText(config: string): string | null {
+  for (const line of config.split(/\r?\n/)) {
+    if (/^\s*\[/.test(line)) return null;
+    const found = /^\s*model\s*=\s*(?:"([^"]*)"|'([^']*)')\s*(?:#.*)?$/.exec(line);
+    if (found) return text(found[1] ?? found[2]);
+  }
+  return null;
+}
+
 function supportsLevel(model: PickerModel | null, level: string | null): boolean {
   if (level === null || level.trim().length === 0) return false;
   if (model === null || model.supportedReasoningEfforts.length === 0) return true;

@@ -37,7 +37,7 @@ import {
   type PageActivity,
   type QueueState,
 } from "./message_queue";
-import { modelSupportsFast, normalizeModelPickerModels, normalizePickerModel, resolveActiveModelId, resolveActiveThinkingForModel, resolveTurnServiceTier, type SpeedOverride } from "./pickers";
+import { modelSupportsFast, normalizeModelPickerModels, normalizePickerModel, pickerModelsWithActive, resolveActiveModelId, resolveActiveThinkingForModel, resolveTurnServiceTier, type SpeedOverride } from "./pickers";
 import { TurnModes } from "./turn_modes";
 import { accessModeRuntimeOverrides } from "./runtime_state";
 import { getGoalText, goalSummary, normalizeThreadGoal, type GoalTexts, type ThreadGoal } from "./thread_goals";
@@ -426,7 +426,13 @@ export class TurnRoad {
     const state = this.store.getState();
     const runtime = this.session.store.getState().runtime;
     const id = resolveActiveModelId({ models: state.models, supplierCatalog: state.supplierCatalog, override: state.modelOverride, runtimeModel: runtime?.model ?? null, configuredModel: this.session.configuredModel() });
-    return { id, model: state.models.find((model) => model.id === id) ?? null };
+    return { id, model: this.offeredModels(id).find((model) => model.id === id) ?? null };
+  }
+
+  /** The models the pickers offer, the active one among them. */
+  offeredModels(activeId = this.activeModel().id): PickerModel[] {
+    const state = this.store.getState();
+    return pickerModelsWithActive(state.models, activeId, state.supplierCatalog);
   }
 
   activeThinking(): string | null {

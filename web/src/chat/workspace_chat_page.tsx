@@ -293,6 +293,7 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
     supplierCatalog,
   );
   const { id: activeModelId, model: activeModel } = road.activeModel();
+  const offeredModels = road.offeredModels(activeModelId);
   const thinkingDefaults = texts.thinkingOptions;
   const activeThinking = road.activeThinking();
   const thinkingOptions = ensureActiveThinkingOption(buildModelThinkingOptions(activeModel, thinkingDefaults), activeThinking, thinkingDefaults);
@@ -602,7 +603,7 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
           onRemoveAttachment={(id) => road.setDocument(removeComposerAttachment(roadState.document, id))}
           activeModelLabel={activeModel?.label ?? activeModelId}
           activeModelId={activeModelId}
-          availableModels={roadState.models.map((model) => ({ id: model.id, label: model.label }))}
+          availableModels={offeredModels.map((model) => ({ id: model.id, label: model.label }))}
           onSelectModel={(id) => road.store.setState({ modelOverride: id === view.runtime?.model ? null : id })}
           activeThinking={activeThinking}
           activeThinkingLabel={activeThinkingLabel}
@@ -803,7 +804,7 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
             locale={locale}
             sendBehavior={props.appSettings.composerSendBehavior}
             pickers={{
-              models: roadState.models.map((model) => ({ id: model.id, label: model.label })),
+              models: offeredModels.map((model) => ({ id: model.id, label: model.label })),
               activeModelId,
               activeModelLabel: activeModel?.label ?? activeModelId,
               thinkingOptions,
