@@ -65,6 +65,18 @@ std::expected<fs::path, std::string> home_folder() {
   return std::unexpected(std::string(kNoHomeFolderText));
 }
 
+// The agent's configuration file: in CODEX_HOME when that is set (where the
+// agent itself reads it), else in ~/.codex.
+std::expected<fs::path, std::string> codex_config_file() {
+  const char* codex_home = std::getenv("CODEX_HOME");
+  if (codex_home != nullptr && *codex_home != '\0' && text::is_valid_utf8(codex_home)) {
+    return fs::path(codex_home) / "config.toml";
+  }
+  auto home = home_folder();
+  if (!home) return std::unexpected(home.error());
+  return *home / ".codex" / "config.toml";
+}
+
 bool is_placeholder_name(std::string_view name) {
   for (unsigned char c : name) {
     const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
@@ -78,9 +90,9 @@ bool is_placeholder_name(std::string_view name) {
 // the configuration already names it.
 std::expected<void, std::string> ensure_placeholder_provider(std::string_view name) {
   if (!is_placeholder_name(name)) return std::unexpected(std::string(kBadPlaceholderNameText));
-  auto home = home_folder();
-  if (!home) return std::unexpected(home.error());
-  const fs::path config = *home / ".codex" / "config.toml";
+  auto found = codex_config_file();
+  if (!found) return std::unexpected(found.error());
+  const fs::path& config = *found;
   if (auto created = create_parent_folders(config); !created) return created;
   std::string text;
   if (auto read = read_utf8(config)) {
@@ -120,9 +132,9 @@ std::expected<std::string, std::string> read_whole_text_file(std::string_view pa
 }
 
 std::expected<std::string, std::string> read_codex_config_text() {
-  auto home = home_folder();
-  if (!home) return std::unexpected(home.error());
-  const fs::path config = *home / ".codex" / "config.toml";
+  auto found = codex_config_file();
+  if (!found) return std::unexpected(found.error());
+  const fs::path& config = *found;
   auto content = read_utf8(config);
   if (content) return std::move(*content);
   if (content.error().error == ENOENT) return std::string();

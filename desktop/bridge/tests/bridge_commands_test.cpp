@@ -28,6 +28,7 @@ class BridgeCommandsTest : public ::testing::Test {
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(home_);
     ::unsetenv("USERPROFILE");
+    ::unsetenv("CODEX_HOME");
     ::setenv("HOME", home_.c_str(), 1);
     BridgeCommandHooks hooks;
     hooks.version = "0.1.14";
@@ -109,6 +110,12 @@ TEST_F(BridgeCommandsTest, ReadsTheCodexConfigurationUnderHome) {
   fs::remove(home_ / ".codex" / "config.toml");
   ASSERT_TRUE(write_file_atomically(home_ / ".codex" / "config.toml", "model = \"x\"\n"));
   EXPECT_EQ(*call("read_codex_config_raw"), "model = \"x\"\n");
+  // The agent's own home, when set, is where it reads its configuration.
+  fs::create_directories(home_ / "agent-home");
+  ASSERT_TRUE(write_file_atomically(home_ / "agent-home" / "config.toml", "model = \"y\"\n"));
+  ::setenv("CODEX_HOME", (home_ / "agent-home").c_str(), 1);
+  EXPECT_EQ(*call("read_codex_config_raw"), "model = \"y\"\n");
+  ::unsetenv("CODEX_HOME");
   ::setenv("USERPROFILE", (home_ / "elsewhere").c_str(), 1);
   EXPECT_EQ(*call("read_codex_config_raw"), "");
   ::unsetenv("USERPROFILE");
