@@ -47,14 +47,10 @@ const COMMAND_OUTPUT = "hello from the approved command";
 // The system locale of a new user in each language.
 const SYSTEM_LOCALES = { "en-US": "en_US.UTF-8", "zh-CN": "zh_CN.UTF-8" };
 
-// Commands of subsystems that are not built yet answer so; the screens log
-// that and go on, as they do for any failed background call.
-const NOT_BUILT = /Command \S+ is not available yet: .* is not built/;
-
 function watchProblems(page, problems) {
   page.on("pageerror", (error) => problems.push(`pageerror: ${error.message}`));
   page.on("console", (message) => {
-    if (message.type() === "error" && !NOT_BUILT.test(message.text())) problems.push(`console: ${message.text()}`);
+    if (message.type() === "error") problems.push(`console: ${message.text()}`);
   });
 }
 

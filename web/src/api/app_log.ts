@@ -1,6 +1,6 @@
 // The front end's one log helper: the console, and inside the desktop shell
 // the program's log file through the shell's log command.
-import { invokeCommand, isDesktopRuntime } from "./runtime";
+import { invokeCommand, isCommandUnavailable, isDesktopRuntime } from "./runtime";
 
 export type AppLogLevel = "trace" | "debug" | "info" | "warn" | "error";
 
@@ -28,6 +28,8 @@ function writeConsole(level: AppLogLevel, line: string): void {
 }
 
 export function appLog(level: AppLogLevel, area: string, message: string, details?: unknown): void {
+  // A subsystem this build lacks is expected, not a warning.
+  if (isCommandUnavailable(details) && (level === "warn" || level === "error")) level = "debug";
   try {
     const line = formatLogLine(area, message, details);
     writeConsole(level, line);

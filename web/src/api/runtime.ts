@@ -78,8 +78,33 @@ export async function invokeCommand(cmd: string, args?: Record<string, unknown>)
   }
 }
 
+/**
+ * The native side's answer to a command whose subsystem this build does not
+ * have ("Command X is not available yet: Y is not built"). Screens hide or
+ * disable the feature on it: it is no failure to report to the user.
+ */
+export class CommandUnavailableError extends Error {
+  constructor(
+    message: string,
+    readonly command: string,
+  ) {
+    super(message);
+    this.name = "CommandUnavailableError";
+  }
+}
+
+const UNAVAILABLE_COMMAND = /^Command (\S+) is not available yet: .+ is not built$/;
+
+export function isCommandUnavailable(error: unknown): error is CommandUnavailableError {
+  return error instanceof CommandUnavailableError;
+}
+
 /** Native errors are texts; screens expect Error objects carrying that text. */
 export function toError(error: unknown): Error {
+  if (error instanceof CommandUnavailableError) return error;
+  const message = error instanceof Error ? error.message : typeof error === "string" ? error : null;
+  const unavailable = message === null ? null : UNAVAILABLE_COMMAND.exec(message);
+  if (message !== null && unavailable) return new CommandUnavailableError(message, unavailable[1] ?? "");
   if (error instanceof Error) return error;
   if (typeof error === "string") return new Error(error);
   try {

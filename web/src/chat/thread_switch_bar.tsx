@@ -102,10 +102,12 @@ export function ThreadSwitchBar(props: { switches: ThreadSwitches; texts: Thread
           {texts.vantor}
         </button>
       ) : null}
-      <button type="button" data-testid="capacity-retry-switch" aria-pressed={switches.capacityEnabled()} disabled={state.capacity.saving} onClick={() => void switches.toggleCapacity()}>
-        {texts.autoRetry}
-        {switches.capacityPhase() === "retrying" ? ` · ${texts.retrying}` : ""}
-      </button>
+      {switches.capacityAvailable() ? (
+        <button type="button" data-testid="capacity-retry-switch" aria-pressed={switches.capacityEnabled()} disabled={state.capacity.saving} onClick={() => void switches.toggleCapacity()}>
+          {texts.autoRetry}
+          {switches.capacityPhase() === "retrying" ? ` · ${texts.retrying}` : ""}
+        </button>
+      ) : null}
       {props.riskAvailable ? (
         <label className="lu-launch-menu">
           <span>

@@ -17,7 +17,7 @@ import {
 import { listenModelCapacityRetryRuntimeUpdates, listenModelCapacityRetryUpdates, listenModelInstructionsUpdates, normalizeRevisionedThreadStore, type RevisionedThreadStore } from "../api/events";
 import { asRecord, asText } from "../api/normalize";
 import { listenRiskControlUpdates } from "../api/revision_gate";
-import { isDesktopRuntime } from "../api/runtime";
+import { isCommandUnavailable, isDesktopRuntime } from "../api/runtime";
 import { MANAGED_ACCOUNT_GATEWAY_SUPPLIER_ID } from "../settings/provider_store";
 import { providerUsesSupplier } from "../settings/route_resolution";
 
@@ -30,6 +30,8 @@ interface SwitchStore {
   saving: boolean;
   /** The value for a tab without thread, applied when its thread is created. */
   pending: boolean;
+  /** This build has no store for the switch: it is not offered. */
+  unavailable: boolean;
 }
 
 export interface ThreadSwitchesState {
@@ -61,7 +63,7 @@ export interface ThreadSwitchContext {
   texts: () => ThreadSwitchTexts;
 }
 
-const emptySwitch = (): SwitchStore => ({ store: null, highestRevision: -1, loadError: null, saving: false, pending: false });
+const emptySwitch = (): SwitchStore => ({ store: null, highestRevision: -1, loadError: null, saving: false, pending: false, unavailable: false });
 
 function entryEnabled(store: RevisionedThreadStore | null, threadId: string | null): boolean {
   if (store === null || threadId === null) return false;
@@ -129,7 +131,8 @@ export class ThreadSwitches {
     try {
       this.adopt(key, key === "instructions" ? await getModelInstructionsThreadStore() : await getModelCapacityRetryThreadStore());
     } catch (error) {
-      this.patch(key, { loadError: key === "instructions" ? texts.vantorLoadFailed(errorText(error)) : texts.retryLoadFailed(errorText(error)) });
+      if (isCommandUnavailable(error)) this.patch(key, { unavailable: true, loadError: null });
+      else this.patch(key, { loadError: key === "instructions" ? texts.vantorLoadFailed(errorText(error)) : texts.retryLoadFailed(errorText(error)) });
     }
   }
 
@@ -201,7 +204,13 @@ export class ThreadSwitches {
 
   /** The Vantor switch is offered when instructions are configured or the thread has it on. */
   instructionsAvailable(): boolean {
+    if (this.store.getState().instructions.unavailable) return false;
     return isDesktopRuntime() && (this.context.vantorInstructions().trim() !== "" || this.instructionsEnabled());
+  }
+
+  /** The auto-retry switch is offered when this build keeps its store. */
+  capacityAvailable(): boolean {
+    return !this.store.getState().capacity.unavailable;
   }
 
   capacityPhase(): string | null {

@@ -1,4 +1,5 @@
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { appLog } from "../app_log";
 import {
   getAppSettings,
   getDesktopBootInfo,
@@ -16,7 +17,7 @@ import {
   updateAppSettings,
   BROWSER_PREVIEW_BOOT_INFO,
 } from "../desktop_api";
-import { DESKTOP_RUNTIME_UNAVAILABLE_MESSAGE, isDesktopRuntime } from "../runtime";
+import { DESKTOP_RUNTIME_UNAVAILABLE_MESSAGE, invokeCommand, isCommandUnavailable, isDesktopRuntime, toError } from "../runtime";
 import { PREVIEW_SETTINGS_STORAGE_KEY } from "../settings_api";
 import { installFakeShell, removeFakeShell } from "./fake_shell";
 
@@ -175,5 +176,30 @@ describe("profile helpers", () => {
     [{ explicitProfileId: "e", workspace: { defaultProfileId: "w" } }, "e"],
   ])("resolveWorkspaceProfileId(%j) is %s", (input, expected) => {
     expect(resolveWorkspaceProfileId(input)).toBe(expected);
+  });
+});
+
+describe("commands this build lacks", () => {
+  it("reject with a CommandUnavailableError that names the command, which the log keeps out of warnings", async () => {
+    installFakeShell({
+      answer: (cmd) => {
+        if (cmd === "plugin:log|log") return null;
+        throw new Error(`Command ${cmd} is not available yet: Data portability is not built`);
+      },
+    });
+    const failure = await invokeCommand("take_pending_config_import_urls").catch((error: unknown) => error);
+    expect(isCommandUnavailable(failure)).toBe(true);
+    expect(failure).toMatchObject({ command: "take_pending_config_import_urls" });
+    expect(isCommandUnavailable(toError("Command x failed: disk full"))).toBe(false);
+    expect(isCommandUnavailable(toError(new Error("is not available yet")))).toBe(false);
+
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    const debug = vi.spyOn(console, "debug").mockImplementation(() => undefined);
+    appLog("warn", "config-import", "failed", failure);
+    appLog("warn", "config-import", "failed", new Error("disk full"));
+    expect(debug).toHaveBeenCalledTimes(1);
+    expect(warn).toHaveBeenCalledTimes(1);
+    warn.mockRestore();
+    debug.mockRestore();
   });
 });

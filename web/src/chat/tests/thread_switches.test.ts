@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell, removeFakeShell } from "../../api/tests/fake_shell";
 import { resolveRiskModes, riskControlAvailable, ThreadSwitches, type ThreadSwitchContext } from "../thread_switches";
 
@@ -63,6 +63,35 @@ describe("per-thread switches", () => {
     const switches = new ThreadSwitches(context(overrides));
     await (which === "instructions" ? switches.toggleInstructions() : switches.toggleCapacity());
     expect(switches.store.getState().error).toBe(error);
+  });
+
+  it("offers no switch whose store this build lacks, and reports no failure for it", async () => {
+    installFakeShell({
+      answer: (cmd) => {
+        if (cmd === "get_model_instructions_thread_store" || cmd === "get_model_capacity_retry_thread_store") {
+          return Promise.reject(new Error(`Command ${cmd} is not available yet: Per-thread settings stores is not built`));
+        }
+        return null;
+      },
+    });
+    const switches = new ThreadSwitches(context());
+    switches.start();
+    await vi.waitFor(() => expect(switches.store.getState().capacity.unavailable).toBe(true));
+    await vi.waitFor(() => expect(switches.store.getState().instructions.unavailable).toBe(true));
+    switches.stop();
+    expect(switches.instructionsAvailable()).toBe(false);
+    expect(switches.capacityAvailable()).toBe(false);
+    expect(switches.store.getState().instructions.loadError).toBeNull();
+    expect(switches.store.getState().capacity.loadError).toBeNull();
+  });
+
+  it("shows a store's load failure", async () => {
+    installFakeShell({ answer: (cmd) => (cmd === "get_model_capacity_retry_thread_store" ? Promise.reject(new Error("database is locked")) : null) });
+    const switches = new ThreadSwitches(context());
+    switches.start();
+    await vi.waitFor(() => expect(switches.store.getState().capacity.loadError).toBe("retry load failed: database is locked"));
+    switches.stop();
+    expect(switches.capacityAvailable()).toBe(true);
   });
 
   it("shows a save failure", async () => {

@@ -6,7 +6,7 @@ import { appLog } from "../../api/app_log";
 import { takePendingConfigImportUrls } from "../../api/command_table";
 import { listenConfigImportRequested } from "../../api/events";
 import type { JsonRecord } from "../../api/normalize";
-import { isDesktopRuntime } from "../../api/runtime";
+import { isCommandUnavailable, isDesktopRuntime } from "../../api/runtime";
 import { browserLanguage, resolveAppLocale } from "../../i18n/locale";
 import { useAppShellStore } from "../app_store";
 import { toast } from "../modal/toast_store";
@@ -80,7 +80,8 @@ async function collect(): Promise<void> {
     const answer = await takePendingConfigImportUrls();
     urls = Array.isArray(answer) ? answer : [];
   } catch (error) {
-    toast({ variant: "destructive", title: invalidTitle(), description: error instanceof Error ? error.message : String(error) });
+    // A build without configuration import has no links to hand over.
+    if (!isCommandUnavailable(error)) toast({ variant: "destructive", title: invalidTitle(), description: error instanceof Error ? error.message : String(error) });
     return;
   }
   for (const message of configImportQueue.accept(urls)) {

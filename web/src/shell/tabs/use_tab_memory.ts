@@ -6,6 +6,7 @@ import { useEffect } from "react";
 import { appLog } from "../../api/app_log";
 import { clearPersistedChatTabsState, getPersistedChatTabsState, getWindowLayoutStore, restoreDetachedChatWindows, syncRuntimeChatTabsState, updateLiveChatTabsState } from "../../api/command_table";
 import { asRecord } from "../../api/normalize";
+import { isCommandUnavailable } from "../../api/runtime";
 import { syncCurrentWindowVirtualDesktop } from "../../api/shell_api";
 import { browserLanguage, resolveAppLocale } from "../../i18n/locale";
 import { toast } from "../modal/toast_store";
@@ -104,6 +105,11 @@ async function restoreDetachedWindows(): Promise<void> {
     useAppShellStore.getState().set({ windowLayout: asRecord(await getWindowLayoutStore()) });
     detachedRestored = true;
   } catch (error) {
+    // A build without detached windows has none to reopen.
+    if (isCommandUnavailable(error)) {
+      detachedRestored = true;
+      return;
+    }
     console.error("[zazava restore-detached-windows]", error);
     const shell = useAppShellStore.getState();
     const texts = getTabStripText(resolveAppLocale(shell.settings.appLanguage, shell.systemLocale ?? browserLanguage()));
