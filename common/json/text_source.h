@@ -6,6 +6,7 @@
 
 #include <boost/json/value.hpp>
 
+#include "common/json/depth_limit.h"
 #include "common/json/kind.h"
 #include "common/json/number.h"
 
@@ -20,7 +21,7 @@ namespace zazava::json {
 // that is skipped (an ignored member) may nest at any depth.
 class TextSource {
  public:
-  static constexpr int kMaxDepth = 127;
+  static constexpr int kMaxDepth = static_cast<int>(kMaxNestingDepth);
   // The tag of a tagged union must be a string here, never a variant index.
   static constexpr bool accepts_variant_index = false;
 

@@ -4,16 +4,13 @@
 
 #include <boost/json/parse.hpp>
 
+#include "common/json/depth_limit.h"
 #include "common/json/member_order.h"
 #include "common/json/writer.h"
 #include "common/text/unicode_text.h"
 
 namespace zazava::log {
 namespace {
-
-// As deep as a strict JSON reader goes; deeper texts are cleaned as plain
-// text.
-constexpr std::size_t kMaxJsonDepth = 128;
 
 constexpr std::array<std::string_view, 7> kSecretWords{
     "authorization", "bearer", "apikey", "token", "secret", "password", "credential"};
@@ -100,11 +97,11 @@ void redact_json_secrets(boost::json::value& value) {
 
 std::string redact_log_text(std::string_view text) {
   if (text::trim_white_space(text).empty()) return std::string(text);
-  boost::json::parse_options options;
-  options.max_depth = kMaxJsonDepth;
+  // Texts nested deeper than a JSON reader here accepts are cleaned as
+  // plain text.
   boost::system::error_code ec;
   auto value = boost::json::parse(boost::json::string_view(text.data(), text.size()), ec,
-                                  boost::json::storage_ptr(), options);
+                                  boost::json::storage_ptr(), json::bounded_parse_options());
   if (ec) return redact_bearer_tokens(text);
   redact_json_secrets(value);
   json::sort_members(value);

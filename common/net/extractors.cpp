@@ -1,6 +1,8 @@
 #include "common/net/extractors.h"
 
-#include <boost/json/parser.hpp>
+#include "common/json/depth_limit.h"
+
+#include <boost/json/stream_parser.hpp>
 
 #include <fmt/format.h>
 
@@ -146,21 +148,23 @@ boost::asio::awaitable<std::expected<std::string_view, Rejection>> json_payload(
   co_return *body;
 }
 
+std::expected<boost::json::value, Rejection> parse_json_payload(std::string_view payload) {
+  boost::json::stream_parser parser(boost::json::storage_ptr(), json::bounded_parse_options());
+  boost::system::error_code ec;
+  const std::size_t used = parser.write_some(payload.data(), payload.size(), ec);
+  if (!ec && used < payload.size()) ec = boost::json::error::extra_data;
+  if (!ec) parser.finish(ec);  // a document cut short
+  if (!ec) return parser.release();
+  const auto [line, column] = line_and_column(payload, used);
+  return std::unexpected(json_deserialize_rejection(
+      fmt::format("{} at line {} column {}", ec.message(), line, column)));
+}
+
 boost::asio::awaitable<std::expected<boost::json::value, Rejection>> json_value_body(
     RequestContext& ctx, std::uint64_t limit) {
   auto payload = co_await json_payload(ctx, limit);
   if (!payload) co_return std::unexpected(std::move(payload.error()));
-  boost::json::parser parser;
-  boost::system::error_code ec;
-  const std::size_t used = parser.write_some(payload->data(), payload->size(), ec);
-  if (!ec && used < payload->size()) ec = boost::json::error::extra_data;
-  if (!ec) {
-    auto value = parser.release();
-    co_return value;
-  }
-  const auto [line, column] = line_and_column(*payload, used);
-  co_return std::unexpected(json_deserialize_rejection(
-      fmt::format("{} at line {} column {}", ec.message(), line, column)));
+  co_return parse_json_payload(*payload);
 }
 
 QueryPairs parse_query(std::string_view query) {

@@ -30,10 +30,16 @@ inline constexpr std::uint64_t kDefaultJsonBodyLimit = 2'097'152;
 boost::asio::awaitable<std::expected<std::string_view, Rejection>> json_payload(
     RequestContext& ctx, std::uint64_t limit = kDefaultJsonBodyLimit);
 
-// The body parsed as a JSON value; a body that does not parse gives 400
+// The body parsed as a JSON value (nested at most json::kMaxNestingDepth
+// levels); a body that does not parse gives 400
 // "Json deserialize error: {message} at line {l} column {c}".
 boost::asio::awaitable<std::expected<boost::json::value, Rejection>> json_value_body(
     RequestContext& ctx, std::uint64_t limit = kDefaultJsonBodyLimit);
+
+// The parse step of json_value_body, for a handler that read the payload
+// itself (to read it straight into a record, and parse it as a value only to
+// explain a failure).
+std::expected<boost::json::value, Rejection> parse_json_payload(std::string_view payload);
 
 // The body read into a record by `reader` (text -> std::expected<T, message>);
 // a reader failure gives 400 "Json deserialize error: " and its message.

@@ -50,10 +50,43 @@ constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 // Time a client has to close its side after an answer that ends the
 // connection while it may still be sending.
 constexpr auto kLingerTime = std::chrono::seconds(1);
+// Room the read buffer gets while a body arrives: each read takes up to this
+// much from the socket (Beast asks for no more than 64 KiB per read). Heads
+// are read with the small buffer an idle connection keeps.
+constexpr std::size_t kBodyReadBytes = 64 * 1024;
+constexpr std::string_view kContinueAnswer = "HTTP/1.1 100 Continue\r\n\r\n";
 
 void set_close_on_exec(int fd) {
   const int flags = ::fcntl(fd, F_GETFD);
   if (flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+}
+
+// The answer to a head the parser refused, or none when the client simply
+// went away or fell silent (nobody to tell).
+std::optional<http::status> refusal_for_head_error(const boost::system::error_code& ec) {
+  if (ec.category() != http::make_error_code(http::error::header_limit).category()) {
+    return std::nullopt;
+  }
+  switch (static_cast<http::error>(ec.value())) {
+    case http::error::end_of_stream:
+    case http::error::partial_message:
+      return std::nullopt;
+    case http::error::header_limit:
+    case http::error::buffer_overflow:
+      return http::status::request_header_fields_too_large;
+    default:
+      return http::status::bad_request;
+  }
+}
+
+// Framing the parser lets through but that two readers could take in two
+// ways: a length given twice, a length beside a transfer coding, or a
+// transfer coding that does not end in "chunked".
+bool has_ambiguous_framing(const http::request_parser<http::string_body>& parser) {
+  const auto& head = parser.get();
+  const auto lengths = head.count(http::field::content_length);
+  const bool coded = head.count(http::field::transfer_encoding) > 0;
+  return lengths > 1 || (coded && lengths > 0) || (coded && !parser.chunked());
 }
 
 }  // namespace
@@ -232,8 +265,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void stop_watching();
 
   asio::awaitable<std::expected<std::string, BodyReadError>> read_body(std::uint64_t limit);
-  asio::awaitable<bool> discard_unread_body();
+  asio::awaitable<std::expected<std::string, BodyReadError>> read_body_from_wire(
+      std::uint64_t limit, std::chrono::milliseconds timeout);
+  bool client_awaits_continue() const;
+  bool unread_body_can_be_skipped() const;
+  asio::awaitable<bool> skip_unread_body();
   asio::awaitable<bool> write_response(Response& response, bool keep_alive);
+  asio::awaitable<void> refuse_head(http::status status);
   asio::awaitable<void> linger_close();
   asio::awaitable<void> run_websocket(const Upgrade& upgrade);
 
@@ -253,6 +291,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool upgraded_ = false;
   bool closed_ = false;
   bool body_failed_ = false;
+  bool continue_sent_ = false;
 };
 
 asio::awaitable<std::expected<std::string, BodyReadError>> Connection::read_body(
@@ -263,8 +302,27 @@ asio::awaitable<std::expected<std::string, BodyReadError>> Connection::read_body
     co_return std::unexpected(
         BodyReadError{BodyReadError::Kind::kDeclaredTooLarge, *length, limit, {}});
   }
+  // The request passed every check that runs on its head: a client that
+  // holds its body back until told to go on is told now.
+  if (client_awaits_continue() && !continue_sent_) {
+    continue_sent_ = true;
+    stream_.expires_after(core_->options().write_timeout);
+    auto [ec, written] = co_await asio::async_write(stream_, asio::buffer(kContinueAnswer), kTuple);
+    stream_.expires_never();
+    if (ec) {
+      body_failed_ = true;
+      co_return std::unexpected(BodyReadError{BodyReadError::Kind::kIo, 0, limit, ec.message()});
+    }
+  }
+  co_return co_await read_body_from_wire(limit, core_->options().body_timeout);
+}
+
+asio::awaitable<std::expected<std::string, BodyReadError>> Connection::read_body_from_wire(
+    std::uint64_t limit, std::chrono::milliseconds timeout) {
+  auto& parser = *parser_;
   parser.body_limit(limit);
-  stream_.expires_after(core_->options().body_timeout);
+  buffer_.reserve(kBodyReadBytes);
+  stream_.expires_after(timeout);
   auto [ec, ignored] = co_await http::async_read(stream_, buffer_, parser, kTuple);
   stream_.expires_never();
   if (ec) {
@@ -312,13 +370,27 @@ void Connection::stop_watching() {
   watch_cancel_.emit(asio::cancellation_type::all);
 }
 
-asio::awaitable<bool> Connection::discard_unread_body() {
-  auto& parser = *parser_;
-  if (parser.is_done()) co_return true;
-  if (body_failed_) co_return false;
-  const auto limit = core_->options().max_discarded_body_bytes;
-  if (const auto length = parser.content_length(); length && *length > limit) co_return false;
-  auto body = co_await read_body(limit);
+bool Connection::client_awaits_continue() const {
+  const auto& head = parser_->get();
+  const auto expect = head.find(http::field::expect);
+  return expect != head.end() && beast::iequals(expect->value(), "100-continue");
+}
+
+// A body the handler left unread is skipped after the answer, so that the
+// connection can serve the next request. Only a small one, from a client
+// that is sending it anyway (not one still waiting for "100 Continue").
+bool Connection::unread_body_can_be_skipped() const {
+  if (body_failed_) return false;
+  if (client_awaits_continue() && !continue_sent_) return false;
+  const auto length = parser_->content_length();
+  return !length || *length <= core_->options().max_discarded_body_bytes;
+}
+
+asio::awaitable<bool> Connection::skip_unread_body() {
+  // The answer is out: the client gets the time an idle connection has,
+  // not the time a handler waits for a body.
+  auto body = co_await read_body_from_wire(core_->options().max_discarded_body_bytes,
+                                           core_->options().keep_alive_timeout);
   co_return body.has_value();
 }
 
@@ -367,6 +439,13 @@ asio::awaitable<bool> Connection::write_response(Response& response, bool keep_a
   response.stream->close_reader();
   active_stream_.reset();
   co_return ok;
+}
+
+// A head that cannot be served is answered before the connection closes, so
+// that the client learns why.
+asio::awaitable<void> Connection::refuse_head(http::status status) {
+  auto response = make_text_response(status, std::string(http::obsolete_reason(status)));
+  if (co_await write_response(response, false)) co_await linger_close();
 }
 
 // Closing a socket with unread input makes the kernel send a reset, which
@@ -437,13 +516,26 @@ asio::awaitable<void> Connection::session(std::shared_ptr<Connection> self) {
     self->parser_->header_limit(options.max_header_bytes);
     self->parser_->body_limit(boost::none);  // each reader sets its own limit
     self->body_failed_ = false;
+    self->continue_sent_ = false;
+    if (self->buffer_.capacity() > kBodyReadBytes / 2 && self->buffer_.size() == 0) {
+      self->buffer_.shrink_to_fit();  // an idle connection keeps only a small buffer
+    }
     self->stream_.expires_after(first ? options.request_head_timeout : options.keep_alive_timeout);
     first = false;
     auto [read_ec, read_bytes] =
         co_await http::async_read_header(self->stream_, self->buffer_, *self->parser_, kTuple);
     self->stream_.expires_never();
-    if (read_ec) break;
+    if (read_ec) {
+      if (const auto status = refusal_for_head_error(read_ec); status && !self->closed_) {
+        co_await self->refuse_head(*status);
+      }
+      break;
+    }
     self->idle_ = false;
+    if (has_ambiguous_framing(*self->parser_)) {
+      co_await self->refuse_head(http::status::bad_request);
+      break;
+    }
 
     BodyFromConnection body_source(*self);
     RequestContext ctx(self->parser_->get().base(), peer, &body_source);
@@ -471,12 +563,21 @@ asio::awaitable<void> Connection::session(std::shared_ptr<Connection> self) {
       response.message.set(http::field::upgrade, "websocket");
     }
 
+    // The answer never waits for a body the handler did not read: a refused
+    // request is answered at once, however slowly its body arrives.
     bool keep_alive = self->parser_->keep_alive() && !self->core_->stopping();
-    if (keep_alive && !co_await self->discard_unread_body()) keep_alive = false;
+    const bool body_pending = !self->parser_->is_done();
+    if (body_pending && !self->unread_body_can_be_skipped()) keep_alive = false;
     const bool written = co_await self->write_response(response, keep_alive);
     self->stop_watching();
-    if (written && !self->parser_->is_done()) co_await self->linger_close();
-    if (!written || !keep_alive) break;
+    if (!written) break;
+    if (keep_alive && !body_pending) continue;
+    if (keep_alive) {
+      self->idle_ = true;  // the answer is out: a graceful stop may close now
+      if (co_await self->skip_unread_body()) continue;
+    }
+    if (!self->parser_->is_done()) co_await self->linger_close();
+    break;
   }
 }
 

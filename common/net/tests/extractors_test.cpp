@@ -29,6 +29,16 @@ struct JsonCase {
   std::string message;
 };
 
+// Objects nested `levels` deep, the way tool outputs nest in agent requests.
+std::string nested(int levels) {
+  std::string text;
+  for (int i = 0; i < levels; ++i)
+    text += "{\"a\":";
+  text += "1";
+  text += std::string(static_cast<std::size_t>(levels), '}');
+  return text;
+}
+
 TEST(ExtractorsTest, JsonBodyChecksTypeSizeAndSyntax) {
   const std::string at_limit(kDefaultJsonBodyLimit - 2, ' ');
   const JsonCase cases[] = {
@@ -46,6 +56,13 @@ TEST(ExtractorsTest, JsonBodyChecksTypeSizeAndSyntax) {
       {"syntax error", "application/json", "{\n  \"a\": }", nullptr, 400,
        "Json deserialize error: "},
       {"trailing text", "application/json", "{} x", nullptr, 400, "Json deserialize error: "},
+      {"cut short", "application/json", "{\"a\": [1,", nullptr, 400, "Json deserialize error: "},
+      {"nested 100 deep", "application/json", nested(100), nullptr, 0, ""},
+      {"nested 128 deep", "application/json", nested(128), nullptr, 0, ""},
+      {"nested 129 deep", "application/json", nested(129), nullptr, 400,
+       "Json deserialize error: "},
+      {"nested 200 deep", "application/json", nested(200), nullptr, 400,
+       "Json deserialize error: "},
   };
   for (const auto& c : cases) {
     http::request_header<> head;

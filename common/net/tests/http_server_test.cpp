@@ -44,6 +44,16 @@ class ServerFixture : public ::testing::Test {
       if (!value) co_return std::unexpected(std::move(value.error()));
       co_return make_json_response(http::status::ok, boost::json::serialize(*value));
     });
+    // Checks its caller on the head, as the gateways' token checks do, and
+    // only then takes the body.
+    router.route(http::verb::post, "/guarded", [](RequestContext& ctx) -> asio::awaitable<Outcome> {
+      if (ctx.header(http::field::authorization) != "Bearer good") {
+        co_return make_text_response(http::status::unauthorized, "no");
+      }
+      auto value = co_await json_value_body(ctx);
+      if (!value) co_return std::unexpected(std::move(value.error()));
+      co_return make_json_response(http::status::ok, boost::json::serialize(*value));
+    });
     router.route(http::verb::post, "/ignore", [](RequestContext&) -> asio::awaitable<Outcome> {
       co_return make_text_response(http::status::accepted, "ignored");
     });
@@ -223,6 +233,112 @@ TEST_F(ServerFixture, GracefulStopCutsOffRequestsAfterTheDeadline) {
   boost::system::error_code ec;
   busy.read_response(&ec);
   EXPECT_TRUE(ec);
+}
+
+// Objects nested `levels` deep, the way tool outputs nest in agent requests.
+std::string nested_json(int levels) {
+  std::string text;
+  for (int i = 0; i < levels; ++i)
+    text += "{\"a\":";
+  return text + "1" + std::string(static_cast<std::size_t>(levels), '}');
+}
+
+std::string json_post(const std::string& target, const std::string& body) {
+  return "POST " + target + " HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\n" +
+         "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// What a hostile or careless client sends, and what it must get back: every
+// refusal is answered before the connection ends, never a silent close.
+TEST_F(ServerFixture, HostileRequestsGetAnAnswer) {
+  start();
+  struct Case {
+    const char* name;
+    std::string request;
+    http::status status;
+    bool closes;
+  };
+  const std::string post = "POST /echo HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\n";
+  const Case cases[] = {
+      {"length and chunked", post + "Content-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n{}",
+       http::status::bad_request, true},
+      {"chunked and length", post + "Transfer-Encoding: chunked\r\nContent-Length: 2\r\n\r\n{}",
+       http::status::bad_request, true},
+      {"length twice, same value", post + "Content-Length: 2\r\nContent-Length: 2\r\n\r\n{}",
+       http::status::bad_request, true},
+      {"length twice, two values", post + "Content-Length: 2\r\nContent-Length: 3\r\n\r\n{} ",
+       http::status::bad_request, true},
+      {"coding that is not chunked", post + "Transfer-Encoding: gzip\r\n\r\n{}",
+       http::status::bad_request, true},
+      {"NUL in a header",
+       std::string("GET /hello HTTP/1.1\r\nHost: t\r\nX-A: a") + '\0' + "b\r\n\r\n",
+       http::status::bad_request, true},
+      {"head over 64 KiB",
+       "GET /hello HTTP/1.1\r\nHost: t\r\nX-Big: " + std::string(70 * 1024, 'x') + "\r\n\r\n",
+       http::status::request_header_fields_too_large, true},
+      {"JSON nested 100 deep", json_post("/echo", nested_json(100)), http::status::ok, false},
+      {"JSON nested 200 deep", json_post("/echo", nested_json(200)), http::status::bad_request,
+       false},
+  };
+  for (const auto& c : cases) {
+    TestClient client(endpoint_);
+    client.set_read_timeout(10s);
+    client.send_raw(c.request);
+    auto response = client.read_response();
+    EXPECT_EQ(response.result(), c.status) << c.name;
+    if (c.closes) {
+      EXPECT_FALSE(response.keep_alive()) << c.name;
+      EXPECT_TRUE(client.closed_by_server()) << c.name;
+    } else {
+      EXPECT_EQ(client.request("GET", "/hello").body(), "hello") << c.name;
+    }
+  }
+}
+
+// The caller is refused on its head: the answer does not wait for a body
+// that is still on its way (or never comes).
+TEST_F(ServerFixture, RefusedRequestIsAnsweredWithoutWaitingForItsBody) {
+  ServerOptions options;
+  options.body_timeout = 10min;
+  options.keep_alive_timeout = 10min;
+  start(options);
+  for (const char* length : {"1000", "100000"}) {
+    TestClient client(endpoint_);
+    client.set_read_timeout(10s);
+    client.send_raw(std::string("POST /guarded HTTP/1.1\r\nHost: t\r\n") +
+                    "Content-Type: application/json\r\nContent-Length: " + length +
+                    "\r\n\r\n{\"a\":");
+    EXPECT_EQ(client.read_response().result(), http::status::unauthorized) << length;
+  }
+}
+
+TEST_F(ServerFixture, ExpectContinueIsAnsweredAfterTheHeadPasses) {
+  start();
+  const std::string body = R"({"a":1})";
+  const std::string head =
+      "POST /guarded HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\n"
+      "Expect: 100-continue\r\nContent-Length: " +
+      std::to_string(body.size()) + "\r\n";
+
+  TestClient allowed(endpoint_);
+  allowed.set_read_timeout(10s);
+  allowed.send_raw(head + "Authorization: Bearer good\r\n\r\n");
+  EXPECT_EQ(allowed.read_response().result(), http::status::continue_);
+  allowed.send_raw(body);
+  auto answer = allowed.read_response();
+  EXPECT_EQ(answer.result(), http::status::ok);
+  EXPECT_EQ(answer.body(), body);
+  EXPECT_EQ(allowed.request("GET", "/hello").body(), "hello");
+
+  // Refused on its head: the final answer comes first, with no 100 before
+  // it, and the body is never asked for.
+  TestClient refused(endpoint_);
+  refused.set_read_timeout(10s);
+  refused.send_raw(head + "\r\n");
+  auto refusal = refused.read_response();
+  EXPECT_EQ(refusal.result(), http::status::unauthorized);
+  EXPECT_FALSE(refusal.keep_alive());
+  EXPECT_TRUE(refused.closed_by_server());
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 namespace zazava::net::testing {
@@ -30,13 +32,31 @@ class TestClient {
     boost::asio::write(socket_, boost::asio::buffer(text), ignored);
   }
 
-  // Reads one response; the status is 0 when the connection ended first.
+  // Reads one response; the status is 0 when the connection ended first or
+  // the read time-out (if set) passed.
   boost::beast::http::response<boost::beast::http::string_body> read_response(
       boost::system::error_code* error = nullptr) {
     boost::beast::http::response_parser<boost::beast::http::string_body> parser;
     parser.body_limit(64 * 1024 * 1024);
-    boost::system::error_code ec;
-    boost::beast::http::read(socket_, buffer_, parser, ec);
+    boost::system::error_code ec = boost::asio::error::timed_out;
+    bool done = false;
+    boost::beast::http::async_read(socket_, buffer_, parser,
+                                   [&](boost::system::error_code read_ec, std::size_t) {
+                                     ec = read_ec;
+                                     done = true;
+                                   });
+    io_.restart();
+    if (read_timeout_) {
+      io_.run_for(*read_timeout_);
+    } else {
+      io_.run();
+    }
+    if (!done) {
+      socket_.cancel();
+      io_.restart();
+      io_.run();
+      ec = boost::asio::error::timed_out;
+    }
     if (error) *error = ec;
     if (ec) return {};
     return parser.release();
@@ -54,6 +74,9 @@ class TestClient {
     return read_response();
   }
 
+  // Reads of responses give up after `limit`.
+  void set_read_timeout(std::chrono::milliseconds limit) { read_timeout_ = limit; }
+
   // True when the server has closed the connection (reads end of stream).
   bool closed_by_server() {
     boost::system::error_code ec;
@@ -66,6 +89,7 @@ class TestClient {
   boost::asio::io_context io_;
   boost::asio::ip::tcp::socket socket_;
   boost::beast::flat_buffer buffer_;
+  std::optional<std::chrono::milliseconds> read_timeout_;
 };
 
 }  // namespace zazava::net::testing
