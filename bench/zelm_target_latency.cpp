@@ -10,6 +10,7 @@
 //
 //   build-release/bench/zelm_target_latency [requests-per-level]
 
+#include "bench/zelm_target_app.h"
 #include "common/log/log.h"
 #include "common/net/application.h"
 #include "common/net/event_stream.h"
@@ -44,7 +45,6 @@ using namespace zelm::target_route;
 namespace {
 
 constexpr int kTextPieces = 20;
-constexpr std::string_view kToken = "bench-token";
 
 std::string chat_chunk(std::string_view delta, std::string_view finish = "null") {
   return fmt::format(
@@ -131,7 +131,8 @@ Percentiles measure(const std::string& url, bool stream, int callers, int total,
         request.url = url;
         request.headers = {{"Content-Type", "application/json"}};
         if (with_token)
-          request.headers.emplace_back("Authorization", fmt::format("Bearer {}", kToken));
+          request.headers.emplace_back("Authorization",
+                                       fmt::format("Bearer {}", kBenchTargetToken));
         request.body = body;
         const auto start = std::chrono::steady_clock::now();
         const auto response = net::perform_http_request(request);
@@ -156,10 +157,6 @@ Percentiles measure(const std::string& url, bool stream, int callers, int total,
 
 int main(int argc, char** argv) {
   spdlog::set_level(spdlog::level::warn);
-  // The route notes every request at info level; only warnings count here.
-  for (const auto* target :
-       {"varrow::server::routes::zazava", "varrow::server::routes::zazava::adapter"})
-    zazava::log::logger(target)->set_level(spdlog::level::warn);
   const int per_level = argc > 1 ? std::atoi(argv[1]) : 1000;
   auto answers = std::make_shared<const Answers>(make_answers());
 
@@ -178,25 +175,7 @@ int main(int argc, char** argv) {
   supplier_server.start();
   const auto supplier_port = supplier_server.local_endpoints().front().port();
 
-  auto state = new_zazava_route_state(std::nullopt, std::nullopt, std::nullopt);
-  ZazavaTarget target;
-  target.target_id = "t1";
-  target.bearer_token = std::string(kToken);
-  target.provider_type = "bench";
-  target.base_url = fmt::format("http://127.0.0.1:{}/v1", supplier_port);
-  target.requires_dadeze_auth = false;
-  state->targets.insert_or_assign("t1", target);
-  TargetRouteServices services;
-  services.state = state;
-  services.client = std::make_shared<net::PooledHttpClient>(upstream_client_options());
-  services.blocking = writers.get_executor();
-  services.stream_idle_timeout_secs = [] { return std::uint64_t{300}; };
-  auto zelm_app = std::make_shared<net::Application>();
-  zelm_app->router()
-      .scope("/zazava")
-      .scope("/{target_id}/v1")
-      .route(net::http::verb::post, "/responses",
-             make_target_responses_handler(std::move(services)));
+  auto zelm_app = make_zelm_target_app(supplier_port, writers.get_executor());
   net::HttpServer zelm_server(io.get_executor(), zelm_app, options);
   if (!zelm_server.listen({asio::ip::make_address("127.0.0.1"), 0})) return 1;
   zelm_server.start();

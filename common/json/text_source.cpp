@@ -27,7 +27,8 @@ bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-void append_utf8(std::string& out, std::uint32_t cp) {
+template <class Out>
+void append_utf8(Out& out, std::uint32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
   } else if (cp < 0x800) {
@@ -264,7 +265,36 @@ bool TextSource::parse_hex4(std::uint32_t& out) {
 }
 
 bool TextSource::parse_string(std::string& out) {
+  return parse_string_as(out);
+}
+
+bool TextSource::parse_string(boost::json::string& out) {
+  return parse_string_as(out);
+}
+
+std::size_t TextSource::raw_string_length() const {
+  const std::size_t start = pos_ + 1;
+  for (std::size_t at = start; at < text_.size();) {
+    const auto* quote =
+        static_cast<const char*>(std::memchr(text_.data() + at, '"', text_.size() - at));
+    if (quote == nullptr) break;
+    const auto found = static_cast<std::size_t>(quote - text_.data());
+    // An odd run of backslashes before it escapes the quote.
+    std::size_t slashes = 0;
+    while (found - slashes > start && text_[found - slashes - 1] == '\\')
+      ++slashes;
+    if (slashes % 2 == 0) return found - start;
+    at = found + 1;
+  }
+  return text_.size() - start;
+}
+
+template <class Out>
+bool TextSource::parse_string_as(Out& out) {
   out.clear();
+  // Escapes never decode to more bytes than they take: the raw length is
+  // enough room, and a long text (a tool's output) is not grown by doubling.
+  out.reserve(raw_string_length());
   ++pos_;  // opening quote
   while (true) {
     // Copy the plain run up to the next quote, backslash or control byte.
@@ -283,7 +313,7 @@ bool TextSource::parse_string(std::string& out) {
       }
       run += length;
     }
-    out.append(text_.data() + pos_, run - pos_);
+    out.append(text_.substr(pos_, run - pos_));
     pos_ = run;
     if (pos_ >= text_.size()) return fail_here(std::string(kEofString));
     const char c = text_[pos_++];
@@ -566,9 +596,9 @@ bool TextSource::read_any_at_depth(boost::json::value& out) {
       return true;
     }
     case Kind::string: {
-      std::string value;
+      boost::json::string value;
       if (!parse_string(value)) return false;
-      out = boost::json::string(value);
+      out = std::move(value);
       return true;
     }
     case Kind::array: {

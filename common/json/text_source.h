@@ -70,6 +70,12 @@ class TextSource {
   bool expect_literal(std::string_view literal);
   bool parse_number(Number& out);
   bool parse_string(std::string& out);
+  bool parse_string(boost::json::string& out);
+  template <class Out>
+  bool parse_string_as(Out& out);
+  // Bytes between the quote at pos_ and its closing quote (to the end of the
+  // text when there is none).
+  std::size_t raw_string_length() const;
   bool skip_string();
   bool parse_hex4(std::uint32_t& out);
   bool enter();

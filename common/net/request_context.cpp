@@ -57,8 +57,18 @@ boost::asio::awaitable<std::expected<std::string_view, BodyReadError>> RequestCo
       }
     }
   }
+  if (body_state_ == BodyState::kReleased) {
+    co_return std::unexpected(
+        BodyReadError{BodyReadError::Kind::kIo, 0, limit, "the body was released"});
+  }
   if (body_state_ == BodyState::kFailed) co_return std::unexpected(body_error_);
   co_return std::string_view(body_text_);
+}
+
+void RequestContext::release_body() {
+  if (body_state_ != BodyState::kRead) return;
+  body_state_ = BodyState::kReleased;
+  std::string().swap(body_text_);
 }
 
 }  // namespace zazava::net

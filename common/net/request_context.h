@@ -92,8 +92,13 @@ class RequestContext {
   bool client_gone() const noexcept { return client_gone_ && client_gone_->load(); }
   void watch_client(const std::atomic<bool>* gone) noexcept { client_gone_ = gone; }
 
+  // Frees the text of a body read earlier, for a handler that has taken all
+  // it needs from it while its answer may still take long (a stream). A
+  // later body() call fails.
+  void release_body();
+
  private:
-  enum class BodyState { kUnread, kRead, kFailed };
+  enum class BodyState { kUnread, kRead, kFailed, kReleased };
 
   http::request_header<> head_;
   std::string path_;

@@ -254,12 +254,12 @@ TEST(RecordReadTest, NestingDepthIsLimitedForReadValuesOnly) {
            std::string(static_cast<std::size_t>(levels), ']');
   };
   // The document's own object is the first level.
-  const auto deep_ok = "{\"x\":" + nested(127, "") + "}";
+  const auto deep_ok = "{\"x\":" + nested(126, "") + "}";
   EXPECT_TRUE(from_json<boost::json::value>(deep_ok));
-  const auto too_deep = "{\"x\":" + nested(128, "") + "}";
+  const auto too_deep = "{\"x\":" + nested(127, "") + "}";
   const auto failure = from_json<boost::json::value>(too_deep);
   ASSERT_FALSE(failure);
-  EXPECT_EQ(failure.error(), "recursion limit exceeded at line 1 column 133");
+  EXPECT_EQ(failure.error(), "recursion limit exceeded at line 1 column 132");
   const auto ignored = "{\"ignored\":" + nested(200, "{\"a\":[1,2]}") + ",\"version\":2}";
   const auto store = from_json<Store>(ignored);
   ASSERT_TRUE(store) << store.error();

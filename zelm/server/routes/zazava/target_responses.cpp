@@ -128,11 +128,20 @@ net::Handler make_target_responses_handler(TargetRouteServices services) {
     // The caller is checked before any of the body is taken in.
     auto target = check_target_token(state, ctx, target_id);
     if (!target) co_return std::move(target.error());
-    auto payload = co_await net::json_value_body(ctx, kTargetResponsesBodyLimit);
+    // The text is read once, straight into the request record. Only a
+    // refused text is parsed again as a plain value, to tell text that is
+    // not JSON at all (answered as every JSON route answers it) from a
+    // request that is JSON but not a valid one.
+    auto payload = co_await net::json_payload(ctx, kTargetResponsesBodyLimit);
     if (!payload) co_return std::unexpected(std::move(payload.error()));
-    auto body_text = co_await ctx.body(kTargetResponsesBodyLimit);
-    auto request = parse_target_responses_request(body_text ? *body_text : std::string_view());
-    if (!request) co_return answer(adapter_error_response(request.error()));
+    auto request = parse_target_responses_request(*payload);
+    if (!request) {
+      if (auto value = net::parse_json_payload(*payload); !value) {
+        co_return std::unexpected(std::move(value.error()));
+      }
+      co_return answer(adapter_error_response(request.error()));
+    }
+    ctx.release_body();  // the record holds all that is needed from here on
 
     const bool streamed = request->streaming();
     const auto requested = std::string(trim(request->model));

@@ -4,6 +4,7 @@
 #include "common/text/unicode_text.h"
 
 #include <boost/json/serialize.hpp>
+#include <boost/json/serializer.hpp>
 
 #include <sys/random.h>
 
@@ -16,6 +17,20 @@
 namespace zelm::target_route {
 
 namespace json = boost::json;
+
+namespace {
+
+// Serialises a scalar straight onto `out`: a long string (a tool's output)
+// is not first made whole in a copy of its own.
+void append_serialized(std::string& out, const json::value& value) {
+  json::serializer serializer;
+  serializer.reset(&value);
+  std::array<char, 4096> piece;
+  while (!serializer.done())
+    out += serializer.read(piece.data(), piece.size());
+}
+
+}  // namespace
 
 void append_sorted_json(std::string& out, const json::value& value) {
   switch (value.kind()) {
@@ -54,7 +69,7 @@ void append_sorted_json(std::string& out, const json::value& value) {
       out += ::zazava::json::format_double(value.get_double());
       return;
     default:
-      out += json::serialize(value);
+      append_serialized(out, value);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "zelm/server/routes/zazava/adapter/request_conversion.h"
 
+#include "common/json/depth_limit.h"
 #include "common/log/log.h"
 #include "zelm/server/routes/zazava/adapter/chat_body.h"
 #include "zelm/server/routes/zazava/adapter/json_util.h"
@@ -80,7 +81,8 @@ std::string tool_output_text(const json::object& item) {
   if (output->is_string()) {
     const std::string_view text = output->get_string();
     boost::system::error_code ec;
-    const auto parsed = json::parse(text, ec);
+    const auto parsed =
+        json::parse(text, ec, json::storage_ptr(), ::zazava::json::bounded_parse_options());
     if (!ec) {
       if (const auto inner = string_member(parsed, "output")) return std::string(*inner);
     }

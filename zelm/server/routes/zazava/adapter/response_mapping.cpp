@@ -1,5 +1,6 @@
 #include "zelm/server/routes/zazava/adapter/response_mapping.h"
 
+#include "common/json/depth_limit.h"
 #include "zelm/server/routes/zazava/adapter/json_util.h"
 
 #include <boost/json/parse.hpp>
@@ -125,7 +126,8 @@ json::object build_reasoning_item(std::string id, std::string text, std::string 
 
 std::string custom_tool_input_from_arguments(std::string_view arguments, bool apply_patch) {
   boost::system::error_code ec;
-  const auto parsed = json::parse(arguments, ec);
+  const auto parsed =
+      json::parse(arguments, ec, json::storage_ptr(), ::zazava::json::bounded_parse_options());
   if (!ec && parsed.is_object()) {
     const auto& object = parsed.get_object();
     if (apply_patch) {

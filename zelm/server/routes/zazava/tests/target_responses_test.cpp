@@ -216,6 +216,42 @@ TEST_F(TargetRoute, TokenAndRequestChecksComeFirst) {
   EXPECT_EQ(completed_log().status_code, 400);
 }
 
+// The body is read once, into the request record; what it refuses is told
+// apart as before: text that is not JSON, or JSON that is no valid request.
+TEST_F(TargetRoute, DeepRequestsAreReadAndRefusalsKeepTheirKind) {
+  start(json::parse(R"({"steps":[{"kind":"text","text":"ok"}],"repeat_last":true})"));
+  const auto nested = [](int levels) {
+    std::string text;
+    for (int i = 0; i < levels; ++i)
+      text += "{\"a\":";
+    return text + "1" + std::string(static_cast<std::size_t>(levels), '}');
+  };
+  struct Case {
+    const char* name;
+    std::string body;
+    unsigned status;
+    const char* text;  // start of a plain-text answer, or the error code of a JSON one
+  };
+  const Case cases[] = {
+      {"metadata nested 100 deep", R"({"model":"m","input":"x","metadata":)" + nested(100) + "}",
+       200, ""},
+      {"metadata nested 200 deep", R"({"model":"m","input":"x","metadata":)" + nested(200) + "}",
+       400, "Json deserialize error: "},
+      {"cut short", R"({"model":"m","input":)", 400, "Json deserialize error: "},
+      {"JSON without a model", R"({"input":"x"})", 400, "invalid_request_json"},
+  };
+  for (const auto& c : cases) {
+    const auto answer = post(c.body);
+    EXPECT_EQ(answer.status, c.status) << c.name;
+    if (c.status == 200) continue;
+    if (std::string_view(c.text).starts_with("Json")) {
+      EXPECT_TRUE(answer.body.starts_with(c.text)) << c.name << ": " << answer.body;
+    } else {
+      EXPECT_EQ(json::parse(answer.body).at("error").at("code"), c.text) << c.name;
+    }
+  }
+}
+
 TEST_F(TargetRoute, WholeAnswerIsMappedAndReasoningRemembered) {
   start(json::parse(R"({"steps":[
     {"kind":"tool_call","command":"ls","call_id":"call_a","reasoning":"look first"},
