@@ -23,7 +23,16 @@ import { describe, it } from "node:test";
 import { assertTranslated, CHAT_ROAD_TEXTS, typeInComposer } from "../../web/tests/e2e/chat_road.mjs";
 import { connectOverCdp, finishOnboarding } from "../../web/tests/e2e/chromium.mjs";
 import { makeGitRepository, prepareChatHome } from "./desktop_chat_setup.mjs";
-import { invoke, mainWindowPage, makeHome, startDesktop, startFakeSupplier, waitFor } from "./desktop_program.mjs";
+import {
+  annotateRunFailure,
+  invoke,
+  mainWindowPage,
+  makeHome,
+  startDesktop,
+  startFakeSupplier,
+  waitFor,
+  watchProblems,
+} from "./desktop_program.mjs";
 
 const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..");
 const ARTIFACTS = process.env.ZAZAVA_E2E_ARTIFACTS ?? join(repoRoot, "build", "test-artifacts");
@@ -46,13 +55,6 @@ const COMMAND_OUTPUT = "hello from the approved command";
 
 // The system locale of a new user in each language.
 const SYSTEM_LOCALES = { "en-US": "en_US.UTF-8", "zh-CN": "zh_CN.UTF-8" };
-
-function watchProblems(page, problems) {
-  page.on("pageerror", (error) => problems.push(`pageerror: ${error.message}`));
-  page.on("console", (message) => {
-    if (message.type() === "error") problems.push(`console: ${message.text()}`);
-  });
-}
 
 /** Switches "remember open tabs" on, as the settings screen saves it. */
 async function rememberOpenTabs(page) {
@@ -202,11 +204,7 @@ async function runChatRoad(locale) {
 
     assert.deepEqual(problems, []);
   } catch (error) {
-    const page = browser && (await mainWindowPage(browser).catch(() => undefined));
-    mkdirSync(ARTIFACTS, { recursive: true });
-    await page?.screenshot({ path: join(ARTIFACTS, `desktop-chat-failure-${locale}.png`) }).catch(() => undefined);
-    error.message += `\n--- page problems ---\n${problems.join("\n")}`;
-    error.message += `\n--- program output ---\n${desktop?.output() ?? ""}\n--- log ---\n${desktop?.log().slice(-20_000) ?? ""}`;
+    await annotateRunFailure(error, { browser, desktop, problems, artifacts: ARTIFACTS, name: `desktop-chat-failure-${locale}` });
     throw error;
   } finally {
     await browser?.close().catch(() => undefined);

@@ -274,3 +274,24 @@ export async function startFakeSupplier(home, program, steps, token, { repeatLas
   const port = Number(await waitFor(() => /\{"port": (\d+)\}/.exec(output)?.[1], { what: `the port of ${program}` }));
   return { port, baseUrl: `http://127.0.0.1:${port}/v1`, requests: () => readJsonLines(log), stop: () => child.stdin.end() };
 }
+
+/** Collects the page's uncaught errors and console errors into `problems`. */
+export function watchProblems(page, problems) {
+  page.on("pageerror", (error) => problems.push(`pageerror: ${error.message}`));
+  page.on("console", (message) => {
+    if (message.type() === "error") problems.push(`console: ${message.text()}`);
+  });
+}
+
+/**
+ * Adds what a failed run of the program leaves behind to `error`: the
+ * page's problems, the program's output and the end of its log; saves a
+ * screenshot of the main window as `${name}.png` under `artifacts`.
+ */
+export async function annotateRunFailure(error, { browser, desktop, problems, artifacts, name }) {
+  const page = browser && (await mainWindowPage(browser).catch(() => undefined));
+  mkdirSync(artifacts, { recursive: true });
+  await page?.screenshot({ path: join(artifacts, `${name}.png`) }).catch(() => undefined);
+  error.message += `\n--- page problems ---\n${problems.join("\n")}`;
+  error.message += `\n--- program output ---\n${desktop?.output() ?? ""}\n--- log ---\n${desktop?.log().slice(-20_000) ?? ""}`;
+}

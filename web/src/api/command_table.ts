@@ -3,7 +3,14 @@
 // front-end rule of their own (settings, shell, journal, threads, workspaces,
 // sidecars) live in the modules beside this one; desktop_api.ts exports them
 // all.
-import { normalizeProviderStore, normalizeSupplierStore } from "../settings/provider_store";
+import {
+  normalizeProviderStore,
+  normalizeSupplierStore,
+  providerStoreToWire,
+  supplierStoreToWire,
+  type ProviderStore,
+  type SupplierStore,
+} from "../settings/provider_store";
 import { checkAgentEnvelope } from "./agent_envelope";
 import { commandWrapper, PASS_THROUGH, previewValue, ROUTE_KEYS } from "./command_wrapper";
 import {
@@ -135,8 +142,11 @@ export const registerImportedThread = commandWrapper("register_imported_thread",
 export const setThreadServiceTierPreference = commandWrapper("set_thread_service_tier_preference", ["workspaceId", "threadId", "serviceTier"]);
 export const setWorkspaceDefaultProfile = commandWrapper("set_workspace_default_profile", ["workspaceId", "profileId"]);
 export const setWorkspaceThreadPinned = commandWrapper("set_workspace_thread_pinned", ["workspaceId", "threadId", "pinned"]);
-export const updateProviderStore = commandWrapper("update_provider_store", [{ key: "store", fields: ["providers", "activeId"] }], { normalize: normalizeProviderStore });
-export const updateSupplierStore = commandWrapper("update_supplier_store", [{ key: "store", fields: ["suppliers"] }], { normalize: normalizeSupplierStore });
+const sendProviderStore = commandWrapper("update_provider_store", [{ key: "store", fields: ["providers", "activeId"] }], { normalize: normalizeProviderStore });
+const sendSupplierStore = commandWrapper("update_supplier_store", [{ key: "store", fields: ["suppliers"] }], { normalize: normalizeSupplierStore });
+/** Whole-store writes; the stores go out in the desktop side's field names. */
+export const updateProviderStore = (args: { store: ProviderStore }) => sendProviderStore({ store: providerStoreToWire(args.store) });
+export const updateSupplierStore = (args: { store: SupplierStore }) => sendSupplierStore({ store: supplierStoreToWire(args.store) });
 export const updateThreadRoutingStore = commandWrapper("update_thread_routing_store", [{ key: "store", fields: ["routes"] }]);
 
 // Per-thread settings stores

@@ -2,6 +2,7 @@ import { StrictMode, type ReactNode } from "react";
 import { createRoot } from "react-dom/client";
 import "../styles/app.css";
 import "../styles/chat.css";
+import "../styles/settings.css";
 
 /** Renders a page's root component into its #root element. */
 export function mountPage(page: ReactNode): void {

@@ -261,3 +261,50 @@ export function modelInfoSupportsFastServiceTier(model: Pick<PickerModel, "servi
   const ids = [...model.serviceTiers.map((tier) => tier.id), ...model.additionalSpeedTiers, model.defaultServiceTier ?? ""];
   return ids.some((id) => ["fast", "priority"].includes(id.toLowerCase()));
 }
+
+type WireRecord = Record<string, unknown>;
+
+/** Drops absent optional fields: the desktop side reads a missing key as "not set". */
+function withoutNulls(record: WireRecord): WireRecord {
+  return Object.fromEntries(Object.entries(record).filter(([, value]) => value !== null && value !== undefined));
+}
+
+/** The provider store in the field names the desktop side stores (camel case). */
+export function providerStoreToWire(store: ProviderStore): WireRecord {
+  return {
+    providers: store.providers.map((provider) =>
+      withoutNulls({
+        id: provider.id,
+        name: provider.name,
+        description: provider.description,
+        launcherName: provider.launcher_name,
+        defaultSupplierId: provider.default_supplier_id,
+        model: provider.model,
+        modelContextWindow: provider.model_context_window,
+        modelReasoningEffort: provider.model_reasoning_effort,
+        preferredAuthMethod: provider.preferred_auth_method,
+        serviceTier: provider.service_tier,
+        disableResponseStorage: provider.disable_response_storage,
+        extraArgs: provider.extra_args,
+        createdAt: provider.createdAt,
+      }),
+    ),
+    activeId: store.activeId,
+  };
+}
+
+/** The supplier store in the field names the desktop side stores (camel case). */
+export function supplierStoreToWire(store: SupplierStore): WireRecord {
+  return {
+    suppliers: store.suppliers.map((supplier) => ({
+      id: supplier.id,
+      name: supplier.name,
+      baseUrl: supplier.base_url,
+      wireApi: supplier.wire_api,
+      requiresDadezeAuth: supplier.requires_dadeze_auth,
+      experimentalBearerToken: supplier.experimental_bearer_token,
+      createdAt: supplier.createdAt,
+      updatedAt: supplier.updatedAt,
+    })),
+  };
+}

@@ -1,0 +1,30 @@
+// The settings sections this build has. A new page registers here; the
+// panel and its navigation pick it up without further change.
+import { lazy } from "react";
+import { getGettingStartedText } from "../../shell/onboarding/getting_started_texts";
+import { ProvidersCount, SuppliersCount } from "../providers/store_counts";
+import { registerSettingsSection } from "./section_registry";
+
+registerSettingsSection({
+  id: "gettingStarted",
+  page: lazy(() => import("../../shell/onboarding/getting_started_section")),
+  navLabel: (locale) => getGettingStartedText(locale).navLabel,
+  heading: (_text, locale) => {
+    const own = getGettingStartedText(locale);
+    return { title: own.sectionTitle, subtitle: own.sectionSubtitle };
+  },
+});
+
+registerSettingsSection({
+  id: "providers",
+  page: lazy(() => import("../providers/provider_sections").then((module) => ({ default: module.ProvidersSection }))),
+  heading: (text) => ({ title: text.navProviders, subtitle: text.sectionProvidersSubtitle }),
+  NavBadge: ProvidersCount,
+});
+
+registerSettingsSection({
+  id: "suppliers",
+  page: lazy(() => import("../providers/provider_sections").then((module) => ({ default: module.SuppliersSection }))),
+  heading: (text) => ({ title: text.navSuppliers, subtitle: text.sectionSuppliersSubtitle }),
+  NavBadge: SuppliersCount,
+});
