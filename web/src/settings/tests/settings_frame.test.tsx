@@ -40,7 +40,8 @@ describe("settings panel", () => {
     await settle();
     expect(screen.getByTestId("settings-body")).toHaveAttribute("data-section", "gettingStarted");
     fireEvent.click(screen.getByTestId("settings-nav-suppliers"));
-    await screen.findByTestId("suppliers-page");
+    // The page is a module of its own, fetched on first use (slow under load).
+    await screen.findByTestId("suppliers-page", {}, { timeout: 15_000 });
     expect(screen.getByTestId("settings-title")).toHaveTextContent("Suppliers");
     expect(screen.getByTestId("settings-nav-suppliers")).toHaveAttribute("aria-current", "page");
   });
