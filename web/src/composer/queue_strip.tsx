@@ -2,6 +2,7 @@
 // by dragging, sent or steered, edited, cancelled) and the IM bridge's
 // messages, which have no actions; and the queue's keyboard shortcuts.
 import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
+import { useDismiss } from "../shell/use_dismiss";
 import { formatHotkeyLabel, queueIndexFromKeyboardEvent, type QueueHotkeySettings } from "../api/settings/hotkeys";
 import { hotkeyLabelMatches } from "../shell/hotkey_match";
 import type { PreparedMessage } from "./composer_document";
@@ -32,6 +33,8 @@ export interface QueueStripProps {
 function QueueRow(props: QueueStripProps & { message: PreparedMessage; index: number; dragging: boolean; onDragStart: (event: ReactPointerEvent, id: string) => void }) {
   const { texts, message, index } = props;
   const [menuOpen, setMenuOpen] = useState(false);
+  const menuAnchor = useRef<HTMLSpanElement>(null);
+  useDismiss(menuOpen, () => setMenuOpen(false), [menuAnchor]);
   const shortcut = queueRowShortcut(index, formatHotkeyLabel(props.hotkeys.sendFirst));
   return (
     <div className={`lu-queue-row${props.dragging ? " lu-queue-row--dragging" : ""}`} data-testid="queue-row" data-queue-id={message.id}>
@@ -47,7 +50,7 @@ function QueueRow(props: QueueStripProps & { message: PreparedMessage; index: nu
       <button type="button" aria-label={texts.cancelQueued} title={texts.cancelQueued} onClick={() => props.onCancelQueuedMessage(message.id)}>
         ×
       </button>
-      <span className="lu-picker">
+      <span className="lu-picker" ref={menuAnchor}>
         <button type="button" aria-label={texts.queueActions} aria-expanded={menuOpen} onClick={() => setMenuOpen((open) => !open)}>
           ⋯
         </button>

@@ -216,6 +216,15 @@ export function displayRouteProviderLabel(input: { providerId?: string | null; l
   return "Default Codex";
 }
 
+/** The providers a route menu offers: the built-in default first, each named for the user's language. */
+export function routeProviderChoices(providerStore: ProviderStore | null, locale: string): Array<{ id: string; label: string }> {
+  const providers = providerStore?.providers ?? [];
+  return [
+    { id: BUILTIN_DEFAULT_PROFILE_ID, label: displayRouteProviderLabel({ providerId: BUILTIN_DEFAULT_PROFILE_ID, label: null, locale }) },
+    ...providers.map((provider) => ({ id: provider.id, label: displayRouteProviderLabel({ providerId: provider.id, label: provider.name, locale }) })),
+  ];
+}
+
 /**
  * Two paths name the same workspace when their normalised forms are equal.
  * Linux paths are case-sensitive, so no case folding happens here.

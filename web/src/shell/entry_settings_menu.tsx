@@ -1,6 +1,7 @@
 // The gear button's quick menu: interface language, appearance and the way
 // into the settings panel.
-import { useEffect, useLayoutEffect, useRef, useState } from "react";
+import { useLayoutEffect, useRef, useState } from "react";
+import { useDismiss } from "./use_dismiss";
 import type { AppLanguageSetting } from "../i18n/locale";
 import type { AppTheme } from "../api/settings/app_settings";
 import { useModalLayerReporter } from "./modal/modal_layer_hooks";
@@ -68,16 +69,7 @@ export function EntrySettingsMenu({ texts }: { texts: ShellTexts }) {
     };
   }, [open]);
 
-  useEffect(() => {
-    if (!open) return undefined;
-    const onPointerDown = (event: PointerEvent) => {
-      const target = event.target as Node;
-      if (menuRef.current?.contains(target) || buttonRef.current?.contains(target)) return;
-      setOpen(false);
-    };
-    document.addEventListener("pointerdown", onPointerDown, true);
-    return () => document.removeEventListener("pointerdown", onPointerDown, true);
-  }, [open]);
+  useDismiss(open, () => setOpen(false), [menuRef, buttonRef]);
 
   const chooseLanguage = (value: AppLanguageSetting) => void persistSettingsPatch({ appLanguage: value }, PERSIST_FAILURE);
   const chooseTheme = (value: AppTheme) => void persistSettingsPatch({ appTheme: value }, PERSIST_FAILURE);

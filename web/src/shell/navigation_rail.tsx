@@ -34,9 +34,7 @@ export function NavigationRail({ texts }: { texts: ShellTexts }) {
       <button type="button" className="lu-rail-item" aria-current={current("workspaces")} onClick={() => goHome("workspaces")}>
         {texts.rail.workspaces}
       </button>
-      <button type="button" className="lu-rail-item">
-        {texts.rail.automation}
-      </button>
+      {/* No automation page exists yet: its entry stays out of the rail until one does. */}
       <div className="lu-rail-spacer" />
       <button type="button" className="lu-rail-item" aria-current={current("settings")} onClick={openSettings}>
         {texts.rail.settings}

@@ -5,6 +5,7 @@ import {
   resolveNewThreadRoute,
   resolveRuntimeSessionProfileId,
   resolveThreadOpenRoute,
+  routeProviderChoices,
 } from "../route_resolution";
 
 const store = normalizeProviderStore({
@@ -58,5 +59,18 @@ describe("route resolution", () => {
     expect(normalizeWorkspacePath("\\\\?\\UNC\\server\\share\\Proj\\")).toBe("//server/share/Proj");
     expect(normalizeWorkspacePath("/home/me/Proj/")).toBe("/home/me/Proj");
     expect(normalizeWorkspacePath("/home/me/Proj")).not.toBe(normalizeWorkspacePath("/home/me/proj"));
+  });
+});
+
+describe("route provider menus", () => {
+  it.each([
+    ["zh-CN", ["系统账号", "q", "r", "内置账号"]],
+    ["en-US", ["Default Codex", "q", "r", "AccountGateway"]],
+  ])("name the providers for %s", (locale, labels) => {
+    const withManaged = normalizeProviderStore({
+      providers: [...store.providers, { id: "managed-codex-account-gateway-provider", name: "AccountGateway" }],
+    });
+    expect(routeProviderChoices(withManaged, locale).map((choice) => choice.label)).toEqual(labels);
+    expect(routeProviderChoices(null, locale)[0]).toEqual({ id: "__default__", label: labels[0] });
   });
 });

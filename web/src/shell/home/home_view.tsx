@@ -2,7 +2,8 @@
 // composer, quick prompts, the selected workspace's connection) and the
 // projects with the threads of the selected one.
 import { workspaceName, workspacePath } from "../../api/workspace_api";
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
+import { useDismiss } from "../use_dismiss";
 import { useStore } from "zustand";
 import type { WorkspaceEntry } from "../../api/workspace_api";
 import { formatRelativeTime } from "../../i18n/relative_time";
@@ -26,7 +27,7 @@ import {
 import { shortThreadId, symphonyStateKey, type ThreadSummary } from "../workspaces/thread_list";
 import { handleForkWorkspaceThread } from "../workspaces/thread_derivation";
 import { handleThreadSupplierChange } from "../workspaces/thread_routes";
-import { providerUsesSupplier, supplierOptionsForRouteProvider } from "../../settings/route_resolution";
+import { providerUsesSupplier, routeProviderChoices, supplierOptionsForRouteProvider } from "../../settings/route_resolution";
 import { getHomeText, type HomeText } from "./home_texts";
 import { removeThreadWithUndo } from "./thread_removal";
 import { AddProjectDialog } from "./add_project_dialog";
@@ -36,7 +37,7 @@ import { onFirstProjectPromptClosed } from "../onboarding/use_first_run";
 import { getLaunchText } from "./launch_texts";
 import { persistSettingsPatch } from "../settings_persistence";
 import { setWorkspaceDefaultProfile } from "../../api/command_table";
-import { BUILTIN_DEFAULT_PROFILE, BUILTIN_DEFAULT_PROFILE_ID, INHERIT_PROFILE_SELECTION_ID } from "../../api/profiles";
+import { INHERIT_PROFILE_SELECTION_ID } from "../../api/profiles";
 
 function lastSegment(path: string | null): string {
   return (path ?? "").replace(/\\/g, "/").replace(/\/+$/, "").split("/").pop() ?? "";
@@ -116,12 +117,8 @@ function ThreadRow({ workspace, thread, texts }: { workspace: WorkspaceEntry; th
   const [renameError, setRenameError] = useState<string | null>(null);
   const pinned = workspace.pinnedThreadIds.includes(thread.id);
   const fail = (error: unknown) => toast({ variant: "destructive", title: title, description: error instanceof Error ? error.message : String(error) });
-  useEffect(() => {
-    if (!menu) return undefined;
-    const close = () => setMenu(null);
-    document.addEventListener("pointerdown", close);
-    return () => document.removeEventListener("pointerdown", close);
-  }, [menu]);
+  const menuRef = useRef<HTMLDivElement>(null);
+  useDismiss(menu !== null, () => setMenu(null), [menuRef]);
   return (
     <div
       className="lu-thread-row"
@@ -133,7 +130,7 @@ function ThreadRow({ workspace, thread, texts }: { workspace: WorkspaceEntry; th
       }}
     >
       {menu ? (
-        <div className="lu-context-menu" role="menu" style={{ left: menu.x, top: menu.y }} onPointerDown={(event) => event.stopPropagation()}>
+        <div ref={menuRef} className="lu-context-menu" role="menu" style={{ left: menu.x, top: menu.y }} onPointerDown={(event) => event.stopPropagation()}>
           <button type="button" role="menuitem" onClick={() => (setMenu(null), void handleSetWorkspaceThreadPinned(workspace, thread, !pinned).catch(fail))}>
             {pinned ? texts.unpinThread : texts.pinThread}
           </button>
@@ -252,12 +249,8 @@ function ProjectCard({ workspace, selected, marked, texts }: { workspace: Worksp
   const connected = workspace.connectedProfileIds.length > 0 || workspace.connected === true;
   const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
   const [dialog, setDialog] = useState<"rename" | "delete" | null>(null);
-  useEffect(() => {
-    if (!menu) return undefined;
-    const close = () => setMenu(null);
-    document.addEventListener("pointerdown", close);
-    return () => document.removeEventListener("pointerdown", close);
-  }, [menu]);
+  const menuRef = useRef<HTMLDivElement>(null);
+  useDismiss(menu !== null, () => setMenu(null), [menuRef]);
   return (
     <div
       className={`lu-project-card${selected ? " lu-project-card--selected" : ""}`}
@@ -269,7 +262,7 @@ function ProjectCard({ workspace, selected, marked, texts }: { workspace: Worksp
       }}
     >
       {menu ? (
-        <div className="lu-context-menu" role="menu" style={{ left: menu.x, top: menu.y }} onPointerDown={(event) => event.stopPropagation()}>
+        <div ref={menuRef} className="lu-context-menu" role="menu" style={{ left: menu.x, top: menu.y }} onPointerDown={(event) => event.stopPropagation()}>
           <button type="button" role="menuitem" onClick={() => (setMenu(null), void handleSetWorkspacePinned(workspace, !workspace.pinned))}>
             {workspace.pinned ? texts.unpinWorkspace : texts.pinWorkspace}
           </button>
@@ -354,7 +347,7 @@ export function HomeView() {
   const many = workspaces.length > 6;
   const view = compactStart ? "grid" : manualView && manualView.many === many ? manualView.view : many ? "list" : "grid";
   const scanning = scan !== undefined && (scan.phase === "started" || scan.phase === "progress");
-  const profileChoices = [{ id: BUILTIN_DEFAULT_PROFILE_ID, label: BUILTIN_DEFAULT_PROFILE.label }, ...providerStore.providers.map((provider) => ({ id: provider.id, label: provider.name }))];
+  const profileChoices = routeProviderChoices(providerStore, locale);
   const connectingSelected = useWorkspaceDataStore((state) => (selected ? Object.entries(state.connecting).some(([key, value]) => value && key.startsWith(`${selected.id}::`)) : false));
   const issue = selected ? Object.entries(connectionErrors).find(([key]) => key.startsWith(`${selected.id}::`))?.[1] : undefined;
   return (

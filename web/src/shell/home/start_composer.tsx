@@ -2,6 +2,7 @@
 // the context it runs in (workspace, local or new worktree, environment,
 // branch, provider, supplier, terminal mode) and its model controls.
 import { useEffect, useMemo, useRef, useState } from "react";
+import { useDismiss } from "../use_dismiss";
 import { getRemoteCodexEnvironmentStore, listModels, listWorkspaceGitBranches, readWorkspaceGitStatus } from "../../api/command_table";
 import { pickComposerAttachmentFile } from "../../api/dialog_api";
 import { getComposerText, type ComposerText } from "../../composer/composer_texts";
@@ -31,7 +32,7 @@ import {
 import { composerSendHint } from "../../i18n/relative_time";
 import { useI18n } from "../../i18n/use_i18n";
 import { DADEZE_CHAT_MODELS, DEFAULT_CHAT_MODEL_ID, MANAGED_ACCOUNT_GATEWAY_SUPPLIER_ID, modelCatalogForSupplier, type PickerModel } from "../../settings/provider_store";
-import { isManagedAccountGatewayRouteProvider, providerUsesSupplier, resolveDefaultNewThreadRouteSelection, resolveProviderIdForSupplierOwner, resolveRuntimeSessionProfileId, supplierOptionsForRouteProvider } from "../../settings/route_resolution";
+import { isManagedAccountGatewayRouteProvider, providerUsesSupplier, resolveDefaultNewThreadRouteSelection, resolveProviderIdForSupplierOwner, resolveRuntimeSessionProfileId, routeProviderChoices, supplierOptionsForRouteProvider } from "../../settings/route_resolution";
 import { useAppShellStore } from "../app_store";
 import { toast } from "../modal/toast_store";
 import { handleStartThreadWithContext } from "../workspaces/thread_derivation";
@@ -177,7 +178,7 @@ export function StartComposer({ workspace, workspaces, texts, onAddProject }: { 
   const defaultEnvironmentIds = workspaceDefaultEnvironmentIds(environmentStore, workspaceId);
   const supplier = supplierStore.suppliers.find((entry) => entry.id === supplierId) ?? null;
   const supplierCatalog = modelCatalogForSupplier(supplier);
-  const providers = [{ id: BUILTIN_DEFAULT_PROFILE.id, label: BUILTIN_DEFAULT_PROFILE.label }, ...providerStore.providers.map((provider) => ({ id: provider.id, label: provider.name }))];
+  const providers = routeProviderChoices(providerStore, locale);
   const workspaceProfile = workspace ? workspaceProfileId(workspace) : BUILTIN_DEFAULT_PROFILE.id;
   const workspaceProfileLabel = providers.find((provider) => provider.id === workspaceProfile)?.label ?? workspaceProfile;
   const resolvedProvider = providerId === INHERIT_PROFILE_SELECTION_ID ? workspaceProfile : providerId;
@@ -486,6 +487,8 @@ export function StartComposer({ workspace, workspaces, texts, onAddProject }: { 
 /** The home composer's plug-in list: the workspace's installed plug-ins; an enabled one is mentioned in the composer. */
 function HomePluginMenu(props: { disabled: boolean; texts: ComposerText; route: SuggestionRoute; onChoose: (plugin: InstalledPlugin) => void }) {
   const [open, setOpen] = useState(false);
+  const anchor = useRef<HTMLSpanElement>(null);
+  useDismiss(open, () => setOpen(false), [anchor]);
   const [plugins, setPlugins] = useState<InstalledPlugin[] | null>(null);
   const { route } = props;
   useEffect(() => {
@@ -498,7 +501,7 @@ function HomePluginMenu(props: { disabled: boolean; texts: ComposerText; route: 
     };
   }, [open, route.workspaceId, route.profileId, route.supplierId, route.sessionProfileId]); // eslint-disable-line react-hooks/exhaustive-deps
   return (
-    <span className="lu-menu-anchor">
+    <span className="lu-menu-anchor" ref={anchor}>
       <button type="button" aria-expanded={open} disabled={props.disabled} onClick={() => setOpen((value) => !value)}>
         {props.texts.plugins}
       </button>

@@ -2,7 +2,8 @@
 // shows the mode and a menu of "off", "observe" and "enforce". The policy
 // store and the account gateway's global switch are read when the home view
 // opens, on each risk-control notice and when the window gains focus.
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
+import { useDismiss } from "../use_dismiss";
 import { create } from "zustand";
 import { getAccountGatewayRiskControl, getRiskControlPolicyStore, setWorkspaceRiskControlMode } from "../../api/command_table";
 import { asRecord } from "../../api/normalize";
@@ -64,6 +65,8 @@ export function WorkspaceRiskControlButton({ workspaceId, locale }: { workspaceI
   const policies = useRiskControlReadStore((state) => state.policies);
   const engineEnabled = useRiskControlReadStore((state) => state.engineEnabled);
   const [open, setOpen] = useState(false);
+  const anchor = useRef<HTMLSpanElement>(null);
+  useDismiss(open, () => setOpen(false), [anchor]);
   const [saving, setSaving] = useState(false);
   const mode = resolveRiskModes(policies, workspaceId, null).workspace;
   const choose = (next: (typeof MODES)[number]) => {
@@ -78,7 +81,7 @@ export function WorkspaceRiskControlButton({ workspaceId, locale }: { workspaceI
       .finally(() => setSaving(false));
   };
   return (
-    <span className="lu-menu-anchor">
+    <span className="lu-menu-anchor" ref={anchor}>
       <button
         type="button"
         className={`lu-risk-shield lu-risk-shield--${mode}`}

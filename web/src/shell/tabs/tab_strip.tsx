@@ -3,6 +3,7 @@
 // the tab context menu.
 import { workspaceName, workspacePath } from "../../api/workspace_api";
 import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
+import { useDismiss } from "../use_dismiss";
 import { detachChatTab, syncRuntimeChatTabsState } from "../../api/command_table";
 import { useI18n } from "../../i18n/use_i18n";
 import { appLog } from "../../api/app_log";
@@ -105,12 +106,8 @@ export function TabStrip() {
   const hostedIdsRef = useRef<string[]>([]);
   hostedIdsRef.current = hosted.map((tab) => tab.id);
 
-  useEffect(() => {
-    if (!menu) return undefined;
-    const close = () => setMenu(null);
-    document.addEventListener("pointerdown", close);
-    return () => document.removeEventListener("pointerdown", close);
-  }, [menu]);
+  const menuRef = useRef<HTMLDivElement>(null);
+  useDismiss(menu !== null, () => setMenu(null), [menuRef]);
 
   // The strip scrolls sideways (the wheel's vertical movement too); the new-thread
   // button leaves the row for the action group when the tabs overflow.
@@ -286,7 +283,7 @@ export function TabStrip() {
         </div>
       ) : null}
       {menu && menuTab ? (
-        <div className="lu-context-menu" role="menu" style={{ left: menu.x, top: menu.y }} onPointerDown={(event) => event.stopPropagation()}>
+        <div ref={menuRef} className="lu-context-menu" role="menu" style={{ left: menu.x, top: menu.y }} onPointerDown={(event) => event.stopPropagation()}>
           <button type="button" role="menuitem" onClick={() => (closeTabsByIds([menuTab.id], refresh), setMenu(null))}>
             {texts.closeTab}
           </button>

@@ -1,0 +1,43 @@
+// Menus close the way desktop menus do, and the navigation rail offers only
+// entries that do something.
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, describe, expect, it } from "vitest";
+import { EntrySettingsMenu } from "../entry_settings_menu";
+import { WorkspaceRiskControlButton } from "../home/workspace_risk_control";
+import { NavigationRail } from "../navigation_rail";
+import { getShellText } from "../shell_texts";
+import { initialShellState, useAppShellStore } from "../app_store";
+
+afterEach(() => useAppShellStore.setState(initialShellState()));
+
+describe("menus", () => {
+  it.each([
+    ["the entry settings menu", () => <EntrySettingsMenu texts={getShellText("en-US")} />, "entry-settings-button"],
+    ["the workspace risk-control menu", () => <WorkspaceRiskControlButton workspaceId="w" locale="en-US" />, null],
+  ])("%s closes on Escape and on a press outside, not on a press inside", (_name, element, buttonTestId) => {
+    render(element());
+    const opener = buttonTestId ? screen.getByTestId(buttonTestId) : screen.getByRole("button");
+    const open = () => {
+      act(() => void fireEvent.click(opener));
+      return screen.getByRole("menu");
+    };
+    const menu = open();
+    fireEvent.pointerDown(menu.firstElementChild ?? menu);
+    expect(screen.queryByRole("menu")).not.toBeNull();
+    act(() => void fireEvent.keyDown(document, { key: "Escape" }));
+    expect(screen.queryByRole("menu")).toBeNull();
+    open();
+    act(() => void fireEvent.pointerDown(document.body));
+    expect(screen.queryByRole("menu")).toBeNull();
+  });
+});
+
+describe("navigation rail", () => {
+  it.each(["en-US", "zh-CN"] as const)("offers no entry without an action in %s", (locale) => {
+    const texts = getShellText(locale);
+    render(<NavigationRail texts={texts} />);
+    const labels = screen.getAllByRole("button").map((button) => button.textContent);
+    expect(labels).not.toContain(texts.rail.automation);
+    expect(labels).toEqual(expect.arrayContaining([texts.rail.newThread, texts.rail.home, texts.rail.workspaces, texts.rail.settings]));
+  });
+});
