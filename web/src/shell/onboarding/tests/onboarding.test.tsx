@@ -5,7 +5,15 @@ import { createDefaultAppSettings, type AppSettings } from "../../../api/setting
 import { useAppShellStore, initialShellState } from "../../app_store";
 import { I18nProvider } from "../../../i18n/i18n_provider";
 import { dynamicIslandSupported, selectedNotificationChoice } from "../onboarding_dialog";
+import { getOnboardingText } from "../onboarding_texts";
 import { FirstRunOnboarding, onFirstProjectPromptClosed } from "../use_first_run";
+
+describe("onboarding texts", () => {
+  it.each(["zh-CN", "en-US"] as const)("name no other platform in %s", (locale) => {
+    const texts = Object.values(getOnboardingText(locale)).filter((value): value is string => typeof value === "string");
+    expect(texts.filter((text) => /Windows|macOS|Mac OS/.test(text))).toEqual([]);
+  });
+});
 
 describe("notification choice", () => {
   it.each([
