@@ -8,6 +8,7 @@ import { cancelDictation, cancelDictationDownload, downloadDictationModel, getDi
 import { listenDictationDownload, listenDictationEvents } from "../api/events";
 import { createFrontendId } from "../api/ids";
 import { asRecord, asText, isFiniteNumber } from "../api/normalize";
+import { isCommandUnavailable } from "../api/runtime";
 import type { AppSettings } from "../api/settings/app_settings";
 import { correctVoiceInputText } from "../api/shell_api";
 
@@ -63,6 +64,25 @@ export interface DictationOptions {
   locale: string;
   settings: () => AppSettings;
   playSound?: (url: string, volume: number) => void;
+}
+
+const MICROPHONE_NOT_ALLOWED = "Microphone permission was not granted.";
+
+/**
+ * Why the microphone could not be had, from the failure of the permission
+ * request: refused (NotAllowedError), missing (NotFoundError), busy or
+ * broken (NotReadableError), no dictation in this build, or the failure's
+ * own text. Only a refusal is a permission matter.
+ */
+export function microphoneFailureText(error: unknown): string {
+  if (isCommandUnavailable(error)) return "Dictation is unavailable on this platform.";
+  const text = errorText(error);
+  const name = error instanceof Error ? error.name : "";
+  const said = (pattern: RegExp) => pattern.test(name) || pattern.test(text);
+  if (said(/NotAllowedError|SecurityError|permission denied|not allowed/i)) return MICROPHONE_NOT_ALLOWED;
+  if (said(/NotFoundError|OverconstrainedError|no (?:microphone|input device|audio input)|device not found/i)) return "No microphone was found.";
+  if (said(/NotReadableError|AbortError|could not start audio source|device (?:is )?(?:busy|in use)/i)) return "The microphone could not be read; another application may be using it.";
+  return text;
 }
 
 export class DictationController {
@@ -150,10 +170,16 @@ export class DictationController {
     releaseNow();
     Object.assign(guard, { owner: this.options.ownerId, session: createFrontendId() });
     try {
-      const granted = await requestDictationPermission().catch(() => false);
+      let granted: unknown;
+      try {
+        granted = await requestDictationPermission();
+      } catch (error) {
+        releaseNow();
+        return void this.store.setState({ error: microphoneFailureText(error) });
+      }
       if (granted === false) {
         releaseNow();
-        return void this.store.setState({ error: "Microphone permission was not granted." });
+        return void this.store.setState({ error: MICROPHONE_NOT_ALLOWED });
       }
       if (guard.stopRequested) return releaseNow();
       const status = this.takeStatus(await getDictationModelStatus({ modelId: this.modelId }));

@@ -32,6 +32,8 @@ const ZH_RULES: ReadonlyArray<{ needles: string[]; text: string }> = [
     ],
     text: "语音识别模型尚未就绪，请在语音输入设置中检查或重新导入模型。",
   },
+  { needles: ["no microphone was found"], text: "未找到麦克风，请连接录音设备后重试。" },
+  { needles: ["microphone could not be read"], text: "无法读取麦克风，它可能正被其他应用占用。" },
   {
     needles: ["microphone", "input device", "audio input", "audio capture"],
     text: "无法访问麦克风，请检查系统录音设备与权限。",

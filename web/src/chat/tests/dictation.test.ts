@@ -4,7 +4,8 @@ import { act, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell, removeFakeShell, type FakeShell } from "../../api/tests/fake_shell";
 import { createDefaultAppSettings } from "../../api/settings/app_settings";
-import { DictationController, resetDictationGuard } from "../dictation";
+import { DictationController, microphoneFailureText, resetDictationGuard } from "../dictation";
+import { voiceInputErrorText } from "../../i18n/voice_input_errors";
 import { usePageDictation } from "../use_page_dictation";
 
 async function settle(): Promise<void> {
@@ -135,5 +136,32 @@ describe("page dictation delivery", () => {
     expect(side).toHaveBeenCalledWith("from the side");
     expect(main).not.toHaveBeenCalled();
     unmount();
+  });
+});
+
+describe("microphone failures", () => {
+  afterEach(() => {
+    resetDictationGuard();
+    removeFakeShell();
+  });
+
+  it.each([
+    ["a refusal", () => false, "Microphone permission was not granted.", "未获得麦克风权限，请在系统设置中允许 Zazava 使用麦克风。"],
+    ["a missing microphone", () => Promise.reject(Object.assign(new Error("Requested device not found"), { name: "NotFoundError" })), "No microphone was found.", "未找到麦克风，请连接录音设备后重试。"],
+    ["a busy microphone", () => Promise.reject(Object.assign(new Error("Could not start audio source"), { name: "NotReadableError" })), "The microphone could not be read; another application may be using it.", "无法读取麦克风，它可能正被其他应用占用。"],
+    ["a build without dictation", () => Promise.reject(new Error("Command dictation_request_permission is not available yet: Dictation is not built")), "Dictation is unavailable on this platform.", "当前系统不支持语音输入。"],
+    ["another failure", () => Promise.reject(new Error("audio server went away")), "audio server went away", "语音输入暂时不可用，请重试；若持续失败，请查看诊断日志。"],
+  ])("tells %s apart in both languages", async (_case, answer, english, chinese) => {
+    installFakeShell({ answer: (cmd) => (cmd === "dictation_request_permission" ? answer() : null) });
+    const page = new DictationController({ ownerId: "tab-1", locale: "en-US", settings: () => createDefaultAppSettings() });
+    page.start();
+    page.toggle();
+    await settle();
+    page.stop();
+    const error = page.store.getState().error ?? "";
+    expect(error).toBe(english);
+    expect(voiceInputErrorText(error, "en-US")).toBe(`Voice input failed: ${english}`);
+    expect(voiceInputErrorText(error, "zh-CN")).toBe(`语音输入失败：${chinese}`);
+    expect(microphoneFailureText(new Error("permission denied"))).toBe("Microphone permission was not granted.");
   });
 });
