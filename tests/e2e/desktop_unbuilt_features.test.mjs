@@ -3,7 +3,9 @@
 // "Command … is not available yet: … is not built", and the front end hides
 // or disables those features instead of passing the text on (no toast at
 // start, no notice on the chat, no console error or warning). The model
-// picker names the model the turn really runs on: the configured one.
+// picker names the model the turn really runs on: the configured one. A
+// voice-input error sits above the composer, not in its control row, and a
+// long first message leaves its thread row's controls in view.
 // The program, its front end, the real codex and the fake model supplier.
 import assert from "node:assert/strict";
 import { join } from "node:path";
@@ -15,6 +17,7 @@ import { mainWindowPage, makeHome, startDesktop, startFakeSupplier } from "./des
 
 const MODEL_TOKEN = "e2e-unbuilt-model-token";
 const NOT_BUILT = /is not available yet|is not built/;
+const LONG_QUESTION = `first question ${"about a long and winding subject ".repeat(12)}${"x".repeat(200)}`;
 
 async function assertNothingUnbuiltShown(page, where) {
   assert.doesNotMatch(await page.locator("body").innerText(), NOT_BUILT, `nothing unbuilt shows on ${where}`);
@@ -56,13 +59,31 @@ describe("features this build lacks", () => {
       const picker = chat.getByTestId("model-picker");
       await picker.filter({ hasText: "fake-model" }).waitFor({ timeout: 20_000 });
 
-      await typeInComposer(page, "first question");
+      await typeInComposer(page, LONG_QUESTION);
       await page.keyboard.press("Enter");
       await chat.locator('[data-testid="message-assistant"]', { hasText: "Answered." }).waitFor({ timeout: 60_000 });
       await chat.locator('[data-testid="composer-primary"][data-mode="send"]').waitFor({ timeout: 30_000 });
       assert.match(await picker.innerText(), /fake-model/);
       await assertNothingUnbuiltShown(page, "the chat");
       await chat.locator(".lu-loading-cover").waitFor({ state: "detached", timeout: 10_000 });
+
+      // Voice input this build cannot give: the reason shows above the composer.
+      const controls = chat.locator(".lu-composer-controls");
+      const rowBefore = await controls.boundingBox();
+      await chat.getByTestId("voice-button").click();
+      const voiceError = chat.getByTestId("voice-error");
+      await voiceError.waitFor({ timeout: 10_000 });
+      assert.equal(await controls.getByTestId("voice-error").count(), 0, "the voice error is not in the control row");
+      const rowAfter = await controls.boundingBox();
+      assert.ok(Math.abs(rowAfter.height - rowBefore.height) <= 1 && Math.abs(rowAfter.width - rowBefore.width) <= 1, "the control row keeps its size");
+
+      // The long first message: the thread row's controls stay in view.
+      await page.getByTestId("tab-home").click();
+      const row = page.locator('[data-testid="home-thread-row"]').first();
+      await row.waitFor({ timeout: 30_000 });
+      const rowBox = await row.boundingBox();
+      const remove = await row.locator(".lu-thread-remove").boundingBox();
+      assert.ok(remove && remove.x + remove.width <= rowBox.x + rowBox.width + 1 && remove.x + remove.width <= 1280, "the row's last control is in view");
       assert.deepEqual(problems, []);
     } catch (error) {
       error.message += `\n--- page problems ---\n${problems.join("\n")}`;

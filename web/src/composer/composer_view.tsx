@@ -178,17 +178,9 @@ function ActionMenu(props: { menu: ActionMenuProps; texts: ComposerText; planMod
   );
 }
 
+/** Dictation's state in the control row; its error is a notice above the card (a sentence never fits the row). */
 function DictationChip({ dictation, texts }: { dictation: DictationControls; texts: ComposerText }) {
-  if (dictation.error) {
-    return (
-      <span className="lu-dictation-chip lu-dictation-chip--error" role="status">
-        {dictation.error}
-        <button type="button" aria-label={texts.clearVoiceError} onClick={dictation.onClearError}>
-          ×
-        </button>
-      </span>
-    );
-  }
+  if (dictation.error) return null;
   if (dictation.state === "listening") {
     const percent = Math.min(100, Math.max(0, Math.round(dictation.level * 100)));
     return (
@@ -341,6 +333,14 @@ export function ComposerView(props: ComposerViewProps) {
         <div className="lu-composer-notice lu-composer-notice--error" role="alert" data-testid="composer-error">
           <strong>{texts.operationFailed}</strong> · {props.error}
           <button type="button" aria-label={texts.dismissError} onClick={() => setDismissedError(props.error)}>
+            ×
+          </button>
+        </div>
+      ) : null}
+      {dictation?.error ? (
+        <div className="lu-composer-notice lu-composer-notice--error" role="status" data-testid="voice-error">
+          {dictation.error}
+          <button type="button" aria-label={texts.clearVoiceError} onClick={dictation.onClearError}>
             ×
           </button>
         </div>
