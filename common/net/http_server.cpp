@@ -370,10 +370,12 @@ void Connection::stop_watching() {
   watch_cancel_.emit(asio::cancellation_type::all);
 }
 
+// An HTTP/1.0 client knows no interim answers: its expectation is ignored.
 bool Connection::client_awaits_continue() const {
   const auto& head = parser_->get();
   const auto expect = head.find(http::field::expect);
-  return expect != head.end() && beast::iequals(expect->value(), "100-continue");
+  return head.version() >= 11 && expect != head.end() &&
+         beast::iequals(expect->value(), "100-continue");
 }
 
 // A body the handler left unread is skipped after the answer, so that the

@@ -330,6 +330,14 @@ TEST_F(ServerFixture, ExpectContinueIsAnsweredAfterTheHeadPasses) {
   EXPECT_EQ(answer.body(), body);
   EXPECT_EQ(allowed.request("GET", "/hello").body(), "hello");
 
+  // An HTTP/1.0 client sends its body at once and gets no interim answer.
+  TestClient old_client(endpoint_);
+  old_client.set_read_timeout(10s);
+  std::string old_head = head + "Authorization: Bearer good\r\n\r\n";
+  old_head.replace(old_head.find("HTTP/1.1"), 8, "HTTP/1.0");
+  old_client.send_raw(old_head + body);
+  EXPECT_EQ(old_client.read_response().result(), http::status::ok);
+
   // Refused on its head: the final answer comes first, with no 100 before
   // it, and the body is never asked for.
   TestClient refused(endpoint_);

@@ -7,6 +7,7 @@
 #include "common/net/application.h"
 #include "common/net/http_client.h"
 #include "common/net/http_server.h"
+#include "common/net/tests/test_client.h"
 #include "common/process/completed_run.h"
 #include "tests/fakes/codex_fixture.h"
 
@@ -218,6 +219,38 @@ TEST_F(TargetRoute, TokenAndRequestChecksComeFirst) {
 
 // The body is read once, into the request record; what it refuses is told
 // apart as before: text that is not JSON, or JSON that is no valid request.
+// The target token is checked on the head: a caller without it is answered
+// at once, however slowly its body comes, and one that waits to be told to
+// send its body is never told.
+TEST_F(TargetRoute, AWrongTokenIsRefusedBeforeTheBodyArrives) {
+  start(json::parse(R"({"steps":[{"kind":"text","text":"ok"}],"repeat_last":true})"));
+  const asio::ip::tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port_);
+  const std::string body = R"({"model":"m","input":"x"})";
+  const auto head = [&](std::string_view token, std::string_view extra) {
+    return fmt::format(
+        "POST /zazava/t1/v1/responses HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+        "Authorization: Bearer {}\r\nContent-Length: {}\r\n{}\r\n",
+        token, body.size() + 1000, extra);
+  };
+
+  net::testing::TestClient slow(endpoint);
+  slow.set_read_timeout(std::chrono::seconds(10));
+  slow.send_raw(head("other-token", "") + body.substr(0, 5));
+  EXPECT_EQ(slow.read_response().result(), net::http::status::unauthorized);
+
+  net::testing::TestClient waiting(endpoint);
+  waiting.set_read_timeout(std::chrono::seconds(10));
+  waiting.send_raw(head("other-token", "Expect: 100-continue\r\n"));
+  EXPECT_EQ(waiting.read_response().result(), net::http::status::unauthorized);
+
+  net::testing::TestClient allowed(endpoint);
+  allowed.set_read_timeout(std::chrono::seconds(10));
+  allowed.send_raw(head(kToken, "Expect: 100-continue\r\n"));
+  EXPECT_EQ(allowed.read_response().result(), net::http::status::continue_);
+  allowed.send_raw(body + std::string(1000, ' '));
+  EXPECT_EQ(allowed.read_response().result(), net::http::status::ok);
+}
+
 TEST_F(TargetRoute, DeepRequestsAreReadAndRefusalsKeepTheirKind) {
   start(json::parse(R"({"steps":[{"kind":"text","text":"ok"}],"repeat_last":true})"));
   const auto nested = [](int levels) {
