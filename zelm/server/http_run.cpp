@@ -167,8 +167,8 @@ asio::awaitable<std::expected<void, GatewayError>> run_http_server(
   signals.cancel();
   cleanup_timer->cancel();
   state->set_stop_handle(std::nullopt);
-  // Entries completed during the stop are persisted off the request threads,
-  // by a pool that is not waited for at exit: write the file once more here.
+  // The log's writer coalesces completions and may hold the last ones for up
+  // to a second: write the file once more here, with every entry of the stop.
   if (state->zazava) state->zazava->request_logs.persist();
   log->info("HTTP server stopped");
   co_return std::expected<void, GatewayError>{};

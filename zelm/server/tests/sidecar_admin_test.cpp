@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <future>
 #include <random>
+#include <thread>
 
 namespace zelm::server {
 namespace {
@@ -173,6 +174,51 @@ TEST_F(SidecarAdminTest, DeletedTargetsAreGoneForTheAgent) {
   EXPECT_EQ(send("GET", "/zazava/deepseek-main/v1/models", target_token_).status, 404u);
   EXPECT_EQ(send("GET", "/zazava/admin/health", admin_token_).body,
             R"({"status":"ok","targets":0,"admin_token_configured":true})");
+}
+
+// The request log as the desktop reads it from the file, against what the
+// running sidecar answered on its administrative route: after a clean stop
+// (SIGTERM right after the last answer) every entry is there in order, and
+// after a kill -9 more than a second after the last answer too.
+TEST_F(SidecarAdminTest, RequestLogFileHoldsEveryAnswerAfterACleanStopAndAfterAKill) {
+  zazava::testing::FakeResponsesServer supplier(
+      json::parse(R"({"steps":[{"kind":"text","text":"hi"}],"repeat_last":true})"), "sk-upstream",
+      "fake_chat_supplier.py");
+  for (const bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "kill -9" : "SIGTERM");
+    std::filesystem::remove(dir_.path() / "request-logs.json");
+    port_ = free_port();
+    env_["VARROW_PORT"] = std::to_string(port_);
+    start();
+    exited_ = false;
+    ASSERT_EQ(
+        send("POST", "/zazava/admin/targets", admin_token_, target_body(supplier.port())).status,
+        200u);
+    for (int i = 0; i < 40; ++i) {
+      const auto body = json::serialize(json::object{
+          {"model", "deepseek-chat-" + std::to_string(i)}, {"input", "hello"}, {"stream", false}});
+      ASSERT_EQ(send("POST", "/zazava/deepseek-main/v1/responses", target_token_, body).status,
+                200u)
+          << log();
+    }
+    const auto listed =
+        json::parse(send("GET", "/zazava/admin/request-logs?limit=500", admin_token_).body);
+    ASSERT_EQ(listed.at("items").as_array().size(), 40u);
+
+    if (killed) {
+      std::this_thread::sleep_for(2500ms);
+      ::kill(zelm_, SIGKILL);
+    } else {
+      ::kill(zelm_, SIGTERM);
+    }
+    const auto status = wait_exit(zelm_, 20s);
+    exited_ = status.has_value();
+    ASSERT_TRUE(status) << log();
+
+    const auto file = json::parse(read_file_text((dir_.path() / "request-logs.json").string()));
+    EXPECT_EQ(file.at("schemaVersion"), 1);
+    EXPECT_EQ(file.at("entries"), listed.at("items"));
+  }
 }
 
 // A streamed answer on a raw connection: the request goes out, then

@@ -61,6 +61,45 @@ std::optional<std::string> clean_request_log_error(std::string_view text) {
   return joined;
 }
 
+RequestLogStore::RequestLogStore(std::optional<std::filesystem::path> path,
+                                 std::chrono::milliseconds write_interval)
+    : path_(std::move(path)), write_interval_(write_interval) {
+  if (path_) writer_ = std::jthread([this](std::stop_token stop) { write_loop(stop); });
+}
+
+RequestLogStore::~RequestLogStore() {
+  if (!writer_.joinable()) return;
+  writer_.request_stop();
+  writer_.join();
+  bool pending = false;
+  {
+    std::lock_guard lock(mutex_);
+    pending = dirty_;
+  }
+  if (pending) persist();
+}
+
+void RequestLogStore::write_loop(std::stop_token stop) {
+  std::mutex pause_mutex;
+  std::condition_variable_any pause;
+  while (true) {
+    {
+      std::unique_lock lock(mutex_);
+      if (!dirty_changed_.wait(lock, stop, [this] { return dirty_; })) return;
+    }
+    {
+      std::lock_guard write_lock(write_mutex_);
+      write_snapshot_locked();
+    }
+    // Completions during the pause only set the flag; the next round takes
+    // them all in one snapshot. A stop ends the pause at once: the owner
+    // writes what is left.
+    std::unique_lock lock(pause_mutex);
+    pause.wait_for(lock, stop, write_interval_, [] { return false; });
+    if (stop.stop_requested()) return;
+  }
+}
+
 RequestLogHandle RequestLogStore::begin(RequestLogFields fields) {
   RequestLogHandle handle{"req_" + new_uuid_hex(), std::chrono::steady_clock::now()};
   ZazavaRequestLog entry;
@@ -94,17 +133,21 @@ bool RequestLogStore::complete(const RequestLogHandle& handle, std::uint16_t sta
   // Cleaning takes a JSON parse; do it before taking the lock.
   std::optional<std::string> cleaned;
   if (error) cleaned = clean_request_log_error(*error);
-  std::lock_guard lock(mutex_);
-  for (auto& entry : list_) {
-    if (entry.id != handle.id) continue;
-    if (entry.completed_at_ms) return false;
-    entry.completed_at_ms = now;
-    entry.duration_ms = elapsed_ms(handle.started);
-    entry.status_code = status;
-    entry.error = std::move(cleaned);
-    return true;
+  bool wake_writer = false;
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = std::ranges::find(list_, handle.id, &ZazavaRequestLog::id);
+    if (found == list_.end() || found->completed_at_ms) return false;
+    found->completed_at_ms = now;
+    found->duration_ms = elapsed_ms(handle.started);
+    found->status_code = status;
+    found->error = std::move(cleaned);
+    // Only the first completion after a snapshot wakes the writer.
+    wake_writer = path_ && !dirty_;
+    if (path_) dirty_ = true;
   }
-  return false;
+  if (wake_writer) dirty_changed_.notify_one();
+  return true;
 }
 
 std::vector<ZazavaRequestLog> RequestLogStore::entries(std::optional<std::size_t> limit) const {
@@ -118,14 +161,24 @@ std::size_t RequestLogStore::size() const {
   return list_.size();
 }
 
+std::uint64_t RequestLogStore::writes() const {
+  return writes_.load(std::memory_order_relaxed);
+}
+
 void RequestLogStore::persist() {
   if (!path_) return;
   std::lock_guard write_lock(write_mutex_);
+  write_snapshot_locked();
+}
+
+void RequestLogStore::write_snapshot_locked() {
   PersistedRequestLogs document;
   {
     std::lock_guard lock(mutex_);
     document.entries.assign(list_.begin(), list_.end());
+    dirty_ = false;
   }
+  writes_.fetch_add(1, std::memory_order_relaxed);
   const auto text = ::zazava::json::to_json(document, ::zazava::json::TextWriter::Style::pretty);
   if (auto written = replace_state_file(*path_, text); !written) {
     route_log()->warn("failed to persist Zazava request logs `{}`: {}", path_->string(),

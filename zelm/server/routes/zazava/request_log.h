@@ -2,11 +2,20 @@
 
 // The log of requests that reach a target through the per-target Responses
 // route: one entry per accepted request, newest first, at most 500, mirrored
-// to request-logs.json (readable by the user alone) after every completion.
+// to request-logs.json (readable by the user alone) after completions.
+//
+// The file is rewritten whole, so a write per completion would cost 500
+// entries per request. Completions only mark the log dirty instead; one
+// writer thread writes the newest snapshot at most once per second, so a
+// burst of any size costs one write per second and nothing is left queued
+// behind it. A crash loses at most the last second; the owner writes the
+// file once more at a clean stop, and so does the destructor.
 
 #include "common/json/record.h"
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -14,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace zelm::target_route {
@@ -68,9 +78,18 @@ struct RequestLogFields {
   bool stream = false;
 };
 
+// The shortest time between two writes of the file by the writer thread.
+inline constexpr std::chrono::milliseconds kRequestLogWriteInterval{1000};
+
 class RequestLogStore {
  public:
-  explicit RequestLogStore(std::optional<std::filesystem::path> path) : path_(std::move(path)) {}
+  explicit RequestLogStore(std::optional<std::filesystem::path> path,
+                           std::chrono::milliseconds write_interval = kRequestLogWriteInterval);
+  // Stops the writer and writes the file once more if a completion is not
+  // in it yet.
+  ~RequestLogStore();
+  RequestLogStore(const RequestLogStore&) = delete;
+  RequestLogStore& operator=(const RequestLogStore&) = delete;
 
   // Reads the file at start: closes entries left in flight (499), drops
   // entries without id or target, newest first. Never fails; problems are
@@ -80,21 +99,35 @@ class RequestLogStore {
   RequestLogHandle begin(RequestLogFields fields);
   void mark_first_response(const RequestLogHandle& handle);
   // Only the first completion of an entry counts. Returns true when this
-  // call completed it (the caller then persists).
+  // call completed it; the writer thread then writes the file soon.
   bool complete(const RequestLogHandle& handle, std::uint16_t status,
                 std::optional<std::string_view> error);
-  // Writes the whole list to the file (no-op without a path).
+  // Writes the whole list to the file now, on the calling thread (no-op
+  // without a path). For a clean stop, when nothing may be left unwritten.
   void persist();
+  // Number of times the file was written (or a write was tried).
+  std::uint64_t writes() const;
 
   std::vector<ZazavaRequestLog> entries(std::optional<std::size_t> limit = std::nullopt) const;
   std::size_t size() const;
   const std::optional<std::filesystem::path>& path() const { return path_; }
 
  private:
+  void write_loop(std::stop_token stop);
+  void write_snapshot_locked();  // write_mutex_ held
+
   std::optional<std::filesystem::path> path_;
+  const std::chrono::milliseconds write_interval_;
   mutable std::mutex mutex_;
   std::mutex write_mutex_;  // taken before mutex_, never after
   std::deque<ZazavaRequestLog> list_;
+  // Under mutex_: a completion happened since the last snapshot was taken.
+  // This flag is the whole queue between the request threads and the
+  // writer: any number of completions make one pending write.
+  bool dirty_ = false;
+  std::condition_variable_any dirty_changed_;
+  std::atomic<std::uint64_t> writes_{0};
+  std::jthread writer_;  // last: stopped and joined before the members above go
 };
 
 // The error text as it is stored: secrets masked, one line, at most 800

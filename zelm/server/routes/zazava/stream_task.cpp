@@ -80,13 +80,13 @@ asio::awaitable<void> stream_chat_as_responses(StreamJob job, net::HttpBodyStrea
   ResponsesStreamTranslator translator(
       job.response_id, job.model, std::move(job.tool_names),
       StreamHooks{[&](std::uint16_t status, std::optional<std::string> error) {
-                    complete_request_log(state, blocking, handle, status, error);
+                    complete_request_log(state, handle, status, error);
                   },
                   [&, target_id = job.target_id](ReplayPairs pairs) {
                     remember_reasoning(state, blocking, target_id, pairs);
                   }});
   const auto client_gone = [&](std::string_view why) {
-    complete_request_log(state, blocking, handle, kClientClosedStatus, why);
+    complete_request_log(state, handle, kClientClosedStatus, why);
   };
 
   translator.start();
@@ -180,11 +180,9 @@ void remember_reasoning(const std::shared_ptr<ZazavaRouteState>& state,
 }
 
 void complete_request_log(const std::shared_ptr<ZazavaRouteState>& state,
-                          const asio::any_io_executor& blocking, const RequestLogHandle& handle,
-                          std::uint16_t status, std::optional<std::string_view> error) {
-  if (!state->request_logs.complete(handle, status, error)) return;
-  if (!state->request_logs.path()) return;
-  asio::post(blocking, [state] { state->request_logs.persist(); });
+                          const RequestLogHandle& handle, std::uint16_t status,
+                          std::optional<std::string_view> error) {
+  state->request_logs.complete(handle, status, error);
 }
 
 asio::awaitable<net::Response> sse_response_headers(StreamJob job, net::HttpBodyStream upstream) {

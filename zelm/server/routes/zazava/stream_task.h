@@ -43,9 +43,8 @@ void remember_reasoning(const std::shared_ptr<ZazavaRouteState>& state,
                         const boost::asio::any_io_executor& blocking, std::string_view target_id,
                         const ReplayPairs& pairs);
 
-// Completes the request log entry and persists it off the request's thread.
+// Completes the request log entry; the log's own writer puts it in the file.
 void complete_request_log(const std::shared_ptr<ZazavaRouteState>& state,
-                          const boost::asio::any_io_executor& blocking,
                           const RequestLogHandle& handle, std::uint16_t status,
                           std::optional<std::string_view> error);
 

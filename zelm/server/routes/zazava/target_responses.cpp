@@ -159,7 +159,7 @@ net::Handler make_target_responses_handler(TargetRouteServices services) {
         status = kClientClosedStatus;
         error = kClientGoneBeforeAnswer;
       }
-      complete_request_log(services.state, services.blocking, handle, status, error);
+      complete_request_log(services.state, handle, status, error);
     };
     AbandonedEntryCloser abandoned([&] { complete(kClientClosedStatus, kRuntimeStoppedError); });
 

@@ -6,11 +6,30 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 
 namespace zelm::target_route {
 namespace {
 
 using ::zazava::testing::TempDir;
+using namespace std::chrono_literals;
+
+std::string file_text(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<ZazavaRequestLog> file_entries(const std::filesystem::path& path) {
+  auto document = ::zazava::json::from_json<PersistedRequestLogs>(file_text(path));
+  if (!document) return {};
+  return document->entries;
+}
+
+void complete_some(RequestLogStore& store, int count, std::uint16_t status = 200) {
+  for (int i = 0; i < count; ++i)
+    store.complete(store.begin({"t", std::nullopt, "p", "m" + std::to_string(i), "m", i % 2 == 0}),
+                   status, std::nullopt);
+}
 
 TEST(RequestLog, BoundsCompletionAndCleaning) {
   RequestLogStore store(std::nullopt);
@@ -63,6 +82,44 @@ TEST(RequestLog, FileRoundTripClosesInterruptedEntries) {
   RequestLogStore newer(path);
   newer.load();
   EXPECT_TRUE(newer.entries().empty());
+}
+
+// A burst of completions costs one write per interval, whatever its size,
+// and leaves nothing queued behind it: the file is current within one
+// interval while the log lives, and after its owner is gone it holds every
+// entry in list order, in the file's own layout (every key, null for none).
+TEST(RequestLog, ABurstIsWrittenInCoalescedSnapshotsAndWhollyAtTheEnd) {
+  TempDir dir("request-log-burst");
+  const auto path = dir.path() / "request-logs.json";
+  std::vector<ZazavaRequestLog> expected;
+  {
+    RequestLogStore store(path, 200ms);
+    const auto started = std::chrono::steady_clock::now();
+    complete_some(store, 10'000);
+    const auto burst = std::chrono::steady_clock::now() - started;
+    EXPECT_LE(store.writes(), 2 + static_cast<std::uint64_t>(burst / 200ms)) << "per completion";
+
+    const auto written_by = std::chrono::steady_clock::now() + 2s;
+    while (file_entries(path) != store.entries() && std::chrono::steady_clock::now() < written_by)
+      std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(file_entries(path), store.entries()) << "not written within the interval";
+    const auto writes_after_burst = store.writes();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(store.writes(), writes_after_burst) << "writes went on after the burst";
+
+    complete_some(store, 3, 502);  // inside the pause after the last write
+    expected = store.entries();
+  }
+  EXPECT_EQ(file_entries(path), expected);
+  EXPECT_EQ(expected.size(), kRequestLogLimit);
+  EXPECT_EQ(expected.at(0).status_code, 502);
+  const auto text = file_text(path);
+  EXPECT_TRUE(
+      text.starts_with("{\n  \"schemaVersion\": 1,\n  \"entries\": [\n    {\n      \"id\": "))
+      << text.substr(0, 100);
+  EXPECT_NE(text.find("\"supplierId\": null,\n"), std::string::npos);
+  EXPECT_NE(text.find("\"error\": null\n"), std::string::npos);
+  EXPECT_TRUE(text.ends_with("}\n  ]\n}")) << text.substr(text.size() - 20);
 }
 
 // Both state files may sit in folders that do not exist yet: the folders
