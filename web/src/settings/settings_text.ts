@@ -34,6 +34,7 @@ export interface SettingsPageText {
   navMobile: string;
   navModelOutput: string;
   sectionZelmTitle: string;
+  sectionZelmSubtitle: string;
   navCodexAccountGateway: string;
   navProviders: string;
   navSuppliers: string;
@@ -128,7 +129,8 @@ const ZH: SettingsPageText = {
   navMurrel: "Murrel",
   navMobile: "移动端",
   navModelOutput: "模型输出",
-  sectionZelmTitle: "Zelm 模型路由",
+  sectionZelmTitle: "模型路由",
+  sectionZelmSubtitle: "让只支持 Chat Completions 的提供商经本地运行时接入 Codex。",
   navCodexAccountGateway: "账号网关",
   navProviders: "Providers",
   navSuppliers: "提供商",
@@ -222,7 +224,8 @@ const EN: SettingsPageText = {
   navMurrel: "Murrel",
   navMobile: "Mobile",
   navModelOutput: "Model Output",
-  sectionZelmTitle: "Zelm Model Routing",
+  sectionZelmTitle: "Model Routing",
+  sectionZelmSubtitle: "Lets suppliers that only speak Chat Completions reach Codex through the local runtime.",
   navCodexAccountGateway: "Account Gateway",
   navProviders: "Providers",
   navSuppliers: "Suppliers",

@@ -2,7 +2,7 @@
 // panel and its navigation pick it up without further change.
 import { lazy } from "react";
 import { getGettingStartedText } from "../../shell/onboarding/getting_started_texts";
-import { ProvidersCount, SuppliersCount } from "../providers/store_counts";
+import { ChatSuppliersCount, ProvidersCount, SuppliersCount } from "../providers/store_counts";
 import { registerSettingsSection } from "./section_registry";
 
 registerSettingsSection({
@@ -13,6 +13,13 @@ registerSettingsSection({
     const own = getGettingStartedText(locale);
     return { title: own.sectionTitle, subtitle: own.sectionSubtitle };
   },
+});
+
+registerSettingsSection({
+  id: "zelm",
+  page: lazy(() => import("../zelm/zelm_page").then((module) => ({ default: module.ZelmPage }))),
+  heading: (text) => ({ title: text.sectionZelmTitle, subtitle: text.sectionZelmSubtitle }),
+  NavBadge: ChatSuppliersCount,
 });
 
 registerSettingsSection({

@@ -1,4 +1,4 @@
-// The navigation counters of the providers and suppliers sections.
+// The navigation counters of the providers, suppliers and model-routing sections.
 import { useWorkspaceDataStore } from "../../shell/workspaces/workspace_controller";
 
 export function ProvidersCount() {
@@ -8,5 +8,11 @@ export function ProvidersCount() {
 
 export function SuppliersCount() {
   const count = useWorkspaceDataStore((state) => state.supplierStore.suppliers.length);
+  return <span className="lu-settings-nav-count">{count}</span>;
+}
+
+/** Suppliers that only speak Chat Completions: the ones model routing serves. */
+export function ChatSuppliersCount() {
+  const count = useWorkspaceDataStore((state) => state.supplierStore.suppliers.filter((supplier) => supplier.wire_api === "chat/completions").length);
   return <span className="lu-settings-nav-count">{count}</span>;
 }
