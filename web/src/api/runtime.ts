@@ -94,6 +94,12 @@ export class CommandUnavailableError extends Error {
 }
 
 const UNAVAILABLE_COMMAND = /^Command (\S+) is not available yet: .+ is not built$/;
+const unavailableCommands = new Set<string>();
+
+/** Whether the native side already answered that this build lacks `command` (screens then leave its feature out). */
+export function isCommandKnownUnavailable(command: string): boolean {
+  return unavailableCommands.has(command);
+}
 
 export function isCommandUnavailable(error: unknown): error is CommandUnavailableError {
   return error instanceof CommandUnavailableError;
@@ -104,7 +110,10 @@ export function toError(error: unknown): Error {
   if (error instanceof CommandUnavailableError) return error;
   const message = error instanceof Error ? error.message : typeof error === "string" ? error : null;
   const unavailable = message === null ? null : UNAVAILABLE_COMMAND.exec(message);
-  if (message !== null && unavailable) return new CommandUnavailableError(message, unavailable[1] ?? "");
+  if (message !== null && unavailable) {
+    unavailableCommands.add(unavailable[1] ?? "");
+    return new CommandUnavailableError(message, unavailable[1] ?? "");
+  }
   if (error instanceof Error) return error;
   if (typeof error === "string") return new Error(error);
   try {
@@ -128,7 +137,8 @@ export function emitShellEvent(name: string, payload: unknown): Promise<void> {
   return loadShellEvents().emit(name, payload);
 }
 
-/** Forgets the cached shell objects; for tests that swap the injected globals. */
+/** Forgets the cached shell objects and what the shell lacked; for tests that swap the injected globals. */
 export function resetRuntimeCacheForTests(): void {
   cachedInvoke = null;
+  unavailableCommands.clear();
 }

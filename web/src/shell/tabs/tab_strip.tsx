@@ -7,7 +7,7 @@ import { useDismiss } from "../use_dismiss";
 import { detachChatTab, syncRuntimeChatTabsState } from "../../api/command_table";
 import { useI18n } from "../../i18n/use_i18n";
 import { appLog } from "../../api/app_log";
-import { isDesktopRuntime } from "../../api/runtime";
+import { isCommandKnownUnavailable, isCommandUnavailable, isDesktopRuntime } from "../../api/runtime";
 import { openCurrentWebviewDevtools } from "../../api/shell_api";
 import { useAppShellStore, visibleSurface } from "../app_store";
 import { toast } from "../modal/toast_store";
@@ -46,12 +46,20 @@ export function isTabDragStart(dx: number, dy: number): boolean {
   return Math.hypot(dx, dy) >= 6;
 }
 
+const DETACH_COMMANDS = ["sync_runtime_chat_tabs_state", "detach_chat_tab"];
+
+/** Detached windows need the program's tab-state and window commands; a build without them offers no detaching. */
+export function detachedWindowsAvailable(): boolean {
+  return !DETACH_COMMANDS.some(isCommandKnownUnavailable);
+}
+
 async function detachTab(tab: ChatTab, failedText: string): Promise<void> {
   try {
     const { tabs, order } = useChatTabsStore.getState();
     await syncRuntimeChatTabsState({ nextState: buildPersistedTabsState(orderedTabs(tabs, order), useAppShellStore.getState().activeTabId, Date.now()) });
     await detachChatTab({ tabId: tab.id, title: `${tab.label} @ ${workspaceName(tab.workspace)}` });
   } catch (error) {
+    if (isCommandUnavailable(error)) return;
     console.error("[zazava detach-tab]", error);
     toast({ variant: "destructive", title: failedText, description: error instanceof Error ? error.message : String(error) });
   }
@@ -304,14 +312,16 @@ export function TabStrip() {
               {texts.reset}
             </button>
           ) : null}
-          <button
-            type="button"
-            role="menuitem"
-            disabled={menuTab.windowMode === "detached" || menuTab.worktreeProvisioning !== null}
-            onClick={() => (void detachTab(menuTab, texts.detachFailed), setMenu(null))}
-          >
-            {texts.detachToNewWindow}
-          </button>
+          {detachedWindowsAvailable() ? (
+            <button
+              type="button"
+              role="menuitem"
+              disabled={menuTab.windowMode === "detached" || menuTab.worktreeProvisioning !== null}
+              onClick={() => (void detachTab(menuTab, texts.detachFailed), setMenu(null))}
+            >
+              {texts.detachToNewWindow}
+            </button>
+          ) : null}
         </div>
       ) : null}
       {colorTabId !== null ? (

@@ -2,7 +2,10 @@
 // entries that do something.
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
+import { installFakeShell, removeFakeShell } from "../../api/tests/fake_shell";
+import { invokeCommand } from "../../api/runtime";
 import { EntrySettingsMenu } from "../entry_settings_menu";
+import { detachedWindowsAvailable } from "../tabs/tab_strip";
 import { WorkspaceRiskControlButton } from "../home/workspace_risk_control";
 import { NavigationRail } from "../navigation_rail";
 import { getShellText } from "../shell_texts";
@@ -39,5 +42,23 @@ describe("navigation rail", () => {
     const labels = screen.getAllByRole("button").map((button) => button.textContent);
     expect(labels).not.toContain(texts.rail.automation);
     expect(labels).toEqual(expect.arrayContaining([texts.rail.newThread, texts.rail.home, texts.rail.workspaces, texts.rail.settings]));
+  });
+});
+
+describe("detaching a tab", () => {
+  afterEach(() => removeFakeShell());
+
+  it("is offered until the program answers that this build has no detached windows", async () => {
+    installFakeShell({
+      answer: (cmd) => {
+        if (cmd === "sync_runtime_chat_tabs_state") throw new Error(`Command ${cmd} is not available yet: Windows, tabs and desktop shell is not built`);
+        return null;
+      },
+    });
+    expect(detachedWindowsAvailable()).toBe(true);
+    await invokeCommand("get_window_layout_store");
+    expect(detachedWindowsAvailable()).toBe(true);
+    await invokeCommand("sync_runtime_chat_tabs_state").catch(() => undefined);
+    expect(detachedWindowsAvailable()).toBe(false);
   });
 });
