@@ -13,6 +13,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <vector>
+
 namespace zazava::net {
 
 namespace asio = boost::asio;
@@ -22,14 +24,17 @@ namespace {
 constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 }
 
-std::shared_ptr<WebSocketConnection> WebSocketConnection::create(WebSocket& ws, Limits limits) {
-  return std::shared_ptr<WebSocketConnection>(new WebSocketConnection(ws, limits));
+std::shared_ptr<WebSocketConnection> WebSocketConnection::create(WebSocket& ws, Limits limits,
+                                                                 Joining joining) {
+  return std::shared_ptr<WebSocketConnection>(
+      new WebSocketConnection(ws, limits, std::move(joining)));
 }
 
-WebSocketConnection::WebSocketConnection(WebSocket& ws, Limits limits)
+WebSocketConnection::WebSocketConnection(WebSocket& ws, Limits limits, Joining joining)
     : ws_(&ws),
       strand_(ws.get_executor()),
       limits_(limits),
+      joining_(std::move(joining)),
       queue_(ws.get_executor(), limits.max_queued_messages) {}
 
 bool WebSocketConnection::send(std::string text) {
@@ -64,11 +69,33 @@ void WebSocketConnection::close_on_strand() {
   ws_->next_layer().socket().close(ignored);
 }
 
+std::string WebSocketConnection::take_ready(std::string first) {
+  if (!joining_.join) return first;
+  std::vector<std::string> ready;
+  std::size_t bytes = first.size();
+  ready.push_back(std::move(first));
+  bool more = true;
+  while (more && bytes < joining_.max_bytes) {
+    more = queue_.try_receive([&](boost::system::error_code ec, std::string next) {
+      if (ec) return;
+      queued_bytes_.fetch_sub(next.size());
+      bytes += next.size();
+      ready.push_back(std::move(next));
+    });
+  }
+  if (ready.size() == 1) return std::move(ready.front());
+  return joining_.join(ready);
+}
+
 asio::awaitable<void> WebSocketConnection::write_queue() {
+  // A message leaves as one frame in one write; Beast would otherwise cut
+  // anything over 4 KB into frames of 4 KB, each a write of its own.
+  ws_->auto_fragment(false);
   for (;;) {
-    auto [ec, message] = co_await queue_.async_receive(kTuple);
+    auto [ec, received] = co_await queue_.async_receive(kTuple);
     if (ec) break;
-    queued_bytes_.fetch_sub(message.size());
+    queued_bytes_.fetch_sub(received.size());
+    const std::string message = take_ready(std::move(received));
     ws_->text(true);
     auto [write_ec, written] = co_await ws_->async_write(asio::buffer(message), kTuple);
     if (write_ec) {

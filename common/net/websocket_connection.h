@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace zazava::net {
@@ -25,12 +26,25 @@ class WebSocketConnection : public std::enable_shared_from_this<WebSocketConnect
     std::size_t max_queued_bytes = 64 * 1024 * 1024;
   };
 
+  // Folds messages that were queued together into one message, so that a
+  // writer that fell behind catches up with one frame instead of many (each
+  // frame costs the peer a task of its own). Without it, or when a single
+  // message is queued, every message leaves as it was queued.
+  struct Joining {
+    std::function<std::string(std::span<std::string> messages)> join;
+    // A joined message grows no further once it holds this many bytes.
+    std::size_t max_bytes = 1024 * 1024;
+  };
+
   // Called for every message read, on the session's strand; the next message
   // is read only after the returned task has finished.
   using MessageHandler = std::function<boost::asio::awaitable<void>(std::string message)>;
 
   // `ws` must stay valid until run() returns (it does inside a session).
-  static std::shared_ptr<WebSocketConnection> create(WebSocket& ws, Limits limits);
+  static std::shared_ptr<WebSocketConnection> create(WebSocket& ws, Limits limits, Joining joining);
+  static std::shared_ptr<WebSocketConnection> create(WebSocket& ws, Limits limits) {
+    return create(ws, limits, Joining{});
+  }
   static std::shared_ptr<WebSocketConnection> create(WebSocket& ws) { return create(ws, Limits{}); }
 
   WebSocketConnection(const WebSocketConnection&) = delete;
@@ -55,14 +69,17 @@ class WebSocketConnection : public std::enable_shared_from_this<WebSocketConnect
   using Queue =
       boost::asio::experimental::concurrent_channel<void(boost::system::error_code, std::string)>;
 
-  WebSocketConnection(WebSocket& ws, Limits limits);
+  WebSocketConnection(WebSocket& ws, Limits limits, Joining joining);
 
   boost::asio::awaitable<void> write_queue();
+  // `first` and whatever else is queued now, joined (on the strand).
+  std::string take_ready(std::string first);
   void close_on_strand();
 
   WebSocket* ws_;
   boost::asio::any_io_executor strand_;
   Limits limits_;
+  Joining joining_;
   Queue queue_;
   std::atomic<std::size_t> queued_bytes_{0};
   std::atomic<bool> closing_{false};

@@ -251,7 +251,9 @@ std::expected<void, std::string> DesktopApp::start_command_bridge() {
   if (development_web_dir_) {
     app_logger()->info("[zazava app] serving the front end from {}", front_end->describe());
   }
-  auto started = bridge::BridgeServer::start(io_.get_executor(), commands_, {.assets = front_end, .pages = page_session_observer(state_)});
+  auto started = bridge::BridgeServer::start(
+      io_.get_executor(), commands_,
+      {.assets = front_end, .join_queued_messages = true, .pages = page_session_observer(state_)});
   if (!started) {
     return std::unexpected(fmt::format("failed to start the command bridge with {}: {}",
                                        front_end->describe(), started.error()));

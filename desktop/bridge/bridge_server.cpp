@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <mutex>
 #include <set>
+#include <span>
 #include <vector>
 
 namespace zazava::bridge {
@@ -51,6 +52,23 @@ std::string reply_message(const boost::json::value& id, const CommandResult& res
   }
   return fmt::format("{{\"id\":{},\"err\":{}}}", boost::json::serialize(id),
                      json_string(result.error()));
+}
+
+// Messages that are each one JSON value, as one JSON array of them; the
+// texts are copied, not parsed again.
+std::string json_array_of(std::span<std::string> messages) {
+  std::size_t size = messages.size() + 1;
+  for (const auto& message : messages)
+    size += message.size();
+  std::string joined;
+  joined.reserve(size);
+  joined += '[';
+  for (const auto& message : messages) {
+    if (joined.size() > 1) joined += ',';
+    joined += message;
+  }
+  joined += ']';
+  return joined;
 }
 
 // One page's socket.
@@ -170,7 +188,10 @@ class BridgeServer::State : public std::enable_shared_from_this<State> {
   asio::awaitable<void> run_socket(net::WebSocket& ws, CallerWindow caller) {
     auto socket = std::make_shared<BridgeSocket>();
     socket->caller = std::move(caller);
-    socket->connection = net::WebSocketConnection::create(ws, options_.send_limits);
+    net::WebSocketConnection::Joining joining;
+    if (options_.join_queued_messages) joining.join = json_array_of;
+    socket->connection =
+        net::WebSocketConnection::create(ws, options_.send_limits, std::move(joining));
     {
       std::lock_guard lock(sockets_mutex_);
       sockets_.push_back(socket);

@@ -15,6 +15,10 @@
 // "plugin:event|unlisten" {event}, and sends one to every listening window
 // with "plugin:event|emit" {event, payload} (or to one window with
 // "plugin:event|emit_to" {target, event, payload}).
+//
+// With `join_queued_messages`, the messages that wait together for a socket
+// leave as one JSON array of them, in order: a page that falls behind a burst
+// of events catches up with one message instead of thousands.
 
 #include "common/net/websocket_connection.h"
 #include "desktop/bridge/asset_source.h"
@@ -59,6 +63,9 @@ struct BridgeServerOptions {
   // closed (its page then reconnects and reads what it missed).
   net::WebSocketConnection::Limits send_limits{.max_queued_messages = 16 * 1024,
                                                .max_queued_bytes = 128 * 1024 * 1024};
+  // Whether messages queued together leave as one array (see above). The
+  // application's pages understand arrays; a bare client may not.
+  bool join_queued_messages = false;
   PageObserver pages{};
 };
 

@@ -106,7 +106,9 @@ class BridgeServerTest : public ::testing::Test {
       note(fmt::format("end {} {}", label, page));
     };
     auto started = BridgeServer::start(io_.get_executor(), registry_,
-                                       {.assets = folder_asset_source(root_), .pages = std::move(pages)});
+                                       {.assets = folder_asset_source(root_),
+                                        .join_queued_messages = true,
+                                        .pages = std::move(pages)});
     ASSERT_TRUE(started) << started.error();
     server_ = std::move(*started);
     for (int i = 0; i < 2; ++i)
@@ -154,11 +156,25 @@ class BridgeServerTest : public ::testing::Test {
     const int id = next_id_++;
     client.send(fmt::format(R"({{"id":{},"cmd":"{}","args":{}}})", id, command, args));
     while (auto message = client.receive()) {
-      auto value = boost::json::parse(*message).as_object();
-      if (value.contains("event")) events_[&client].push_back(value);
-      if (value.contains("id") && value.at("id") == id) return value;
+      std::optional<boost::json::object> answer;
+      for (auto& value : messages_of(*message)) {
+        if (value.contains("event")) events_[&client].push_back(value);
+        if (value.contains("id") && value.at("id") == id) answer = value;
+      }
+      if (answer) return *answer;
     }
     return {};
+  }
+
+  // The messages one WebSocket message carries: itself, or the members of
+  // the array the bridge joined them into.
+  static std::vector<boost::json::object> messages_of(std::string_view text) {
+    auto value = boost::json::parse(text);
+    if (!value.is_array()) return {value.as_object()};
+    std::vector<boost::json::object> messages;
+    for (auto& member : value.as_array())
+      messages.push_back(member.as_object());
+    return messages;
   }
 
   // The next event this client has received, or none. A round trip first
@@ -317,6 +333,45 @@ TEST_F(BridgeServerTest, EventsReachTheWindowsThatListen) {
   EXPECT_EQ(boost::json::serialize(next_event(*main)->at("payload")), "[1]");
   EXPECT_EQ(next_event(*tab), std::nullopt);
   EXPECT_EQ(next_event(*island)->at("event"), boost::json::value(settings_event));
+}
+
+TEST_F(BridgeServerTest, QueuedEventsLeaveJoinedInOrderAndAReconnectStartsOnItsOwnQueue) {
+  const std::string url = server_->open_window("main");
+  auto page = connect_window(url);
+  call(*page, "plugin:event|listen", R"({"event":"zazava://n"})");
+  // More than the socket buffers hold, so that events wait for the writer.
+  constexpr int kEvents = 5000;
+  const std::string filler(1024, 'x');
+  auto payload = [&](int i) { return fmt::format(R"({{"i":{},"text":"{}"}})", i, filler); };
+  for (int i = 0; i < kEvents; ++i)
+    server_->emit_json("zazava://n", payload(i));
+
+  // Read part of the stream, then drop the socket while joined messages
+  // are still queued for it.
+  int messages = 0;
+  int next = 0;
+  while (next < kEvents / 2) {
+    auto message = page->receive();
+    ASSERT_TRUE(message);
+    ++messages;
+    for (const auto& event : messages_of(*message))
+      ASSERT_EQ(event.at("payload").at("i"), next++);
+  }
+  EXPECT_LT(messages, next) << "events that waited together left one by one";
+  page.reset();
+
+  // The page's new socket carries only what is sent after it listens, in
+  // order; nothing of the dropped socket's queue.
+  auto again = connect_window(url);
+  call(*again, "plugin:event|listen", R"({"event":"zazava://n"})");
+  for (int i = kEvents; i < kEvents + 3; ++i)
+    server_->emit_json("zazava://n", payload(i));
+  for (int i = kEvents; i < kEvents + 3; ++i) {
+    auto event = next_event(*again);
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->at("payload").at("i"), i);
+  }
+  EXPECT_EQ(next_event(*again), std::nullopt);
 }
 
 TEST_F(BridgeServerTest, ChatDeliveryTellsWhetherAnyChatWindowExists) {

@@ -1,6 +1,7 @@
 // The page's end of the bridge socket. Calls go out as {id, cmd, args} and
 // come back as {id, ok} or {id, err}; native events arrive as
-// {event, payload}. Event listening is itself a command
+// {event, payload}. Messages the native side queued together may arrive as
+// one JSON array of them, handled in order. Event listening is itself a command
 // ("plugin:event|listen" / "plugin:event|unlisten" with {event}), so a listen
 // resolves only once the native side has registered it.
 import { bridgeSocketUrl, newPageId, type BridgeParams } from "./bridge_params";
@@ -178,6 +179,14 @@ export class BridgeClient {
     } catch {
       return;
     }
+    if (Array.isArray(message)) {
+      for (const each of message) this.handleParsed(each);
+      return;
+    }
+    this.handleParsed(message);
+  }
+
+  private handleParsed(message: unknown): void {
     if (typeof message !== "object" || message === null) return;
     const record = message as Record<string, unknown>;
     if (typeof record.event === "string") {

@@ -173,6 +173,55 @@ describe("bridge client", () => {
     await expect(retried).resolves.toBeNull();
   });
 
+  it("unpacks a joined message in order, answers included, past a failing handler", async () => {
+    const { client, sockets } = connectedClient();
+    const seen: unknown[] = [];
+    const listening = client.listen("zazava://x", ({ payload }) => {
+      seen.push(payload);
+      if (payload === 2) throw new Error("handler fails");
+    });
+    await flush();
+    sockets[0]!.acknowledgeAll();
+    await listening;
+    const call = client.invoke("get_app_settings");
+    await flush();
+    const errors = vi.spyOn(console, "error").mockImplementation(() => undefined);
+    sockets[0]!.receive([
+      { event: "zazava://x", payload: 1 },
+      { event: "zazava://x", payload: 2 },
+      { id: 2, ok: "answer" },
+      { event: "zazava://x", payload: 3 },
+    ]);
+    errors.mockRestore();
+    expect(seen).toEqual([1, 2, 3]);
+    await expect(call).resolves.toBe("answer");
+  });
+
+  it("after a socket drops between joined messages, the next socket's events follow in order", async () => {
+    const { client, sockets } = connectedClient();
+    const seen: unknown[] = [];
+    const listening = client.listen("zazava://x", ({ payload }) => seen.push(payload));
+    await flush();
+    sockets[0]!.acknowledgeAll();
+    await listening;
+    sockets[0]!.receive([
+      { event: "zazava://x", payload: 1 },
+      { event: "zazava://x", payload: 2 },
+    ]);
+    sockets[0]!.close();
+    void client.invoke("get_app_settings").catch(() => undefined);
+    await flush();
+    await flush();
+    sockets[1]!.acknowledgeAll();
+    await flush();
+    sockets[1]!.receive([
+      { event: "zazava://x", payload: 5 },
+      { event: "zazava://x", payload: 6 },
+    ]);
+    sockets[1]!.receive({ event: "zazava://x", payload: 7 });
+    expect(seen).toEqual([1, 2, 5, 6, 7]);
+  });
+
   it("rejects calls when the socket is refused", async () => {
     const params = parseBridgeParams("http://127.0.0.1:4100/#label=main&token=bad")!;
     const client = new BridgeClient(params, (url) => {
