@@ -111,6 +111,12 @@ void TextWriter::string(std::string_view value) {
   need_comma_ = true;
 }
 
+void TextWriter::raw(std::string_view json_text) {
+  before_value();
+  out_ += json_text;
+  need_comma_ = true;
+}
+
 void TextWriter::any(const boost::json::value& value) {
   switch (value.kind()) {
     case boost::json::kind::null:

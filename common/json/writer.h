@@ -25,6 +25,8 @@ class TextWriter {
   void number(double value);
   void string(std::string_view value);
   void any(const boost::json::value& value);
+  // A value that is JSON text already (the caller vouches for it), as is.
+  void raw(std::string_view json_text);
 
   void begin_object();
   void key(std::string_view name);

@@ -8,6 +8,7 @@
 #include <boost/json/value.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -27,7 +28,16 @@ struct AppServerEvent {
   std::optional<std::uint64_t> emitted_at_ms;
   // The agent's JSON-RPC message as it arrived, or a made-up one of that shape.
   boost::json::value message;
+  // `message` as JSON text, when known: the agent's line it was parsed from,
+  // or the journal's encoding. Shared, never changed; whoever changes
+  // `message` must reset it. Delivery sends it as is instead of encoding
+  // `message` again. Not a field of the JSON form.
+  std::shared_ptr<const std::string> message_text = nullptr;
 };
+
+// The event as the chat windows receive it: the JSON form of the record,
+// with `message_text` written as is when it is known.
+std::string app_server_event_json(const AppServerEvent& event);
 
 struct TerminalServiceActivation {
   std::string workspace_id;

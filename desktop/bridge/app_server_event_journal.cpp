@@ -2,6 +2,9 @@
 
 #include "common/util/clock.h"
 
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
 #include <algorithm>
 #include <set>
 #include <string_view>
@@ -68,10 +71,21 @@ std::optional<std::string> notification_thread_id(const boost::json::value& mess
 }
 
 AppServerEvent AppServerEventJournal::append(AppServerEvent event) {
+  if (!event.message_text) {
+    event.message_text = std::make_shared<const std::string>(boost::json::serialize(event.message));
+  }
+  Entry entry{.workspace_id = event.workspace_id,
+              .profile_id = event.profile_id,
+              .session_key = event.session_key,
+              .thread_id = notification_thread_id(event.message),
+              .transient = is_transient_app_server_message(event.message),
+              .message_text = event.message_text};
   std::lock_guard lock(mutex_);
-  event.seq = next_seq_++;
-  event.emitted_at_ms = now_ms();
-  entries_.push_back(event);
+  entry.seq = next_seq_++;
+  entry.emitted_at_ms = now_ms();
+  event.seq = entry.seq;
+  event.emitted_at_ms = entry.emitted_at_ms;
+  entries_.push_back(std::move(entry));
   while (entries_.size() > kCapacity)
     entries_.pop_front();
   return event;
@@ -86,28 +100,45 @@ AppServerEventJournalPage AppServerEventJournal::read(
   const std::uint64_t after = query.after_seq.value_or(0);
   const bool include_transient = query.include_transient.value_or(true);
 
-  AppServerEventJournalPage page;
-  std::lock_guard lock(mutex_);
   // The journal is in seq order already; the selection keeps that order.
-  std::vector<const AppServerEvent*> selected;
+  // Copies of the selected entries (their texts shared) leave the lock;
+  // parsing happens outside it.
+  std::vector<Entry> selected;
   std::optional<std::uint64_t> greatest;
-  for (const auto& entry : entries_) {
-    if (!entry.seq || *entry.seq <= after) continue;
-    if (entry.workspace_id != query.workspace_id) continue;
-    if (!profiles.contains(entry.profile_id)) continue;
-    if (!threads.empty()) {
-      const auto thread = notification_thread_id(entry.message);
-      if (thread && !threads.contains(*thread)) continue;
+  bool cut = false;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& entry : entries_) {
+      if (entry.seq <= after) continue;
+      if (entry.workspace_id != query.workspace_id) continue;
+      if (!profiles.contains(entry.profile_id)) continue;
+      if (!threads.empty() && entry.thread_id && !threads.contains(*entry.thread_id)) continue;
+      if (!include_transient && entry.transient) {
+        greatest = entry.seq;
+        continue;
+      }
+      if (selected.size() == limit) {
+        cut = true;
+        break;
+      }
+      greatest = entry.seq;
+      selected.push_back(entry);
     }
-    greatest = std::max(greatest.value_or(0), *entry.seq);
-    if (!include_transient && is_transient_app_server_message(entry.message)) continue;
-    selected.push_back(&entry);
   }
-  const bool cut = selected.size() > limit;
-  if (cut) selected.resize(limit);
+  AppServerEventJournalPage page;
   page.events.reserve(selected.size());
-  for (const auto* entry : selected)
-    page.events.push_back(*entry);
+  for (auto& entry : selected) {
+    AppServerEvent event;
+    event.workspace_id = std::move(entry.workspace_id);
+    event.profile_id = std::move(entry.profile_id);
+    event.session_key = std::move(entry.session_key);
+    event.seq = entry.seq;
+    event.emitted_at_ms = entry.emitted_at_ms;
+    // The text was parsed or written by the JSON codec: it parses.
+    event.message = boost::json::parse(*entry.message_text);
+    event.message_text = std::move(entry.message_text);
+    page.events.push_back(std::move(event));
+  }
   page.latest_seq = cut ? page.events.back().seq : greatest;
   return page;
 }
@@ -115,9 +146,7 @@ AppServerEventJournalPage AppServerEventJournal::read(
 AppServerEventJournalCursor AppServerEventJournal::cursor() const {
   std::lock_guard lock(mutex_);
   AppServerEventJournalCursor cursor;
-  for (const auto& entry : entries_) {
-    if (entry.seq) cursor.latest_seq = std::max(cursor.latest_seq.value_or(0), *entry.seq);
-  }
+  if (!entries_.empty()) cursor.latest_seq = entries_.back().seq;
   return cursor;
 }
 

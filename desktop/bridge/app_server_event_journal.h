@@ -4,11 +4,16 @@
 // sequence number, so that a chat window that was not listening can read
 // what it missed: it reads the cursor, starts listening, then reads the
 // journal after that cursor.
+//
+// An entry keeps the message as its JSON text (shared with the deliveries of
+// the event, never copied) and what reads filter on; reads parse the text of
+// the entries they return.
 
 #include "desktop/bridge/app_server_event.h"
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -43,8 +48,8 @@ class AppServerEventJournal {
   static constexpr std::uint64_t kDefaultReadLimit = 1'000;
 
   // Stamps the event with the next sequence number (the first is 1) and the
-  // time, keeps a copy (dropping the oldest beyond the capacity) and returns
-  // the stamped event.
+  // time, keeps it (dropping the oldest beyond the capacity) and returns the
+  // stamped event, whose `message_text` is then the kept text.
   AppServerEvent append(AppServerEvent event);
 
   // The entries after `after_seq` of one workspace, of the given profiles and
@@ -55,8 +60,19 @@ class AppServerEventJournal {
   AppServerEventJournalCursor cursor() const;
 
  private:
+  struct Entry {
+    std::string workspace_id;
+    std::string profile_id;
+    std::string session_key;
+    std::uint64_t seq = 0;
+    std::uint64_t emitted_at_ms = 0;
+    std::optional<std::string> thread_id;
+    bool transient = false;
+    std::shared_ptr<const std::string> message_text;
+  };
+
   mutable std::mutex mutex_;
-  std::deque<AppServerEvent> entries_;
+  std::deque<Entry> entries_;
   std::uint64_t next_seq_ = 1;
 };
 

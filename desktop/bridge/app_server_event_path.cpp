@@ -27,7 +27,8 @@ void AppServerEventPath::emit_ui(AppServerEvent event) {
 }
 
 void AppServerEventPath::deliver(const AppServerEvent& event) {
-  if (windows_.emit_to_chat_windows(kAppServerEventName, event) == ChatDelivery::no_chat_window) {
+  if (windows_.emit_json_to_chat_windows(kAppServerEventName, app_server_event_json(event)) ==
+      ChatDelivery::no_chat_window) {
     spdlog::debug(
         "[zazava app-server] skipped app-server event delivery because no chat window is "
         "available");

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <limits>
+#include <memory>
 
 #include <boost/json/object.hpp>
 
@@ -173,8 +174,17 @@ asio::awaitable<void> read_app_server_stdout(EventSink sink, std::string workspa
       }
     }
     session->notifications().send(message);
-    if (sink)
-      sink(AppServerEvent{workspace_id, profile_id, session_key, {}, {}, std::move(message)});
+    if (sink) {
+      // The line goes on as the message's text: nothing above changed the
+      // message, so the windows get the agent's own bytes.
+      sink(AppServerEvent{workspace_id,
+                          profile_id,
+                          session_key,
+                          {},
+                          {},
+                          std::move(message),
+                          std::make_shared<const std::string>(std::move(line))});
+    }
   }
   co_await handle_attached_transport_closed(session, std::move(reason));
 }

@@ -123,6 +123,47 @@ TEST(NotificationThreadId, LooksInParamsThenTurnItemAndThread) {
   }
 }
 
+TEST(AppServerEventJournal, KeepsOneSharedTextPerMessageThatReadsParseBack) {
+  AppServerEventJournal journal;
+  // An agent's line, spaced and escaped as the agent wrote it.
+  auto from_line = thread_event("t");
+  from_line.message_text = std::make_shared<const std::string>(
+      R"({"method": "turn/started", "params": {"threadId": "t", "note": "caf\u00e9"}})");
+  from_line.message = boost::json::parse(*from_line.message_text);
+  const auto line_text = from_line.message_text;
+  const auto stamped = journal.append(std::move(from_line));
+  EXPECT_EQ(stamped.message_text, line_text) << "the line's buffer itself, not a copy";
+  // A made-up message gets the codec's text once.
+  const auto made_up = journal.append(event("w", "p", R"({"method":"account/updated"})"));
+  ASSERT_TRUE(made_up.message_text);
+  EXPECT_EQ(*made_up.message_text, R"({"method":"account/updated"})");
+
+  const auto page = journal.read(query());
+  ASSERT_EQ(page.events.size(), 2u);
+  EXPECT_EQ(page.events[0].message_text, line_text);
+  EXPECT_EQ(page.events[0].message.at("params").at("note"), "café");
+  EXPECT_EQ(page.events[1].message_text, made_up.message_text);
+  EXPECT_EQ(page.events[1].message, boost::json::parse(R"({"method":"account/updated"})"));
+}
+
+TEST(AppServerEventJson, WritesTheKnownTextAsIsAndTheRecordsFormOtherwise) {
+  auto stamped = thread_event("t");
+  stamped.seq = 4;
+  stamped.emitted_at_ms = 9;
+  const std::string envelope =
+      R"({"workspaceId":"w","profileId":"p","sessionKey":"attached::tab::1","seq":4,)"
+      R"("emittedAtMs":9,"message":)";
+  EXPECT_EQ(app_server_event_json(stamped), json::to_json(stamped));
+  EXPECT_EQ(app_server_event_json(stamped),
+            envelope + R"({"method":"turn/started","params":{"threadId":"t"}}})");
+  stamped.message_text = std::make_shared<const std::string>(
+      R"({ "method" : "turn/started", "params":{"threadId":"t"}})");
+  EXPECT_EQ(app_server_event_json(stamped),
+            envelope + R"({ "method" : "turn/started", "params":{"threadId":"t"}}})");
+  auto unstamped = thread_event("t");
+  EXPECT_EQ(app_server_event_json(unstamped), json::to_json(unstamped));
+}
+
 // Records what the windows were sent.
 class RecordingEmitter : public EventEmitter {
  public:

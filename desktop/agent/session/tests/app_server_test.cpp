@@ -160,7 +160,7 @@ TEST_F(AppServerTest, StdoutReaderRoutesEveryKindOfLine) {
       << "{\"method\":\"thread/settings/"
          "updated\",\"params\":{\"threadId\":\"t1\",\"threadSettings\":"
          "{\"approvalPolicy\":\"never\",\"sandboxPolicy\":{\"type\":\"read-only\"}}}}\n"
-      << "{\"method\":\"n/last\"}\n";
+      << "{ \"method\" : \"n/last\" }\n";
   ::setenv("FAKE_APP_SERVER_LINES", lines_file.c_str(), 1);
   Collected collected;
   SessionPtr session = launch(inputs("replay", collected.sink()));
@@ -183,6 +183,11 @@ TEST_F(AppServerTest, StdoutReaderRoutesEveryKindOfLine) {
   EXPECT_EQ(events[4].message.at("params").at("raw"),
             "SUCCESS: The process with PID 12 has been terminated.");
   EXPECT_EQ(events[1].session_key, "w1::p1");
+  // An agent's line goes on as the agent wrote it; made-up messages have no
+  // text yet.
+  ASSERT_TRUE(events.back().message_text);
+  EXPECT_EQ(*events.back().message_text, R"({ "method" : "n/last" })");
+  EXPECT_FALSE(events[2].message_text);
 
   // The access settings were cached; the server request waits for its thread.
   EXPECT_EQ(session->access_settings()->find("t1"), (ThreadAccessSettings{"never", "read-only"}));
