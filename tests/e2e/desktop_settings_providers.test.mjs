@@ -199,6 +199,13 @@ function runChatCompletionsRoad(locale) {
     );
 
     await addDefaultProvider(panel, { name: "chat-provider", supplierName: "fake-chat", defaultBadge: texts.defaultBadge });
+
+    // The supplier test, with a real call through the routing runtime.
+    await panel.getByTestId("settings-nav-zelm").click();
+    await zelm.getByTestId("zelm-test-live").check({ force: true });
+    await zelm.getByTestId("zelm-test-run").click();
+    await zelm.locator('[data-testid="zelm-test-result"][data-status="pass"]').waitFor({ timeout: 60_000 });
+
     await chatInNewWorkspace(page, "hello chat supplier", "Hello from the chat-only supplier");
     const asked = model.requests().filter((request) => request.path.endsWith("/chat/completions"));
     assert.ok(asked.length > 0, "the routing runtime asked the chat supplier");

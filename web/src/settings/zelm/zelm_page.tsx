@@ -9,6 +9,7 @@ import { useWorkspaceDataStore } from "../../shell/workspaces/workspace_controll
 import type { SettingsSectionProps } from "../frame/section_registry";
 import { displaySupplierName } from "../provider_store";
 import { Badge, Field, StatusLines, Switch } from "../providers/page_parts";
+import { SupplierTest } from "./supplier_test";
 import { getZelmPageText } from "./zelm_texts";
 import { applyPreset, normalizeZelmStore, parseModelList, routeFor, routeStatus, withRoute, ZELM_PRESETS, type ZelmStore, type ZelmSupplierRoute } from "./zelm_store";
 
@@ -60,6 +61,7 @@ function useZelmStoreEditing(onError: (message: string | null) => void) {
 export function ZelmPage({ locale }: SettingsSectionProps) {
   const text = getZelmPageText(locale);
   const suppliers = useWorkspaceDataStore((state) => state.supplierStore.suppliers);
+  const providers = useWorkspaceDataStore((state) => state.providerStore.providers);
   const [status, setStatus] = useState<ZelmRuntimeStatus>(() => normalizeZelmRuntimeStatus({}));
   const [error, setError] = useState<string | null>(null);
   const [notice, setNotice] = useState<string | null>(null);
@@ -164,6 +166,19 @@ export function ZelmPage({ locale }: SettingsSectionProps) {
         })}
       </div>
       {selected && store ? <RouteEditor key={selected.id} text={text} chat={selected.wire_api === "chat/completions"} route={routeFor(store, selected.id)} onChange={setRoute} /> : null}
+      {selected && store && selected.wire_api === "chat/completions" ? (
+        <SupplierTest
+          key={`test-${selected.id}`}
+          text={text}
+          supplierId={selected.id}
+          providerId={providers.find((provider) => provider.default_supplier_id === selected.id)?.id ?? null}
+          beforeTest={async () => {
+            await saveNow();
+            setStatus(await getZelmRuntimeStatus());
+          }}
+          onError={setError}
+        />
+      ) : null}
       <p className="lu-settings-field-hint">{text.secretsNotice}</p>
     </div>
   );

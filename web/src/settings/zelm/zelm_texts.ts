@@ -31,6 +31,10 @@ export interface ZelmPageText {
   started: string;
   restarted: string;
   stopped: string;
+  includeLiveTest: string;
+  testHint: string;
+  runSupplierTest: string;
+  testResult: (status: string) => string;
   status: Record<string, string>;
 }
 
@@ -65,6 +69,10 @@ const ZH: ZelmPageText = {
   started: "模型路由已启动",
   restarted: "模型路由已重启",
   stopped: "模型路由已停止",
+  includeLiveTest: "包含真实上游探测以验证声明能力",
+  testHint: "不含真实探测时只做本地检查，不消耗供应商额度。",
+  runSupplierTest: "测试供应商",
+  testResult: (status) => `模型路由测试 ${status}`,
   status: { running: "运行中", starting: "启动中", stopped: "已停止", error: "错误", disabled: "已禁用", configured: "已配置", direct: "直连", needs_setup: "待配置" },
 };
 
@@ -99,6 +107,10 @@ const EN: ZelmPageText = {
   started: "Model Routing started",
   restarted: "Model Routing restarted",
   stopped: "Model Routing stopped",
+  includeLiveTest: "Include real upstream probes for declared capabilities",
+  testHint: "Without real probes the test only checks locally and uses no supplier quota.",
+  runSupplierTest: "Test supplier",
+  testResult: (status) => `Model Routing test ${status}`,
   status: { running: "running", starting: "starting", stopped: "stopped", error: "error", disabled: "disabled", configured: "configured", direct: "direct", needs_setup: "needs setup" },
 };
 
