@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/reference_ratio.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -101,21 +103,24 @@ struct Runtime {
 };
 
 // Waits for the replay to arrive, then records the iteration and closes the
-// session.
-void finish_iteration(benchmark::State& state, Runtime& runtime, const TickCounter& counter,
-                      std::uint64_t count, agent::SessionPtr session) {
+// session; returns the iteration's seconds.
+double finish_iteration(benchmark::State& state, Runtime& runtime, const TickCounter& counter,
+                        std::uint64_t count, agent::SessionPtr session) {
   const auto deadline = Clock::now() + std::chrono::seconds(120);
   while (counter.seen.load() < count && Clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  state.SetIterationTime(static_cast<double>(counter.last_ns - counter.first_ns) / 1e9);
+  const double seconds = static_cast<double>(counter.last_ns - counter.first_ns) / 1e9;
+  state.SetIterationTime(seconds);
   state.counters["notifications_per_s"] = counter.per_second(count);
   runtime.run(agent::close_app_server_session(std::move(session)));
+  return seconds;
 }
 
 void BM_DirectFromChild(benchmark::State& state) {
   const auto count = static_cast<std::uint64_t>(state.range(0));
   BenchFolder folder(count);
   Runtime runtime;
+  double total = 0;
   for (auto _ : state) {
     TickCounter counter;
     agent::LaunchInputs inputs;
@@ -130,8 +135,11 @@ void BM_DirectFromChild(benchmark::State& state) {
       state.SkipWithError(session.error().c_str());
       break;
     }
-    finish_iteration(state, runtime, counter, count, *session);
+    total += finish_iteration(state, runtime, counter, count, *session);
   }
+  if (state.iterations() > 0)
+    zazava::bench::keep_reference("direct_from_child",
+                                  total / static_cast<double>(state.iterations()));
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
 }
 
@@ -141,6 +149,7 @@ void BM_ThroughBroker(benchmark::State& state) {
   Runtime runtime;
   const agent::BrokerLaunchSettings launch{folder.root / "data", ZAZAVA_DESKTOP_BINARY};
   int iteration = 0;
+  double total = 0;
   for (auto _ : state) {
     TickCounter counter;
     agent::DetachedOpenParameters open;
@@ -159,8 +168,11 @@ void BM_ThroughBroker(benchmark::State& state) {
       state.SkipWithError(session.error().c_str());
       break;
     }
-    finish_iteration(state, runtime, counter, count, *session);
+    total += finish_iteration(state, runtime, counter, count, *session);
   }
+  if (state.iterations() > 0)
+    zazava::bench::report_ratio(state, "direct_from_child",
+                                total / static_cast<double>(state.iterations()));
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
   if (auto info = agent::read_broker_info(launch.app_data_dir)) {
     (void)runtime.run(agent::shutdown_workspace_session_broker(*info));

@@ -1,7 +1,12 @@
 // Cost of the record codec beside the same work in plain Boost.JSON: reading
 // and writing a document of 20,000 entries. The ratio of the two is the
-// codec's overhead.
+// codec's overhead (counters ratio_to_boost_json_read / _write, the plain
+// version measured first in the same run).
+//
+//   build-release/bench/json_codec_bench
 #include <benchmark/benchmark.h>
+
+#include "bench/reference_ratio.h"
 
 #include <boost/json.hpp>
 
@@ -98,34 +103,43 @@ std::string write_with_boost(const ThreadDocument& document) {
 
 void BM_ReadDocument_Codec(benchmark::State& state) {
   const auto& text = document_text();
+  const zazava::bench::LoopClock clock;
   for (auto _ : state)
     benchmark::DoNotOptimize(zazava::json::from_json<ThreadDocument>(text));
+  zazava::bench::report_ratio(state, "boost_json_read", zazava::bench::per_iteration(state, clock));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
 void BM_ReadDocument_BoostJson(benchmark::State& state) {
   const auto& text = document_text();
+  const zazava::bench::LoopClock clock;
   for (auto _ : state)
     benchmark::DoNotOptimize(read_with_boost(text));
+  zazava::bench::keep_reference("boost_json_read", zazava::bench::per_iteration(state, clock));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
 void BM_WriteDocument_Codec(benchmark::State& state) {
   const auto document = make_document();
+  const zazava::bench::LoopClock clock;
   for (auto _ : state)
     benchmark::DoNotOptimize(zazava::json::to_json(document));
+  zazava::bench::report_ratio(state, "boost_json_write",
+                              zazava::bench::per_iteration(state, clock));
 }
 
 void BM_WriteDocument_BoostJson(benchmark::State& state) {
   const auto document = make_document();
+  const zazava::bench::LoopClock clock;
   for (auto _ : state)
     benchmark::DoNotOptimize(write_with_boost(document));
+  zazava::bench::keep_reference("boost_json_write", zazava::bench::per_iteration(state, clock));
 }
 
-BENCHMARK(BM_ReadDocument_Codec)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadDocument_BoostJson)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteDocument_Codec)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadDocument_Codec)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteDocument_BoostJson)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteDocument_Codec)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,8 +3,13 @@
 // the members; build a tree, then serialise). The ratio is the codec's
 // overhead on the record that every settings change and start-up reads and
 // writes. The plain versions check nothing beyond what Boost.JSON's
-// accessors check, so they are the cheaper bound.
+// accessors check, so they are the cheaper bound. The plain versions run
+// first; the codec's report ratio_to_boost_json_read / _write.
+//
+//   build-release/bench/settings_codec_bench
 #include <benchmark/benchmark.h>
+
+#include "bench/reference_ratio.h"
 
 #include <boost/json.hpp>
 
@@ -337,26 +342,35 @@ std::string write_with_boost(const AppSettings& s) {
 
 void BM_ReadSettings_Codec(benchmark::State& state) {
   const auto& text = sample_text();
+  const zazava::bench::LoopClock clock;
   for (auto _ : state)
     benchmark::DoNotOptimize(zazava::settings::read_app_settings_json(text));
+  zazava::bench::report_ratio(state, "boost_json_read", zazava::bench::per_iteration(state, clock));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
 void BM_ReadSettings_BoostJson(benchmark::State& state) {
   const auto& text = sample_text();
+  const zazava::bench::LoopClock clock;
   for (auto _ : state)
     benchmark::DoNotOptimize(read_with_boost(text));
+  zazava::bench::keep_reference("boost_json_read", zazava::bench::per_iteration(state, clock));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
 void BM_WriteSettings_Codec(benchmark::State& state) {
+  const zazava::bench::LoopClock clock;
   for (auto _ : state)
     benchmark::DoNotOptimize(zazava::settings::app_settings_to_json(sample()));
+  zazava::bench::report_ratio(state, "boost_json_write",
+                              zazava::bench::per_iteration(state, clock));
 }
 
 void BM_WriteSettings_BoostJson(benchmark::State& state) {
+  const zazava::bench::LoopClock clock;
   for (auto _ : state)
     benchmark::DoNotOptimize(write_with_boost(sample()));
+  zazava::bench::keep_reference("boost_json_write", zazava::bench::per_iteration(state, clock));
 }
 
 // The plain reader must see the same record, or the comparison is moot.
@@ -367,10 +381,10 @@ void BM_ReadSettings_BoostJsonAgrees(benchmark::State& state) {
   if (!same) state.SkipWithError("plain Boost.JSON reader disagrees with the codec");
 }
 
-BENCHMARK(BM_ReadSettings_Codec)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadSettings_BoostJson)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WriteSettings_Codec)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadSettings_Codec)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteSettings_BoostJson)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteSettings_Codec)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadSettings_BoostJsonAgrees)->Iterations(1);
 
 }  // namespace

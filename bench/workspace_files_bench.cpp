@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/reference_ratio.h"
+
 #include <filesystem>
 #include <fstream>
 
@@ -46,34 +48,11 @@ const fs::path& tree() {
   return root;
 }
 
-void BM_WorkspaceFileListingWholeTree(benchmark::State& state) {
-  const fs::path& root = tree();
-  std::size_t entries = 0;
-  for (auto _ : state) {
-    std::vector<std::string> out;
-    auto scanned = workspaces::scan_workspace_files(root, out, 1'000'000);
-    if (!scanned) state.SkipWithError(scanned.error().c_str());
-    std::ranges::sort(out);
-    entries = out.size();
-    benchmark::DoNotOptimize(out);
-  }
-  state.counters["entries"] = static_cast<double>(entries);
-}
-BENCHMARK(BM_WorkspaceFileListingWholeTree)->Unit(benchmark::kMillisecond);
-
-void BM_ListWorkspaceFilesCommand(benchmark::State& state) {
-  const fs::path& root = tree();
-  for (auto _ : state) {
-    auto listed = workspaces::list_workspace_files(root);
-    if (!listed) state.SkipWithError(listed.error().c_str());
-    benchmark::DoNotOptimize(listed);
-  }
-}
-BENCHMARK(BM_ListWorkspaceFilesCommand)->Unit(benchmark::kMillisecond);
-
+// The reference, run first.
 void BM_GitLsFiles(benchmark::State& state) {
   const fs::path& root = tree();
   std::size_t lines = 0;
+  const zazava::bench::LoopClock clock;
   for (auto _ : state) {
     process::SpawnOptions git;
     git.program = "git";
@@ -83,9 +62,39 @@ void BM_GitLsFiles(benchmark::State& state) {
     if (!run) state.SkipWithError(run.error().c_str());
     lines = static_cast<std::size_t>(std::ranges::count(run->out, '\n'));
   }
+  zazava::bench::keep_reference("git_ls_files", zazava::bench::per_iteration(state, clock));
   state.counters["files"] = static_cast<double>(lines);
 }
 BENCHMARK(BM_GitLsFiles)->Unit(benchmark::kMillisecond);
+
+void BM_WorkspaceFileListingWholeTree(benchmark::State& state) {
+  const fs::path& root = tree();
+  std::size_t entries = 0;
+  const zazava::bench::LoopClock clock;
+  for (auto _ : state) {
+    std::vector<std::string> out;
+    auto scanned = workspaces::scan_workspace_files(root, out, 1'000'000);
+    if (!scanned) state.SkipWithError(scanned.error().c_str());
+    std::ranges::sort(out);
+    entries = out.size();
+    benchmark::DoNotOptimize(out);
+  }
+  zazava::bench::report_ratio(state, "git_ls_files", zazava::bench::per_iteration(state, clock));
+  state.counters["entries"] = static_cast<double>(entries);
+}
+BENCHMARK(BM_WorkspaceFileListingWholeTree)->Unit(benchmark::kMillisecond);
+
+void BM_ListWorkspaceFilesCommand(benchmark::State& state) {
+  const fs::path& root = tree();
+  const zazava::bench::LoopClock clock;
+  for (auto _ : state) {
+    auto listed = workspaces::list_workspace_files(root);
+    if (!listed) state.SkipWithError(listed.error().c_str());
+    benchmark::DoNotOptimize(listed);
+  }
+  zazava::bench::report_ratio(state, "git_ls_files", zazava::bench::per_iteration(state, clock));
+}
+BENCHMARK(BM_ListWorkspaceFilesCommand)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/reference_ratio.h"
+
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -209,8 +211,10 @@ void BM_AgentThreadListPaging(benchmark::State& state) {
   auto& f = fixture();
   if (!f.ready) return state.SkipWithError("the codex fixture could not be prepared");
   std::size_t listed = 0;
+  const zazava::bench::LoopClock clock;
   for (auto _ : state)
     listed = f.list_all();
+  zazava::bench::keep_reference("agent_paging", zazava::bench::per_iteration(state, clock));
   state.counters["threads"] = static_cast<double>(listed);
 }
 BENCHMARK(BM_AgentThreadListPaging)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -220,6 +224,7 @@ void BM_WorkspaceSubtreeScan(benchmark::State& state) {
   if (!f.ready) return state.SkipWithError("the codex fixture could not be prepared");
   std::int64_t matched = 0;
   std::size_t scans = 0;
+  const zazava::bench::LoopClock clock;
   for (auto _ : state) {
     auto started =
         f.runtime.run(f.program->workspaces->scan_workspace_subdirectory_threads(f.workspace_id));
@@ -230,6 +235,7 @@ void BM_WorkspaceSubtreeScan(benchmark::State& state) {
     while (!f.program->stores.scans.copy().empty())
       std::this_thread::yield();
   }
+  zazava::bench::report_ratio(state, "agent_paging", zazava::bench::per_iteration(state, clock));
   state.counters["matched"] = static_cast<double>(matched);
 }
 BENCHMARK(BM_WorkspaceSubtreeScan)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -238,11 +244,13 @@ void BM_ThreadListCacheLoad(benchmark::State& state) {
   auto& f = fixture();
   if (!f.ready) return state.SkipWithError("the codex fixture could not be prepared");
   std::size_t threads = 0;
+  const zazava::bench::LoopClock clock;
   for (auto _ : state) {
     auto cache = f.runtime.run(f.program->workspaces->get_thread_list_cache());
     if (!cache) return state.SkipWithError(cache.error().c_str());
     threads = cache->entries.empty() ? 0 : cache->entries[0].threads.size();
   }
+  zazava::bench::report_ratio(state, "agent_paging", zazava::bench::per_iteration(state, clock));
   state.counters["threads"] = static_cast<double>(threads);
 }
 BENCHMARK(BM_ThreadListCacheLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
