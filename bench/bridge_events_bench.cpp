@@ -1,13 +1,15 @@
 // Events per second from the native side through the bridge to a window
 // that counts them (a bare socket, and a headless Chromium page running the
 // front end's bridge shim), beside a bare Beast WebSocket echo of the same
-// payloads on the same machine.
+// messages measured first in the same run (counter ratio_to_bare_echo_<size>:
+// the bridge's time per batch over the echo's).
 //
 //   build-release/bench/bridge_events_bench
 //
 // The page benchmark needs /usr/bin/chromium and the front end's build
 // (web/dist/bridge/shim.js); without them it is skipped with the reason.
 
+#include "bench/reference_ratio.h"
 #include "common/net/tests/websocket_test_client.h"
 #include "common/process/environment.h"
 #include "common/util/atomic_file.h"
@@ -15,16 +17,20 @@
 #include "desktop/platform/web_view_host.h"
 
 #include <benchmark/benchmark.h>
+#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/use_future.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <deque>
 #include <filesystem>
 #include <thread>
 
@@ -38,6 +44,112 @@ constexpr int kBatch = 1000;
 std::string payload_of(std::size_t size) {
   return "\"" + std::string(size, 'x') + "\"";
 }
+
+std::string echo_reference(std::int64_t size) {
+  return "bare_echo_" + std::to_string(size);
+}
+
+// A bare Beast echo server on its own thread: every message comes back as
+// is. Reading and writing run at the same time on both ends (one read and one
+// write outstanding per stream, as Beast allows), so a batch larger than the
+// sockets' buffers keeps flowing instead of filling both directions.
+struct EchoRig {
+  using Stream = boost::beast::websocket::stream<asio::ip::tcp::socket>;
+
+  EchoRig() : acceptor(server_io, {asio::ip::make_address("127.0.0.1"), 0}), client(client_io) {
+    asio::co_spawn(server_io, serve(), asio::detached);
+    server_thread = std::thread([this] { server_io.run(); });
+    client.next_layer().connect(acceptor.local_endpoint());
+    client.read_message_max(256 * 1024 * 1024);
+    client.handshake("127.0.0.1", "/");
+    client.text(true);
+  }
+  ~EchoRig() {
+    boost::system::error_code ignored;
+    client.close(boost::beast::websocket::close_code::normal, ignored);
+    server_thread.join();
+  }
+
+  asio::awaitable<void> serve() {
+    auto ws = std::make_shared<Stream>(co_await acceptor.async_accept(asio::use_awaitable));
+    acceptor.close();
+    ws->read_message_max(256 * 1024 * 1024);
+    co_await ws->async_accept(asio::use_awaitable);
+    auto pending = std::make_shared<std::deque<std::string>>();
+    auto writing = std::make_shared<bool>(false);
+    boost::beast::flat_buffer buffer;
+    for (;;) {
+      auto [ec, size] = co_await ws->async_read(buffer, asio::as_tuple(asio::use_awaitable));
+      if (ec) co_return;
+      pending->push_back(boost::beast::buffers_to_string(buffer.data()));
+      buffer.consume(size);
+      if (!*writing) {
+        *writing = true;
+        asio::co_spawn(server_io, drain(ws, pending, writing), asio::detached);
+      }
+    }
+  }
+
+  // Writes what the reader queued until the queue is empty (one thread, so
+  // the two coroutines never touch the queue at once).
+  static asio::awaitable<void> drain(std::shared_ptr<Stream> ws,
+                                     std::shared_ptr<std::deque<std::string>> pending,
+                                     std::shared_ptr<bool> writing) {
+    ws->text(true);
+    while (!pending->empty()) {
+      auto [ec, size] = co_await ws->async_write(asio::buffer(pending->front()),
+                                                 asio::as_tuple(asio::use_awaitable));
+      if (ec) break;
+      pending->pop_front();
+    }
+    *writing = false;
+  }
+
+  // Sends `count` copies of `message` while receiving as many echoes.
+  void round_trip(const std::string& message, int count) {
+    asio::co_spawn(
+        client_io,
+        [&]() -> asio::awaitable<void> {
+          for (int i = 0; i < count; ++i)
+            co_await client.async_write(asio::buffer(message), asio::use_awaitable);
+        },
+        asio::detached);
+    asio::co_spawn(
+        client_io,
+        [&]() -> asio::awaitable<void> {
+          boost::beast::flat_buffer buffer;
+          for (int i = 0; i < count; ++i) {
+            const auto size = co_await client.async_read(buffer, asio::use_awaitable);
+            buffer.consume(size);
+          }
+        },
+        asio::detached);
+    client_io.run();
+    client_io.restart();
+  }
+
+  asio::io_context server_io;
+  asio::ip::tcp::acceptor acceptor;
+  std::thread server_thread;
+  asio::io_context client_io;
+  Stream client;
+};
+
+// Echo of the message the bridge sends for one event: the reference the
+// bridge benchmarks below report their ratio to.
+void BM_BareBeastEcho(benchmark::State& state) {
+  EchoRig rig;
+  const std::string message = R"({"event":"zazava://bench","payload":)" +
+                              payload_of(static_cast<std::size_t>(state.range(0))) + "}";
+  const zazava::bench::LoopClock clock;
+  for (auto _ : state)
+    rig.round_trip(message, kBatch);
+  zazava::bench::keep_reference(echo_reference(state.range(0)),
+                                clock.seconds() / static_cast<double>(state.iterations()));
+  state.SetItemsProcessed(state.iterations() * kBatch);
+  state.SetBytesProcessed(state.iterations() * kBatch * static_cast<int64_t>(message.size()));
+}
+BENCHMARK(BM_BareBeastEcho)->Arg(64)->Arg(1024)->Arg(16 * 1024)->UseRealTime();
 
 // A bridge serving a one-page build, one window listening to one event.
 struct BridgeRig {
@@ -82,12 +194,15 @@ struct BridgeRig {
 void BM_BridgeEventsToWindow(benchmark::State& state) {
   BridgeRig rig;
   const std::string payload = payload_of(static_cast<std::size_t>(state.range(0)));
+  const zazava::bench::LoopClock clock;
   for (auto _ : state) {
     for (int i = 0; i < kBatch; ++i)
       rig.server->emit_json("zazava://bench", payload);
     for (int i = 0; i < kBatch; ++i)
       benchmark::DoNotOptimize(rig.client->receive());
   }
+  zazava::bench::report_ratio(state, echo_reference(state.range(0)),
+                              clock.seconds() / static_cast<double>(state.iterations()));
   state.SetItemsProcessed(state.iterations() * kBatch);
   state.SetBytesProcessed(state.iterations() * kBatch * static_cast<int64_t>(payload.size()));
 }
@@ -200,6 +315,7 @@ void BM_BridgeEventsToPage(benchmark::State& state) {
   }
   const std::string payload = payload_of(static_cast<std::size_t>(state.range(0)));
   long sent = 0;
+  const zazava::bench::LoopClock clock;
   for (auto _ : state) {
     for (int i = 0; i < kBatch; ++i)
       rig.server->emit_json("zazava://bench", payload);
@@ -209,56 +325,12 @@ void BM_BridgeEventsToPage(benchmark::State& state) {
       return;
     }
   }
+  zazava::bench::report_ratio(state, echo_reference(state.range(0)),
+                              clock.seconds() / static_cast<double>(state.iterations()));
   state.SetItemsProcessed(state.iterations() * kBatch);
   state.SetBytesProcessed(state.iterations() * kBatch * static_cast<int64_t>(payload.size()));
 }
 BENCHMARK(BM_BridgeEventsToPage)->Arg(64)->Arg(1024)->Arg(16 * 1024)->UseRealTime();
-
-// A bare Beast echo server on its own thread: every message comes back as is.
-struct EchoRig {
-  EchoRig() : acceptor(io, {asio::ip::make_address("127.0.0.1"), 0}) {
-    thread = std::thread([this] {
-      auto socket = acceptor.accept();
-      boost::beast::websocket::stream<asio::ip::tcp::socket> ws(std::move(socket));
-      ws.accept();
-      boost::beast::flat_buffer buffer;
-      boost::system::error_code ec;
-      for (;;) {
-        ws.read(buffer, ec);
-        if (ec) return;
-        ws.text(ws.got_text());
-        ws.write(buffer.data(), ec);
-        if (ec) return;
-        buffer.consume(buffer.size());
-      }
-    });
-    client = std::make_unique<WebSocketTestClient>(acceptor.local_endpoint(), "/");
-  }
-  ~EchoRig() {
-    client->close();
-    client.reset();
-    thread.join();
-  }
-  asio::io_context io;
-  asio::ip::tcp::acceptor acceptor;
-  std::thread thread;
-  std::unique_ptr<WebSocketTestClient> client;
-};
-
-void BM_BareBeastEcho(benchmark::State& state) {
-  EchoRig rig;
-  const std::string message = R"({"event":"zazava://bench","payload":)" +
-                              payload_of(static_cast<std::size_t>(state.range(0))) + "}";
-  for (auto _ : state) {
-    for (int i = 0; i < kBatch; ++i)
-      rig.client->send(message);
-    for (int i = 0; i < kBatch; ++i)
-      benchmark::DoNotOptimize(rig.client->receive());
-  }
-  state.SetItemsProcessed(state.iterations() * kBatch);
-  state.SetBytesProcessed(state.iterations() * kBatch * static_cast<int64_t>(message.size()));
-}
-BENCHMARK(BM_BareBeastEcho)->Arg(64)->Arg(1024)->Arg(16 * 1024)->UseRealTime();
 
 }  // namespace
 
