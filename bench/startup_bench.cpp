@@ -1,21 +1,28 @@
 // Cold start of the desktop program to "setup-complete" (the UI browser
 // left out with ZAZAVA_SKIP_MAIN_WINDOW), against a bare program that opens
 // the same two SQLite files. Each iteration starts from a fresh data folder.
-// The ratio of the two times is reported as the counter "ratio_to_bare" of
-// the desktop benchmark (run both in one invocation).
+// Both report the minimum, median and maximum of their 20 starts (a mean
+// would hide a slow outlier); the ratio of the two medians is the counter
+// "ratio_to_bare_sqlite_open" of the desktop benchmark (run both in one
+// invocation).
+//
+//   build-release/bench/startup_bench
 
 #include <signal.h>
 #include <stdlib.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
+#include "bench/reference_ratio.h"
 #include "common/process/child_process.h"
 
 namespace {
@@ -24,7 +31,19 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using zazava::process::Environment;
 
-double bare_seconds = 0;
+// Adds min_ms, median_ms and max_ms of the iterations' times; returns the
+// median.
+double report_spread(benchmark::State& state, std::vector<double> seconds) {
+  if (seconds.empty()) return 0;
+  std::ranges::sort(seconds);
+  const std::size_t middle = seconds.size() / 2;
+  const double median =
+      seconds.size() % 2 == 1 ? seconds[middle] : (seconds[middle - 1] + seconds[middle]) / 2;
+  state.counters["min_ms"] = seconds.front() * 1e3;
+  state.counters["median_ms"] = median * 1e3;
+  state.counters["max_ms"] = seconds.back() * 1e3;
+  return median;
+}
 
 std::string read_text(const fs::path& path) {
   std::ifstream in(path);
@@ -62,22 +81,22 @@ double time_to_output(const fs::path& program, std::vector<std::string> args, En
 }
 
 void BM_BareSqliteOpen(benchmark::State& state) {
-  double total = 0;
+  std::vector<double> times;
   for (auto _ : state) {
     const fs::path folder = fresh_folder();
     const double seconds =
         time_to_output(ZAZAVA_BARE_SQLITE_OPEN, {folder.string()},
                        zazava::process::current_environment(), folder / "out.txt", "opened");
     state.SetIterationTime(seconds);
-    total += seconds;
+    times.push_back(seconds);
     fs::remove_all(folder);
   }
-  bare_seconds = total / static_cast<double>(state.iterations());
+  zazava::bench::keep_reference("bare_sqlite_open", report_spread(state, std::move(times)));
 }
 BENCHMARK(BM_BareSqliteOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_ZazavaColdStartToSetupComplete(benchmark::State& state) {
-  double total = 0;
+  std::vector<double> times;
   for (auto _ : state) {
     const fs::path folder = fresh_folder();
     Environment env = zazava::process::current_environment();
@@ -91,11 +110,10 @@ void BM_ZazavaColdStartToSetupComplete(benchmark::State& state) {
     const double seconds =
         time_to_output(ZAZAVA_DESKTOP_BINARY, {}, env, folder / "out.txt", "phase=setup-complete");
     state.SetIterationTime(seconds);
-    total += seconds;
+    times.push_back(seconds);
     fs::remove_all(folder);
   }
-  const double mean = total / static_cast<double>(state.iterations());
-  if (bare_seconds > 0) state.counters["ratio_to_bare"] = mean / bare_seconds;
+  zazava::bench::report_ratio(state, "bare_sqlite_open", report_spread(state, std::move(times)));
 }
 BENCHMARK(BM_ZazavaColdStartToSetupComplete)
     ->UseManualTime()
