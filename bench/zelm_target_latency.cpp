@@ -379,9 +379,12 @@ int main(int argc, char** argv) {
         *slot = std::move(*result);
       }
       print_row(rate, row, stream);
-      if (!held(row.zelm)) break;
+      // 1k and 10k are always measured; beyond them the rate doubles while
+      // zelm holds it.
+      if (!held(row.zelm)) continue;
       highest_held = rate;
-      if (i + 1 == rates.size() && rate < 320000) rates.push_back(rate == 10000 ? 20000 : rate * 2);
+      if (i + 1 == rates.size() && rate >= 10000 && rate < 320000)
+        rates.push_back(rate == 10000 ? 20000 : rate * 2);
     }
     fmt::print("highest rate held through zelm: {:.0f}/s\n", highest_held);
   }
