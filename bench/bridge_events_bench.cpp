@@ -60,6 +60,9 @@ struct EchoRig {
     asio::co_spawn(server_io, serve(), asio::detached);
     server_thread = std::thread([this] { server_io.run(); });
     client.next_layer().connect(acceptor.local_endpoint());
+    // Small messages in both directions: without this, Nagle's algorithm
+    // waits for delayed acknowledgements and the echo measures those.
+    client.next_layer().set_option(asio::ip::tcp::no_delay(true));
     client.read_message_max(256 * 1024 * 1024);
     client.handshake("127.0.0.1", "/");
     client.text(true);
@@ -73,6 +76,7 @@ struct EchoRig {
   asio::awaitable<void> serve() {
     auto ws = std::make_shared<Stream>(co_await acceptor.async_accept(asio::use_awaitable));
     acceptor.close();
+    ws->next_layer().set_option(asio::ip::tcp::no_delay(true));
     ws->read_message_max(256 * 1024 * 1024);
     co_await ws->async_accept(asio::use_awaitable);
     auto pending = std::make_shared<std::deque<std::string>>();
