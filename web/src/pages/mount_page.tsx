@@ -3,6 +3,7 @@ import { createRoot } from "react-dom/client";
 import "../styles/app.css";
 import "../styles/chat.css";
 import "../styles/settings.css";
+import "../styles/settings_pages.css";
 
 /** Renders a page's root component into its #root element. */
 export function mountPage(page: ReactNode): void {

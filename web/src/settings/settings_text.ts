@@ -97,6 +97,82 @@ export interface SettingsPageText {
   providerMissingDefaultSupplier: string;
   providerScriptExported: (path: string) => string;
   defaultProviderUpdated: string;
+  // General, language, experiments and about pages.
+  sectionGeneralTitle: string;
+  sectionGeneralSubtitle: string;
+  sectionInterfaceLanguageTitle: string;
+  sectionInterfaceLanguageSubtitle: string;
+  sectionExperimentsTitle: string;
+  sectionExperimentsSubtitle: string;
+  sectionAboutTitle: string;
+  sectionAboutSubtitle: string;
+  generalGroupApplication: string;
+  generalGroupDefaults: string;
+  generalGroupBrowser: string;
+  generalGroupRecovery: string;
+  generalGroupNotifications: string;
+  defaultProvider: string;
+  interfaceLanguage: string;
+  followSystem: string;
+  languageSimplifiedChinese: string;
+  languageEnglish: string;
+  languageSystemHint: string;
+  languageSimplifiedChineseHint: string;
+  languageEnglishHint: string;
+  diagnosticsDefaultCodexBin: string;
+  enableNotificationSound: string;
+  browserExtensionsTitle: string;
+  browserExtensionsHint: string;
+  browserRemoteDebuggingPortTitle: string;
+  browserRemoteDebuggingPortHint: string;
+  launchOnStartup: string;
+  launchOnStartupHint: string;
+  minimizeToTrayOnClose: string;
+  minimizeToTrayOnCloseHint: string;
+  recoveryTitle: string;
+  rememberOpenTabs: string;
+  rememberOpenTabsHint: string;
+  wrapTabs: string;
+  wrapTabsHint: string;
+  autoInterruptStalledTurns: string;
+  autoInterruptStalledTurnsHint: string;
+  preventSystemSleepWhileThreadsRunning: string;
+  preventSystemSleepWhileThreadsRunningHint: string;
+  preventSystemSleepWhileThreadsRunningWindowsOnly: string;
+  defaultFullAccessThread: string;
+  defaultFullAccessThreadHint: string;
+  rememberDetachedWindowDesktopOnWindows: string;
+  rememberDetachedWindowDesktopOnWindowsHint: string;
+  windowsExplorerContextMenu: string;
+  windowsExplorerContextMenuHint: string;
+  windowsExplorerContextMenuWindowsOnly: string;
+  terminalRuntimeMode: string;
+  terminalRuntimeModeHint: string;
+  terminalRuntimeModeAuto: string;
+  terminalRuntimeModeAttached: string;
+  terminalRuntimeModeDetached: string;
+  restoreUnsentInputOnFailure: string;
+  restoreUnsentInputOnFailureHint: string;
+  aiReplySoundTitle: string;
+  aiReplySoundPreviewHint: string;
+  tabAttentionTitle: string;
+  tabAttentionBadge: string;
+  tabAttentionBadgeHint: string;
+  tabAttentionToast: string;
+  tabAttentionToastHint: string;
+  tabAttentionSystemNotification: string;
+  tabAttentionSystemNotificationHint: string;
+  sound: string;
+  volume: string;
+  preview: string;
+  aboutProductDescription: string;
+  aboutVersion: string;
+  aboutRuntime: string;
+  aboutShell: string;
+  aboutPlatform: string;
+  aboutBootVersion: string;
+  aboutInstallLatest: string;
+  windowsExplorerContextMenuSaveFailed: (error: string) => string;
 }
 
 const ZH: SettingsPageText = {
@@ -192,6 +268,81 @@ const ZH: SettingsPageText = {
   providerMissingDefaultSupplier: "当前 Provider 没有关联默认提供商，无法导出脚本。",
   providerScriptExported: (path) => `已导出脚本 ${path}`,
   defaultProviderUpdated: "已更新全局默认 Provider",
+  sectionGeneralTitle: "常规",
+  sectionGeneralSubtitle: "应用运行、默认路由、恢复策略与提醒。",
+  sectionInterfaceLanguageTitle: "界面语言",
+  sectionInterfaceLanguageSubtitle: "选择 Zazava 的显示语言，切换后立即生效。",
+  sectionExperimentsTitle: "实验功能",
+  sectionExperimentsSubtitle: "仍在打磨中的运行方式与桌面行为。",
+  sectionAboutTitle: "关于",
+  sectionAboutSubtitle: "版本与运行环境信息。",
+  generalGroupApplication: "应用与运行时",
+  generalGroupDefaults: "默认路由与权限",
+  generalGroupBrowser: "浏览器运行时",
+  generalGroupRecovery: "恢复策略",
+  generalGroupNotifications: "提醒",
+  defaultProvider: "默认 Provider",
+  interfaceLanguage: "界面语言",
+  followSystem: "跟随系统",
+  languageSimplifiedChinese: "简体中文",
+  languageEnglish: "English",
+  languageSystemHint: "使用操作系统的首选语言：中文系统显示简体中文，其余显示英文。",
+  languageSimplifiedChineseHint: "界面始终显示简体中文。",
+  languageEnglishHint: "界面始终显示英文。",
+  diagnosticsDefaultCodexBin: "使用系统默认 codex",
+  enableNotificationSound: "启用提示音",
+  browserExtensionsTitle: "浏览器扩展",
+  browserExtensionsHint: "该选项目前不起作用，保留以便将来支持。",
+  browserRemoteDebuggingPortTitle: "远程调试端口",
+  browserRemoteDebuggingPortHint: "留空则关闭调试端口；修改后需重启生效。也可在启动时用 --remote-debugging-port 或环境变量 ZAZAVA_BROWSER_REMOTE_DEBUGGING_PORT 指定。DevTools MCP 客户端连接 127.0.0.1 上的该端口。",
+  launchOnStartup: "开机启动",
+  launchOnStartupHint: "登录系统后自动启动 Zazava。",
+  minimizeToTrayOnClose: "关闭时最小化到托盘",
+  minimizeToTrayOnCloseHint: "显示托盘图标时，关闭窗口只隐藏到托盘；没有托盘时改为最小化。",
+  recoveryTitle: "故障恢复",
+  rememberOpenTabs: "记住打开的标签页",
+  rememberOpenTabsHint: "重启后恢复上次打开的标签页。",
+  wrapTabs: "标签页换行",
+  wrapTabsHint: "标签页过多时换到下一行，而不是横向滚动。",
+  autoInterruptStalledTurns: "10 分钟无进展时自动中断",
+  autoInterruptStalledTurnsHint: "回合 10 分钟没有任何事件时自动中断，避免一直占用。",
+  preventSystemSleepWhileThreadsRunning: "线程运行时阻止系统休眠",
+  preventSystemSleepWhileThreadsRunningHint: "有线程正在运行时保持系统唤醒。",
+  preventSystemSleepWhileThreadsRunningWindowsOnly: "当前仅 Windows 支持系统级防休眠。",
+  defaultFullAccessThread: "新线程默认完全访问",
+  defaultFullAccessThreadHint: "新建 thread 和未显式记录权限的 thread 默认使用完全访问；已记录权限的 thread 不受影响。",
+  rememberDetachedWindowDesktopOnWindows: "记住分离窗口所在桌面",
+  rememberDetachedWindowDesktopOnWindowsHint: "重新打开分离窗口时回到它上次所在的虚拟桌面。",
+  windowsExplorerContextMenu: "Explorer 右键菜单",
+  windowsExplorerContextMenuHint: "在文件夹右键菜单中加入“用 Zazava 打开”。",
+  windowsExplorerContextMenuWindowsOnly: "当前仅 Windows 支持 Explorer 右键菜单注册。",
+  terminalRuntimeMode: "终端运行模式",
+  terminalRuntimeModeHint: "Auto 会优先尝试剥离终端，让 app 关闭后终端继续保活；失败时自动回退到传统附着模式。",
+  terminalRuntimeModeAuto: "自动",
+  terminalRuntimeModeAttached: "附着模式",
+  terminalRuntimeModeDetached: "剥离模式",
+  restoreUnsentInputOnFailure: "发送失败时恢复输入",
+  restoreUnsentInputOnFailureHint: "消息发送失败时把内容放回输入框。",
+  aiReplySoundTitle: "AI 回复提示音",
+  aiReplySoundPreviewHint: "切换下拉项时会立即预览",
+  tabAttentionTitle: "后台标签页提醒",
+  tabAttentionBadge: "标签页徽标",
+  tabAttentionBadgeHint: "后台标签页完成或等待处理时显示徽标。",
+  tabAttentionToast: "应用内通知",
+  tabAttentionToastHint: "后台标签页完成时在窗口内弹出通知。",
+  tabAttentionSystemNotification: "系统通知",
+  tabAttentionSystemNotificationHint: "窗口不在前台时发送系统通知。",
+  sound: "提示音",
+  volume: "音量",
+  preview: "试听",
+  aboutProductDescription: "桌面优先的 AI 编码工作台，把 workspace、thread、terminal、git、task 和 diagnostics 收敛到同一个本地应用。",
+  aboutVersion: "版本",
+  aboutRuntime: "运行时",
+  aboutShell: "外壳",
+  aboutPlatform: "平台",
+  aboutBootVersion: "启动版本",
+  aboutInstallLatest: "安装最新版本",
+  windowsExplorerContextMenuSaveFailed: (error) => `Explorer 右键菜单设置保存失败：${error}`,
 };
 
 const EN: SettingsPageText = {
@@ -287,6 +438,81 @@ const EN: SettingsPageText = {
   providerMissingDefaultSupplier: "The current provider has no default supplier linked, so the script cannot be exported.",
   providerScriptExported: (path) => `Exported script ${path}`,
   defaultProviderUpdated: "Updated global default provider",
+  sectionGeneralTitle: "General",
+  sectionGeneralSubtitle: "App runtime, default route, recovery and alerts.",
+  sectionInterfaceLanguageTitle: "Interface Language",
+  sectionInterfaceLanguageSubtitle: "Choose the language Zazava shows; the change applies at once.",
+  sectionExperimentsTitle: "Experiments",
+  sectionExperimentsSubtitle: "Runtime modes and desktop behaviours that are still being refined.",
+  sectionAboutTitle: "About",
+  sectionAboutSubtitle: "Version and runtime information.",
+  generalGroupApplication: "App and Runtime",
+  generalGroupDefaults: "Defaults and Access",
+  generalGroupBrowser: "Browser Runtime",
+  generalGroupRecovery: "Recovery",
+  generalGroupNotifications: "Notifications",
+  defaultProvider: "Default Provider",
+  interfaceLanguage: "Interface Language",
+  followSystem: "Follow System",
+  languageSimplifiedChinese: "Simplified Chinese",
+  languageEnglish: "English",
+  languageSystemHint: "Uses the operating system's preferred language: Chinese systems show Simplified Chinese, all others English.",
+  languageSimplifiedChineseHint: "The interface always shows Simplified Chinese.",
+  languageEnglishHint: "The interface always shows English.",
+  diagnosticsDefaultCodexBin: "Using system default codex",
+  enableNotificationSound: "Enable notification sound",
+  browserExtensionsTitle: "Browser extensions",
+  browserExtensionsHint: "This option has no effect at present; it stays for possible future support.",
+  browserRemoteDebuggingPortTitle: "Remote debugging port",
+  browserRemoteDebuggingPortHint: "Leave empty to disable the port; a change needs a restart. The port can also be given at launch with --remote-debugging-port or the environment variable ZAZAVA_BROWSER_REMOTE_DEBUGGING_PORT. A DevTools MCP client connects to 127.0.0.1 at that port.",
+  launchOnStartup: "Launch on startup",
+  launchOnStartupHint: "Start Zazava when you log in.",
+  minimizeToTrayOnClose: "Minimise to tray on close",
+  minimizeToTrayOnCloseHint: "While a tray icon is shown, closing the window hides it in the tray; without a tray it is minimised.",
+  recoveryTitle: "Recovery",
+  rememberOpenTabs: "Remember open tabs",
+  rememberOpenTabsHint: "Reopen the tabs that were open at the last exit.",
+  wrapTabs: "Wrap tabs",
+  wrapTabsHint: "Tabs that do not fit move to a new row instead of scrolling sideways.",
+  autoInterruptStalledTurns: "Auto-interrupt after 10 minutes without progress",
+  autoInterruptStalledTurnsHint: "A turn that produces no event for 10 minutes is interrupted so it does not hang forever.",
+  preventSystemSleepWhileThreadsRunning: "Prevent system sleep while threads run",
+  preventSystemSleepWhileThreadsRunningHint: "Keeps the system awake while any thread is running.",
+  preventSystemSleepWhileThreadsRunningWindowsOnly: "System-level sleep prevention is currently supported on Windows only.",
+  defaultFullAccessThread: "Full access by default",
+  defaultFullAccessThreadHint: "New threads and threads without an explicit stored permission default to full access. Existing thread preferences are not changed.",
+  rememberDetachedWindowDesktopOnWindows: "Remember the desktop of detached windows",
+  rememberDetachedWindowDesktopOnWindowsHint: "Reopened detached windows return to the virtual desktop they were on.",
+  windowsExplorerContextMenu: "Explorer context menu",
+  windowsExplorerContextMenuHint: "Adds “Open with Zazava” to the folder context menu.",
+  windowsExplorerContextMenuWindowsOnly: "Explorer context menu registration is currently supported on Windows only.",
+  terminalRuntimeMode: "Terminal runtime mode",
+  terminalRuntimeModeHint: "Auto prefers detached terminals so they can outlive the app process, and falls back to the traditional attached mode if detached startup fails.",
+  terminalRuntimeModeAuto: "Auto",
+  terminalRuntimeModeAttached: "Attached",
+  terminalRuntimeModeDetached: "Detached",
+  restoreUnsentInputOnFailure: "Restore unsent input on failure",
+  restoreUnsentInputOnFailureHint: "Puts a message back into the composer when sending it fails.",
+  aiReplySoundTitle: "AI Reply Sound",
+  aiReplySoundPreviewHint: "Preview plays immediately when switching options",
+  tabAttentionTitle: "Background Tab Alerts",
+  tabAttentionBadge: "Tab badge",
+  tabAttentionBadgeHint: "Marks a background tab that finished or waits for you.",
+  tabAttentionToast: "In-app notice",
+  tabAttentionToastHint: "Shows a notice in the window when a background tab finishes.",
+  tabAttentionSystemNotification: "System notification",
+  tabAttentionSystemNotificationHint: "Sends a system notification while the window is not in front.",
+  sound: "Sound",
+  volume: "Volume",
+  preview: "Preview",
+  aboutProductDescription: "A desktop-first AI coding workstation that brings workspaces, threads, terminal, git, tasks, and diagnostics into one local app.",
+  aboutVersion: "Version",
+  aboutRuntime: "Runtime",
+  aboutShell: "Shell",
+  aboutPlatform: "Platform",
+  aboutBootVersion: "Boot version",
+  aboutInstallLatest: "Install latest",
+  windowsExplorerContextMenuSaveFailed: (error) => `Explorer context menu setting failed to save: ${error}`,
 };
 
 export function getSettingsPageText(locale: string): SettingsPageText {

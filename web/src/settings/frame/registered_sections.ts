@@ -35,3 +35,27 @@ registerSettingsSection({
   heading: (text) => ({ title: text.navSuppliers, subtitle: text.sectionSuppliersSubtitle }),
   NavBadge: SuppliersCount,
 });
+
+registerSettingsSection({
+  id: "general",
+  page: lazy(() => import("../general/general_section")),
+  heading: (text) => ({ title: text.sectionGeneralTitle, subtitle: text.sectionGeneralSubtitle }),
+});
+
+registerSettingsSection({
+  id: "interfaceLanguage",
+  page: lazy(() => import("../general/language_page")),
+  heading: (text) => ({ title: text.sectionInterfaceLanguageTitle, subtitle: text.sectionInterfaceLanguageSubtitle }),
+});
+
+registerSettingsSection({
+  id: "experiments",
+  page: lazy(() => import("../general/experiments_section")),
+  heading: (text) => ({ title: text.sectionExperimentsTitle, subtitle: text.sectionExperimentsSubtitle }),
+});
+
+registerSettingsSection({
+  id: "about",
+  page: lazy(() => import("../general/about_section")),
+  heading: (text) => ({ title: text.sectionAboutTitle, subtitle: text.sectionAboutSubtitle }),
+});

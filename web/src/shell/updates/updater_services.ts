@@ -19,6 +19,14 @@ function isUnavailable(error: unknown): boolean {
   return /is not available yet/i.test(error instanceof Error ? error.message : String(error));
 }
 
+// Set once a check has found that this build has no updater plug-in.
+let updaterPluginMissing = false;
+
+/** False once the shell has said it has no updater; the screens then offer no installation. */
+export function updaterPluginAvailable(): boolean {
+  return !updaterPluginMissing;
+}
+
 export function desktopUpdaterServices(): UpdaterServices {
   return {
     check: async () => {
@@ -26,7 +34,10 @@ export function desktopUpdaterServices(): UpdaterServices {
       try {
         answer = await invokeCommand("plugin:updater|check", {});
       } catch (error) {
-        if (isUnavailable(error)) return null;
+        if (isUnavailable(error)) {
+          updaterPluginMissing = true;
+          return null;
+        }
         throw error;
       }
       const record = asRecord(answer);

@@ -12,7 +12,7 @@ import { toast } from "../modal/toast_store";
 import { placePopover } from "../tabs/tab_strip_layout";
 import { AppUpdater, type UpdaterServices, type UpdaterState } from "./app_updater";
 import { getUpdateText } from "./update_texts";
-import { desktopUpdaterServices } from "./updater_services";
+import { desktopUpdaterServices, updaterPluginAvailable } from "./updater_services";
 
 const holder = createStore<{ updater: AppUpdater | null }>(() => ({ updater: null }));
 const IDLE: UpdaterState = { stage: "idle", version: null, isLatest: false, downloadedBytes: 0, totalBytes: null, error: null };
@@ -46,6 +46,12 @@ export function useAppUpdater(): void {
       holder.setState({ updater: null });
     };
   }, [ready]);
+}
+
+/** The updater as the settings' about page uses it: configured only where the shell has one. */
+export function useSettingsUpdater(): { configured: boolean; state: UpdaterState; install: () => void } {
+  const { updater, state } = useUpdaterState();
+  return { configured: updater !== null && updaterPluginAvailable(), state, install: () => void updater?.startUpdate() };
 }
 
 function useUpdaterState(): { updater: AppUpdater | null; state: UpdaterState } {
