@@ -173,6 +173,88 @@ export interface SettingsPageText {
   aboutBootVersion: string;
   aboutInstallLatest: string;
   windowsExplorerContextMenuSaveFailed: (error: string) => string;
+  // Shortcuts page.
+  sectionShortcutsTitle: string;
+  sectionShortcutsSubtitle: string;
+  sendShortcut: string;
+  sendMode: string;
+  enterToSend: string;
+  modifierToSend: string;
+  sendModeHintEnter: string;
+  sendModeHintModifier: string;
+  shortcutsGroupApplication: string;
+  shortcutsGroupComposer: string;
+  shortcutsGroupQueue: string;
+  shortcutsRecording: string;
+  shortcutsResetDefault: string;
+  shortcutsConflict: string;
+  shortcutsReadonly: string;
+  shortcutsNextTab: string;
+  shortcutsPreviousTab: string;
+  shortcutsCloseCurrentTab: string;
+  shortcutsNewThread: string;
+  shortcutsOpenSettings: string;
+  shortcutsZoomIn: string;
+  shortcutsZoomOut: string;
+  shortcutsResetZoom: string;
+  shortcutsSelectTabByIndex: string;
+  shortcutsFocusedTabNavigation: string;
+  shortcutsFocusedTabNavigationBinding: string;
+  shortcutsApplicationScope: string;
+  shortcutsCloseCurrentTabScope: string;
+  shortcutsNewThreadScope: string;
+  shortcutsOpenSettingsScope: string;
+  shortcutsZoomScope: string;
+  shortcutsFocusedTabNavigationScope: string;
+  shortcutsComposerSendScope: string;
+  shortcutsComposerActionLayer: string;
+  shortcutsComposerActionLayerScope: string;
+  shortcutsComposerPhysicalLetterKeys: string;
+  shortcutsComposerPhysicalLetterKeysHint: string;
+  shortcutsQuickPhrases: string;
+  shortcutsQuickPhrasesScope: string;
+  shortcutsClipboardHistory: string;
+  shortcutsClipboardHistoryScope: string;
+  shortcutsQueueEditLatest: string;
+  shortcutsQueueEditLatestScope: string;
+  shortcutsQueueSendFirst: string;
+  shortcutsQueueSendFirstScope: string;
+  shortcutsQueueSendIndexed: string;
+  shortcutsQueueSendIndexedBinding: string;
+  shortcutsQueueSendIndexedScope: string;
+  // Codex prompts page.
+  sectionCodexPromptsTitle: string;
+  sectionCodexPromptsSubtitle: string;
+  codexPromptsGlobalAgentsTitle: string;
+  codexPromptsGlobalAgentsHint: string;
+  codexPromptsBaseTitle: string;
+  codexPromptsBaseHint: string;
+  codexPromptsVantorTitle: string;
+  codexPromptsVantorHint: string;
+  codexPromptsVantorPlaceholder: string;
+  codexPromptsVantorPreviewHeading: string;
+  codexPromptsVantorStateLoading: string;
+  codexPromptsConfigured: string;
+  codexPromptsNotConfigured: string;
+  codexPromptsDeveloperTitle: string;
+  codexPromptsDeveloperHint: string;
+  codexPromptsPlatformPolicyPreviewHeading: string;
+  codexPromptsEffectiveDefault: string;
+  codexPromptsCustomOverride: string;
+  codexPromptsResetDefault: string;
+  codexPromptsClear: string;
+  codexPromptsSaveAgents: string;
+  codexPromptsPreview: string;
+  codexPromptsPreviewTitle: string;
+  codexPromptsPreviewHint: string;
+  codexPromptsPreviewBaseMissing: string;
+  codexPromptsPreviewEmpty: string;
+  codexPromptsPathLabel: string;
+  codexPromptsSourceMissing: string;
+  codexPromptsSaved: string;
+  codexPromptsVantorClearBlocked: (count: number) => string;
+  codexPromptsLoadFailed: (error: string) => string;
+  codexPromptsSaveFailed: (error: string) => string;
 }
 
 const ZH: SettingsPageText = {
@@ -343,6 +425,86 @@ const ZH: SettingsPageText = {
   aboutBootVersion: "启动版本",
   aboutInstallLatest: "安装最新版本",
   windowsExplorerContextMenuSaveFailed: (error) => `Explorer 右键菜单设置保存失败：${error}`,
+  sectionShortcutsTitle: "快捷键",
+  sectionShortcutsSubtitle: "查看应用快捷键，录制队列快捷键并检查冲突。",
+  sendShortcut: "发送消息",
+  sendMode: "发送方式",
+  enterToSend: "回车发送",
+  modifierToSend: "组合键发送",
+  sendModeHintEnter: "Enter 发送，Shift+Enter 换行。",
+  sendModeHintModifier: "Ctrl+Enter 发送，Enter 换行。",
+  shortcutsGroupApplication: "应用与标签页",
+  shortcutsGroupComposer: "输入框",
+  shortcutsGroupQueue: "消息队列",
+  shortcutsRecording: "按下新的组合键",
+  shortcutsResetDefault: "恢复默认",
+  shortcutsConflict: "快捷键冲突",
+  shortcutsReadonly: "固定规则",
+  shortcutsNextTab: "下一个标签页",
+  shortcutsPreviousTab: "上一个标签页",
+  shortcutsCloseCurrentTab: "关闭当前标签页",
+  shortcutsNewThread: "新建对话",
+  shortcutsOpenSettings: "打开设置",
+  shortcutsZoomIn: "放大",
+  shortcutsZoomOut: "缩小",
+  shortcutsResetZoom: "重置缩放",
+  shortcutsSelectTabByIndex: "切换到第 1-9 个标签页",
+  shortcutsFocusedTabNavigation: "标签栏键盘导航",
+  shortcutsFocusedTabNavigationBinding: "Tab / Shift+Tab / 方向键",
+  shortcutsApplicationScope: "在 Zazava 窗口内任意位置生效",
+  shortcutsCloseCurrentTabScope: "关闭当前对话；设置打开时先关闭设置；Composer 或终端聚焦时行为不变",
+  shortcutsNewThreadScope: "在当前工作区新建对话",
+  shortcutsOpenSettingsScope: "打开设置面板",
+  shortcutsZoomScope: "缩放整个应用界面并保存；支持 75% 到 200%",
+  shortcutsFocusedTabNavigationScope: "焦点在标签栏时切换标签页",
+  shortcutsComposerSendScope: "聊天输入框",
+  shortcutsComposerActionLayer: "输入框操作层",
+  shortcutsComposerActionLayerScope: "先按引导键，再按控件上显示的字母",
+  shortcutsComposerPhysicalLetterKeys: "按物理键位识别字母",
+  shortcutsComposerPhysicalLetterKeysHint: "按键盘位置识别操作层字母，不受输入法或键盘布局影响。",
+  shortcutsQuickPhrases: "打开常用语",
+  shortcutsQuickPhrasesScope: "聊天输入框聚焦时",
+  shortcutsClipboardHistory: "打开剪贴板历史",
+  shortcutsClipboardHistoryScope: "聊天输入框聚焦时",
+  shortcutsQueueEditLatest: "编辑最新排队消息",
+  shortcutsQueueEditLatestScope: "当前活跃对话有排队消息时",
+  shortcutsQueueSendFirst: "引导第一条排队消息",
+  shortcutsQueueSendFirstScope: "把第一条排队消息作为引导发送给正在运行的回合",
+  shortcutsQueueSendIndexed: "引导第 1-9 条排队消息",
+  shortcutsQueueSendIndexedBinding: "Alt+Shift+1 ... Alt+Shift+9",
+  shortcutsQueueSendIndexedScope: "当前活跃对话固定索引快捷键，不单独持久化 9 个绑定",
+  sectionCodexPromptsTitle: "Codex 提示词",
+  sectionCodexPromptsSubtitle: "编辑 Codex 收到的指令：用户级 AGENTS、基础指令、Vantor 与开发者指令。",
+  codexPromptsGlobalAgentsTitle: "全局 AGENTS.md",
+  codexPromptsGlobalAgentsHint: "写入 ~/.codex/AGENTS.md，会被 Codex 作为用户级 AGENTS 指令加载。",
+  codexPromptsBaseTitle: "baseInstructions",
+  codexPromptsBaseHint: "覆盖 Codex 的基础指令；清空或改回默认内容即恢复默认。",
+  codexPromptsVantorTitle: "Vantor · model instructions",
+  codexPromptsVantorHint: "作为当前 thread 的独立 developerInstructions 增量，不修改 baseInstructions、模型内置指令或 model_instructions_file；开启、关闭或修改内容后，下一轮 turn 直接生效。",
+  codexPromptsVantorPlaceholder: "输入对话开启 Vantor 时追加的指令…",
+  codexPromptsVantorPreviewHeading: "Vantor（仅启用的对话）",
+  codexPromptsVantorStateLoading: "正在读取对话的 Vantor 状态，暂不能清空内容。",
+  codexPromptsConfigured: "已配置",
+  codexPromptsNotConfigured: "未配置",
+  codexPromptsDeveloperTitle: "developerInstructions",
+  codexPromptsDeveloperHint: "编辑可配置的运行环境说明。Zazava 会在运行时始终追加不可编辑的浏览器路由约定，让模型优先使用 Zazava DevTools。",
+  codexPromptsPlatformPolicyPreviewHeading: "Zazava 平台路由约定（不可编辑）",
+  codexPromptsEffectiveDefault: "使用默认",
+  codexPromptsCustomOverride: "自定义覆盖",
+  codexPromptsResetDefault: "恢复默认",
+  codexPromptsClear: "清空",
+  codexPromptsSaveAgents: "保存 AGENTS",
+  codexPromptsPreview: "预览组合结果",
+  codexPromptsPreviewTitle: "组合预览",
+  codexPromptsPreviewHint: "Codex 新会话收到的指令，按顺序组合。",
+  codexPromptsPreviewBaseMissing: "（未读取到 baseInstructions）",
+  codexPromptsPreviewEmpty: "空",
+  codexPromptsPathLabel: "路径",
+  codexPromptsSourceMissing: "未找到 Codex 默认 baseInstructions 源文件，当前显示内置默认快照",
+  codexPromptsSaved: "已保存",
+  codexPromptsVantorClearBlocked: (count) => `仍有 ${count} 个对话启用了Vantor。请先在对应对话中关闭Vantor，再清空内容。`,
+  codexPromptsLoadFailed: (error) => `Codex 指令加载失败：${error}`,
+  codexPromptsSaveFailed: (error) => `Codex 指令保存失败：${error}`,
 };
 
 const EN: SettingsPageText = {
@@ -513,6 +675,86 @@ const EN: SettingsPageText = {
   aboutBootVersion: "Boot version",
   aboutInstallLatest: "Install latest",
   windowsExplorerContextMenuSaveFailed: (error) => `Explorer context menu setting failed to save: ${error}`,
+  sectionShortcutsTitle: "Shortcuts",
+  sectionShortcutsSubtitle: "View the application shortcuts, record the queue hotkeys and spot conflicts.",
+  sendShortcut: "Send message",
+  sendMode: "Send mode",
+  enterToSend: "Enter to Send",
+  modifierToSend: "Modifier to Send",
+  sendModeHintEnter: "Enter sends; Shift+Enter starts a new line.",
+  sendModeHintModifier: "Ctrl+Enter sends; Enter starts a new line.",
+  shortcutsGroupApplication: "Application & Tabs",
+  shortcutsGroupComposer: "Composer",
+  shortcutsGroupQueue: "Message Queue",
+  shortcutsRecording: "Press a new combination",
+  shortcutsResetDefault: "Reset Default",
+  shortcutsConflict: "Shortcut conflict",
+  shortcutsReadonly: "Fixed Rule",
+  shortcutsNextTab: "Next tab",
+  shortcutsPreviousTab: "Previous tab",
+  shortcutsCloseCurrentTab: "Close current tab",
+  shortcutsNewThread: "New thread",
+  shortcutsOpenSettings: "Open settings",
+  shortcutsZoomIn: "Zoom in",
+  shortcutsZoomOut: "Zoom out",
+  shortcutsResetZoom: "Reset zoom",
+  shortcutsSelectTabByIndex: "Select tab 1-9",
+  shortcutsFocusedTabNavigation: "Tab strip keyboard navigation",
+  shortcutsFocusedTabNavigationBinding: "Tab / Shift+Tab / Arrow keys",
+  shortcutsApplicationScope: "Works anywhere in the Zazava window",
+  shortcutsCloseCurrentTabScope: "Closes the active chat or settings, including while the composer or terminal has focus",
+  shortcutsNewThreadScope: "Starts a new thread in the current workspace",
+  shortcutsOpenSettingsScope: "Opens the settings panel",
+  shortcutsZoomScope: "Zooms the entire application UI and persists from 75% to 200%",
+  shortcutsFocusedTabNavigationScope: "Moves between tabs while the tab strip has focus",
+  shortcutsComposerSendScope: "Chat composer",
+  shortcutsComposerActionLayer: "Composer action layer",
+  shortcutsComposerActionLayerScope: "Press the leader, then the letter shown on a control",
+  shortcutsComposerPhysicalLetterKeys: "Match letters by physical key",
+  shortcutsComposerPhysicalLetterKeysHint: "Reads the action-layer letter by key position, whatever the input method or keyboard layout.",
+  shortcutsQuickPhrases: "Open quick phrases",
+  shortcutsQuickPhrasesScope: "While the chat composer has focus",
+  shortcutsClipboardHistory: "Open clipboard history",
+  shortcutsClipboardHistoryScope: "While the chat composer has focus",
+  shortcutsQueueEditLatest: "Edit latest queued message",
+  shortcutsQueueEditLatestScope: "While the active chat has queued messages",
+  shortcutsQueueSendFirst: "Guide first queued message",
+  shortcutsQueueSendFirstScope: "Sends the first queued message to the running turn as guidance",
+  shortcutsQueueSendIndexed: "Guide queued message 1-9",
+  shortcutsQueueSendIndexedBinding: "Alt+Shift+1 ... Alt+Shift+9",
+  shortcutsQueueSendIndexedScope: "Current active chat fixed indexed shortcuts; the nine bindings are not stored separately",
+  sectionCodexPromptsTitle: "Codex Prompts",
+  sectionCodexPromptsSubtitle: "Edit what Codex is told: user-level AGENTS, base instructions, Vantor and developer instructions.",
+  codexPromptsGlobalAgentsTitle: "Global AGENTS.md",
+  codexPromptsGlobalAgentsHint: "Writes ~/.codex/AGENTS.md, loaded by Codex as user-level AGENTS instructions.",
+  codexPromptsBaseTitle: "baseInstructions",
+  codexPromptsBaseHint: "Overrides Codex's base instructions; clearing it or typing the default back restores the default.",
+  codexPromptsVantorTitle: "Vantor · model instructions",
+  codexPromptsVantorHint: "Merged as a thread-local developerInstructions layer without modifying baseInstructions, built-in model instructions, or model_instructions_file. Enabling, disabling, or editing it takes effect on the next turn.",
+  codexPromptsVantorPlaceholder: "Instructions added to conversations that switch Vantor on…",
+  codexPromptsVantorPreviewHeading: "Vantor (enabled conversations only)",
+  codexPromptsVantorStateLoading: "Reading which conversations use Vantor; its content cannot be cleared yet.",
+  codexPromptsConfigured: "Configured",
+  codexPromptsNotConfigured: "Not configured",
+  codexPromptsDeveloperTitle: "developerInstructions",
+  codexPromptsDeveloperHint: "Edit the configurable environment guidance. Zazava always appends a non-editable browser-routing policy at runtime so the model prefers Zazava DevTools.",
+  codexPromptsPlatformPolicyPreviewHeading: "Zazava platform routing policy (read-only)",
+  codexPromptsEffectiveDefault: "Using Default",
+  codexPromptsCustomOverride: "Custom Override",
+  codexPromptsResetDefault: "Reset Default",
+  codexPromptsClear: "Clear",
+  codexPromptsSaveAgents: "Save AGENTS",
+  codexPromptsPreview: "Preview",
+  codexPromptsPreviewTitle: "Combined Preview",
+  codexPromptsPreviewHint: "The instructions a new Codex session receives, in order.",
+  codexPromptsPreviewBaseMissing: "(no baseInstructions read)",
+  codexPromptsPreviewEmpty: "empty",
+  codexPromptsPathLabel: "Path",
+  codexPromptsSourceMissing: "Codex default baseInstructions source file was not found; showing the bundled default snapshot",
+  codexPromptsSaved: "Saved",
+  codexPromptsVantorClearBlocked: (count) => `${count} conversation${count === 1 ? " still has" : "s still have"} Vantor enabled. Disable Vantor in those conversations before clearing its content.`,
+  codexPromptsLoadFailed: (error) => `Codex prompts failed to load: ${error}`,
+  codexPromptsSaveFailed: (error) => `Codex prompts failed to save: ${error}`,
 };
 
 export function getSettingsPageText(locale: string): SettingsPageText {

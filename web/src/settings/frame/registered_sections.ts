@@ -59,3 +59,15 @@ registerSettingsSection({
   page: lazy(() => import("../general/about_section")),
   heading: (text) => ({ title: text.sectionAboutTitle, subtitle: text.sectionAboutSubtitle }),
 });
+
+registerSettingsSection({
+  id: "shortcuts",
+  page: lazy(() => import("../shortcuts/shortcuts_section")),
+  heading: (text) => ({ title: text.sectionShortcutsTitle, subtitle: text.sectionShortcutsSubtitle }),
+});
+
+registerSettingsSection({
+  id: "codexPrompts",
+  page: lazy(() => import("../prompts/codex_prompts_section")),
+  heading: (text) => ({ title: text.sectionCodexPromptsTitle, subtitle: text.sectionCodexPromptsSubtitle }),
+});

@@ -28,7 +28,7 @@ describe("settings panel", () => {
     renderFrame();
     await settle();
     const nav = screen.getByTestId("settings-nav");
-    expect(within(nav).getAllByRole("button").map((button) => button.textContent)).toEqual(["Getting Started", "General", "Interface Language", "Model Routing1", "Providers1", "Suppliers2", "Experiments", "About"]);
+    expect(within(nav).getAllByRole("button").map((button) => button.textContent)).toEqual(["Getting Started", "General", "Shortcuts", "Codex Prompts", "Interface Language", "Model Routing1", "Providers1", "Suppliers2", "Experiments", "About"]);
     expect(within(nav).queryByText("Diagnostics")).toBeNull();
     expect(within(nav).queryByText("Workflow")).toBeNull();
     expect(screen.getByTestId("settings-active-provider")).toHaveTextContent("kestor");
