@@ -11,7 +11,7 @@ import type { ProviderStore } from "../provider_store";
 import { displayRouteProviderLabel } from "../route_resolution";
 import type { SettingsPageText } from "../settings_text";
 import { codexBinValue, parseDebuggingPort, sliderVolume } from "./general_fields";
-import { useLatestRecord } from "./latest_record";
+import { useAutoSavedRecord } from "./latest_record";
 import { ControlRow, SettingsGroup, SwitchRow } from "./setting_rows";
 
 export const TYPED_FIELD_SAVE_DELAY_MS = 650;
@@ -41,13 +41,7 @@ function textOf(value: unknown): string {
 
 export function GeneralPage(props: GeneralPageProps) {
   const { text, appSettings } = props;
-  const latest = useLatestRecord(appSettings);
-  const edit = (patch: Record<string, unknown>, delayMs?: number) => {
-    const next = { ...latest.current, ...patch } as AppSettings;
-    latest.current = next;
-    props.onAppSettingsAutoSave(next, delayMs);
-    return next;
-  };
+  const { latest, edit } = useAutoSavedRecord(appSettings, props.onAppSettingsAutoSave);
   const flush = () => void props.onFlushAppSettingsAutoSave(latest.current).catch(() => undefined);
 
   const storedPort = appSettings.browserRemoteDebuggingPort;

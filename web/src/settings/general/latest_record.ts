@@ -13,3 +13,15 @@ export function useLatestRecord(appSettings: AppSettings) {
   }
   return latest;
 }
+
+/** Edits of the latest record handed to the panel's auto-save; `edit` returns the new record. */
+export function useAutoSavedRecord(appSettings: AppSettings, autoSave: (next: AppSettings, delayMs?: number) => void) {
+  const latest = useLatestRecord(appSettings);
+  const edit = (patch: Record<string, unknown>, delayMs?: number): AppSettings => {
+    const next = { ...latest.current, ...patch } as AppSettings;
+    latest.current = next;
+    autoSave(next, delayMs);
+    return next;
+  };
+  return { latest, edit };
+}

@@ -6,7 +6,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import type { AppSettings } from "../../api/settings/app_settings";
 import { isCommandUnavailable } from "../../api/runtime";
 import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from "../../shell/modal/dialog";
-import { useLatestRecord } from "../general/latest_record";
+import { useAutoSavedRecord } from "../general/latest_record";
 import { StatusLines } from "../providers/page_parts";
 import type { SettingsPageText } from "../settings_text";
 import {
@@ -94,7 +94,7 @@ export function CodexPromptsPage({ text, locale, appSettings, onAppSettingsAutoS
   const [storeError, setStoreError] = useState<string | null>(null);
   const [blocked, setBlocked] = useState<string | null>(null);
   const [previewOpen, setPreviewOpen] = useState(false);
-  const latest = useLatestRecord(appSettings);
+  const { latest, edit: store } = useAutoSavedRecord(appSettings, onAppSettingsAutoSave);
 
   useEffect(() => {
     let live = true;
@@ -118,12 +118,6 @@ export function CodexPromptsPage({ text, locale, appSettings, onAppSettingsAutoS
   const users = vantorUserCount(vantor.store);
   const clearBlockedMessage = users === null ? text.codexPromptsVantorStateLoading : users > 0 ? text.codexPromptsVantorClearBlocked(users) : null;
 
-  const store = (patch: Record<string, unknown>, delayMs?: number) => {
-    const next = { ...latest.current, ...patch } as AppSettings;
-    latest.current = next;
-    onAppSettingsAutoSave(next, delayMs);
-    return next;
-  };
   const storeNow = (patch: Record<string, unknown>) => void onFlushAppSettingsAutoSave(store(patch)).catch(() => undefined);
   const flush = () => void onFlushAppSettingsAutoSave(latest.current).catch(() => undefined);
 

@@ -7,7 +7,7 @@ import { DEFAULT_QUEUE_EDIT_LATEST_HOTKEY, DEFAULT_QUEUE_SEND_FIRST_HOTKEY, norm
 import { COMPOSER_ACTION_SHORTCUT_HOTKEYS, formatComposerActionShortcutBinding, formatComposerActionShortcutLeader } from "../../composer/composer_action_layer";
 import { normalizeComposerSendBehavior } from "../../composer/composer_document";
 import type { SettingsPageText } from "../settings_text";
-import { useLatestRecord } from "../general/latest_record";
+import { useAutoSavedRecord } from "../general/latest_record";
 import { ControlRow, SettingsGroup, SwitchRow } from "../general/setting_rows";
 import { ShortcutRecorder } from "./shortcut_recorder";
 import { APPLICATION_SHORTCUT_BINDINGS, conflictingHotkeys, formatApplicationShortcutBinding, type ApplicationShortcutId } from "./shortcut_table";
@@ -54,14 +54,8 @@ function ShortcutRow(props: { action: string; scope: string; conflict: string | 
 }
 
 export function ShortcutsPage({ text, appSettings, primaryLabel, onAppSettingsAutoSave, onFlushAppSettingsAutoSave }: ShortcutsPageProps) {
-  const latest = useLatestRecord(appSettings);
+  const { latest, edit } = useAutoSavedRecord(appSettings, onAppSettingsAutoSave);
   const [recording, setRecording] = useState<RecordableField | null>(null);
-  const edit = (patch: Record<string, unknown>, delayMs?: number) => {
-    const next = { ...latest.current, ...patch } as AppSettings;
-    latest.current = next;
-    onAppSettingsAutoSave(next, delayMs);
-    return next;
-  };
   const editNow = (patch: Record<string, unknown>) => void onFlushAppSettingsAutoSave(edit(patch, 0)).catch(() => undefined);
   const hotkey = (field: RecordableField) => normalizeHotkeyLabel(appSettings[field], RECORDABLE_DEFAULTS[field]);
   // The shell lets the voice hotkey go before the application shortcuts, so it counts here too.
