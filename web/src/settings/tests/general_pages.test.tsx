@@ -4,6 +4,7 @@ import { createDefaultAppSettings, type AppSettings } from "../../api/settings/a
 import { BROWSER_PREVIEW_BOOT_INFO } from "../../api/shell_api";
 import { AboutPage } from "../general/about_page";
 import { ExperimentsPage, type ExperimentsPageProps } from "../general/experiments_page";
+import ExperimentsSection from "../general/experiments_section";
 import { parseDebuggingPort } from "../general/general_fields";
 import { GeneralPage, TYPED_FIELD_SAVE_DELAY_MS, VOLUME_SAVE_DELAY_MS, type GeneralPageProps } from "../general/general_page";
 import LanguagePage from "../general/language_page";
@@ -254,5 +255,24 @@ describe("about page", () => {
     expect(install).toHaveBeenCalledTimes(1);
     view.rerender(<AboutPage text={getSettingsPageText("en-US")} updaterConfigured updaterStage="downloading" onInstallUpdate={install} loadBootInfo={loadBootInfo} />);
     expect(screen.getByTestId("settings-about-install")).toBeDisabled();
+  });
+});
+
+describe("experiments section", () => {
+  it("saves through the panel's flush, so that no auto-save still waiting can drop the change", () => {
+    const flush = vi.fn((next?: AppSettings) => Promise.resolve(next ?? settings()));
+    const autoSave = vi.fn();
+    render(
+      <ExperimentsSection
+        text={getSettingsPageText("en-US")}
+        locale="en-US"
+        appSettings={settings()}
+        onAppSettingsAutoSave={autoSave}
+        onFlushAppSettingsAutoSave={flush}
+        onNavigate={vi.fn()}
+      />,
+    );
+    fireEvent.click(screen.getByTestId("settings-wrap-tabs"));
+    expect(flush).toHaveBeenCalledWith(expect.objectContaining({ wrapTabs: true }));
   });
 });
