@@ -14,13 +14,30 @@ const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..");
 export const ZAZAVA_BINARY = resolve(process.env.ZAZAVA_BINARY ?? join(repoRoot, "build", "desktop", "zazava"));
 export const APP_IDENTIFIER = "ai.zazava.tolmen";
 
-/** A port the system hands out on 127.0.0.1 (released at once). */
-export async function freeLoopbackPort() {
+// Ports below the kernel's ephemeral range (32768 and up on Linux): a port
+// handed out by listen(0) is released before the browser binds it, and any
+// other server of a test running beside this one could be given it meanwhile
+// by its own listen(0). Below the range only another caller of this function
+// can pick it, and a random pick makes that unlikely.
+const PICKED_PORTS = { first: 20000, last: 32767 };
+
+async function portIsFree(port) {
   const server = createServer();
-  await new Promise((done) => server.listen(0, "127.0.0.1", done));
-  const { port } = server.address();
-  await new Promise((done) => server.close(done));
-  return port;
+  const listening = await new Promise((done) => {
+    server.once("error", () => done(false));
+    server.listen(port, "127.0.0.1", () => done(true));
+  });
+  if (listening) await new Promise((done) => server.close(done));
+  return listening;
+}
+
+/** A free port on 127.0.0.1 outside the range the system hands out by itself. */
+export async function freeLoopbackPort() {
+  for (let attempt = 0; attempt < 200; attempt += 1) {
+    const port = PICKED_PORTS.first + Math.floor(Math.random() * (PICKED_PORTS.last - PICKED_PORTS.first + 1));
+    if (await portIsFree(port)) return port;
+  }
+  throw new Error("no free loopback port below the ephemeral range");
 }
 
 export async function waitFor(condition, { timeout = 30_000, interval = 50, what = "condition" } = {}) {

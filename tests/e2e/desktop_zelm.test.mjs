@@ -81,7 +81,12 @@ async function runWithSidecar(home, mode) {
   home.env.FAKE_ZELM_MODE = mode;
   home.env.FAKE_ZELM_LOG = join(home.root, `sidecar-${mode}.jsonl`);
   const desktop = await startDesktop(home);
-  const browser = await connectOverCdp(desktop.port);
+  // A failure before the program is handed to the caller must not leave it
+  // running: its output pipes would hold this test process until its time-out.
+  const browser = await connectOverCdp(desktop.port).catch(async (error) => {
+    await desktop.kill();
+    throw error;
+  });
   try {
     const page = await bridgePage(browser);
     const stopped = await invoke(page, "get_zelm_runtime_status");
@@ -100,6 +105,9 @@ async function runWithSidecar(home, mode) {
     assert.equal(diagnostics.redactionEnabled, true);
     assert.deepEqual(await invoke(page, "list_zelm_request_logs", { limit: 5 }), { items: [], total: 0 });
     return { desktop, pid: running.pid, requests: home.env.FAKE_ZELM_LOG };
+  } catch (error) {
+    await desktop.kill();
+    throw error;
   } finally {
     await browser.close().catch(() => undefined);
   }
