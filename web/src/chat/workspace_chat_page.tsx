@@ -48,6 +48,7 @@ import { quickInsertStore, recordClipboardText, updatePhrase, upsertPhrase } fro
 import { appendComposerBodyText, appendInstalledPluginMention } from "../composer/composer_document";
 import { useSyncExternalStore } from "react";
 import { ChatCommands } from "./chat_commands";
+import { ChatRightPanelLayout } from "./right_panel/chat_right_panel";
 import { SIDE_CONVERSATION_SPLIT, splitStorageKey, useRememberedSplit } from "./split_sizes";
 import { isRiskControlBlockedText, riskControlAvailable, ThreadSwitches } from "./thread_switches";
 import { getThreadSwitchBarText, ThreadSwitchBar, ThreadSwitchNotices } from "./thread_switch_bar";
@@ -520,6 +521,24 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
         void openLocalPath(location.path).catch((error: unknown) => session.setError(error instanceof Error ? error.message : String(error)));
       }}
     >
+      <ChatRightPanelLayout
+        locale={locale}
+        workspace={props.workspace}
+        workspaceName={inputs.workspace.name}
+        workspacePath={inputs.workspace.path}
+        view={view}
+        chatTexts={texts}
+        appSettings={props.appSettings}
+        previewMode={Boolean(session.inputs.previewMode)}
+        threadTitle={view.activeThreadId ? session.threadTitle(view.activeThreadId) : null}
+        route={{ profileId: props.profileId, supplierId: props.supplierId, realProviderOverride: props.realProviderOverride }}
+        runtime={{
+          model: activeModel?.label ?? activeModelId ?? "--",
+          thinking: activeThinkingLabel,
+          permission: texts.permissionOptions.find((option) => option.id === activePermission)?.label ?? activePermission,
+          serviceTier: view.runtime?.serviceTier ?? props.tabServiceTier,
+        }}
+      >
       <section
         ref={pageRef}
         className={`lu-chat-page${sideOpen ? " lu-chat-page--with-side" : ""}`}
@@ -824,6 +843,7 @@ export function WorkspaceChatPage(props: WorkspaceChatPageProps) {
           />
         ) : null}
       </section>
+      </ChatRightPanelLayout>
     </InternalBrowserNavigationProvider>
   );
 }
