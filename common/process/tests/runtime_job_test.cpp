@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 
 #include <fstream>
 #include <random>
@@ -119,6 +120,28 @@ TEST(RuntimeJobTest, OrphansRehomedToUsAreReaped) {
       [&] { return !std::filesystem::exists("/proc/" + std::to_string(grandchild)); }, 15s));
 }
 
+// The command line of any process on the machine, or "" once it is gone:
+// other tests' processes end while the scan runs, and a read of a vanished
+// process fails with ESRCH (which a stream buffer would throw).
+std::string read_proc_cmdline(pid_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/cmdline";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      text.clear();
+      break;
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
 // Pids of live processes running exactly `sleep ARG`.
 std::vector<pid_t> sleeps_running(const std::string& arg) {
   std::vector<pid_t> found;
@@ -126,8 +149,7 @@ std::vector<pid_t> sleeps_running(const std::string& arg) {
   while (dirent* entry = ::readdir(proc)) {
     pid_t pid = std::atoi(entry->d_name);
     if (pid <= 0) continue;
-    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
-    std::string cmdline((std::istreambuf_iterator<char>(in)), {});
+    const std::string cmdline = read_proc_cmdline(pid);
     if (cmdline.ends_with("sleep" + std::string(1, '\0') + arg + std::string(1, '\0')) &&
         !process_ended(pid)) {
       found.push_back(pid);
