@@ -9,10 +9,10 @@
 // The page benchmark needs /usr/bin/chromium and the front end's build
 // (web/dist/bridge/shim.js); without them it is skipped with the reason.
 
+#include "bench/counting_page_site.h"
 #include "bench/reference_ratio.h"
 #include "common/net/tests/websocket_test_client.h"
 #include "common/process/environment.h"
-#include "common/util/atomic_file.h"
 #include "desktop/bridge/bridge_server.h"
 #include "desktop/platform/web_view_host.h"
 
@@ -212,16 +212,6 @@ void BM_BridgeEventsToWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_BridgeEventsToWindow)->Arg(64)->Arg(1024)->Arg(16 * 1024)->UseRealTime();
 
-// The front end's bridge shim and a page that counts one event; the page
-// answers `benchUntil(n)` once it has counted n events.
-constexpr std::string_view kCountingPage = R"(<html><head></head><body><script>
-window.benchCount = 0;
-let waiters = [];
-const settle = () => { waiters = waiters.filter((w) => (window.benchCount >= w.n ? (w.resolve(window.benchCount), false) : true)); };
-window.benchReady = window.__ZAZAVA__.event.listen("zazava://bench", () => { window.benchCount += 1; settle(); });
-window.benchUntil = (n) => new Promise((resolve) => { waiters.push({ n, resolve }); settle(); });
-</script></body></html>)";
-
 struct PageRig {
   // Runs a coroutine on the host's strand and waits for it.
   template <class Body>
@@ -231,22 +221,10 @@ struct PageRig {
   PageRig() {
     root = std::filesystem::temp_directory_path() /
            ("bridge-page-bench-" + std::to_string(::getpid()));
-    const auto shim =
-        zazava::read_file(std::filesystem::path(ZAZAVA_SOURCE_DIR) / "web/dist/bridge/shim.js");
-    if (!shim) {
-      error = "no front-end build: " + shim.error();
+    if (auto written = zazava::bench::write_counting_page_site(root); !written) {
+      error = written.error();
       return;
     }
-    std::filesystem::create_directories(root / "bridge");
-    (void)zazava::write_file_atomically(root / "bridge/shim.js", *shim, 0644);
-    (void)zazava::write_file_atomically(root / "index.html", std::string(kCountingPage), 0644);
-    (void)zazava::write_file_atomically(
-        root / "zazava-context.json",
-        R"({"assets":{"/index.html":{"contentType":"text/html; charset=utf-8"},)"
-        R"("/bridge/shim.js":{"contentType":"text/javascript; charset=utf-8"}},)"
-        R"("csp":{"directives":{"default-src":["'self'"],"script-src":["'self'","'unsafe-inline'"]}},)"
-        R"("bridgeShim":"/bridge/shim.js"})",
-        0644);
     server = std::move(*zazava::bridge::BridgeServer::start(
         io.get_executor(), registry, {.assets = zazava::bridge::folder_asset_source(root)}));
     thread = std::thread([this] { io.run(); });
