@@ -26,12 +26,11 @@ import { makeGitRepository, prepareChatHome } from "./desktop_chat_setup.mjs";
 import {
   annotateRunFailure,
   invoke,
-  mainWindowPage,
   makeHome,
+  openMainWindow,
   startDesktop,
   startFakeSupplier,
   waitFor,
-  watchProblems,
 } from "./desktop_program.mjs";
 
 const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..");
@@ -98,11 +97,7 @@ async function runChatRoad(locale) {
   try {
     desktop = await startDesktop(home);
     browser = await connectOverCdp(desktop.port);
-    const page = await mainWindowPage(browser);
-    watchProblems(page, problems);
-    await page.setViewportSize({ width: 1280, height: 860 });
-    await page.getByTestId("app-shell").waitFor({ timeout: 30_000 });
-    await page.waitForFunction((lang) => document.documentElement.lang === lang, locale, { timeout: 10_000 });
+    const page = await openMainWindow(browser, { locale, problems });
 
     // A new user: onboarding put aside, open tabs remembered (a setting that
     // is off at first), the workspace added from the first-project prompt.

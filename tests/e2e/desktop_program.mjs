@@ -301,6 +301,19 @@ export function watchProblems(page, problems) {
 }
 
 /**
+ * The main window's page as a test sees it first: its problems collected
+ * into `problems`, the test's window size, and the shell shown in `locale`.
+ */
+export async function openMainWindow(browser, { locale, problems, viewport = { width: 1280, height: 860 } }) {
+  const page = await mainWindowPage(browser);
+  watchProblems(page, problems);
+  await page.setViewportSize(viewport);
+  await page.getByTestId("app-shell").waitFor({ timeout: 30_000 });
+  await page.waitForFunction((lang) => document.documentElement.lang === lang, locale, { timeout: 10_000 });
+  return page;
+}
+
+/**
  * Adds what a failed run of the program leaves behind to `error`: the
  * page's problems, the program's output and the end of its log; saves a
  * screenshot of the main window as `${name}.png` under `artifacts`.

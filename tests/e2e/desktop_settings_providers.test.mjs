@@ -17,9 +17,9 @@ import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { describe, it } from "node:test";
 import { assertTranslated, typeInComposer } from "../../web/tests/e2e/chat_road.mjs";
-import { connectOverCdp, finishOnboarding } from "../../web/tests/e2e/chromium.mjs";
+import { connectOverCdp, finishFirstRun } from "../../web/tests/e2e/chromium.mjs";
 import { makeGitRepository, writeFolderDialog } from "./desktop_chat_setup.mjs";
-import { annotateRunFailure, invoke, mainWindowPage, makeHome, startDesktop, startFakeSupplier, waitFor, watchProblems } from "./desktop_program.mjs";
+import { annotateRunFailure, invoke, makeHome, openMainWindow, startDesktop, startFakeSupplier, waitFor } from "./desktop_program.mjs";
 
 const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..");
 const ARTIFACTS = process.env.ZAZAVA_E2E_ARTIFACTS ?? join(repoRoot, "build", "test-artifacts");
@@ -71,15 +71,9 @@ async function asNewUser(locale, { program, steps, failureName }, road) {
   try {
     desktop = await startDesktop(home);
     browser = await connectOverCdp(desktop.port);
-    const page = await mainWindowPage(browser);
-    watchProblems(page, problems);
-    await page.setViewportSize({ width: 1280, height: 860 });
-    await page.getByTestId("app-shell").waitFor({ timeout: 30_000 });
-    await page.waitForFunction((lang) => document.documentElement.lang === lang, locale, { timeout: 10_000 });
-    await finishOnboarding(page);
+    const page = await openMainWindow(browser, { locale, problems });
     // The first-project prompt waits until the model is set up.
-    await page.getByTestId("add-project-close").click({ timeout: 20_000 });
-    await page.getByTestId("add-project-dialog").waitFor({ state: "detached", timeout: 10_000 });
+    await finishFirstRun(page);
     await road({ page, model, texts: TEXTS[locale] });
     assert.deepEqual(problems, []);
   } catch (error) {

@@ -6,8 +6,8 @@ import assert from "node:assert/strict";
 import { join, dirname, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { describe, it } from "node:test";
-import { connectOverCdp, finishOnboarding } from "../../web/tests/e2e/chromium.mjs";
-import { annotateRunFailure, mainWindowPage, makeHome, startDesktop, watchProblems } from "./desktop_program.mjs";
+import { connectOverCdp, finishFirstRun } from "../../web/tests/e2e/chromium.mjs";
+import { annotateRunFailure, makeHome, openMainWindow, startDesktop } from "./desktop_program.mjs";
 
 const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..");
 const ARTIFACTS = process.env.ZAZAVA_E2E_ARTIFACTS ?? join(repoRoot, "build", "test-artifacts");
@@ -23,14 +23,8 @@ async function walkSettings(locale) {
   try {
     desktop = await startDesktop(home);
     browser = await connectOverCdp(desktop.port);
-    const page = await mainWindowPage(browser);
-    watchProblems(page, problems);
-    await page.setViewportSize({ width: 1280, height: 860 });
-    await page.getByTestId("app-shell").waitFor({ timeout: 30_000 });
-    await page.waitForFunction((lang) => document.documentElement.lang === lang, locale, { timeout: 10_000 });
-    await finishOnboarding(page);
-    await page.getByTestId("add-project-close").click({ timeout: 20_000 });
-    await page.getByTestId("add-project-dialog").waitFor({ state: "detached", timeout: 10_000 });
+    const page = await openMainWindow(browser, { locale, problems });
+    await finishFirstRun(page);
 
     await page.getByTestId("navigation-rail").getByRole("button", { name: SETTINGS[locale], exact: true }).click();
     const panel = page.getByTestId("settings-panel");
